@@ -1,0 +1,62 @@
+#pragma once
+// Makes jackpot requests durable before they are answered. In group mode one writer thread takes
+// every request that arrived while the previous commit was running and commits them together in
+// one transaction, then wakes their callers: one disk sync serves many requests. In per-request
+// mode each caller commits its own transaction (kept to measure what grouping gains).
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "storage.h"
+
+namespace server {
+
+class JackpotCommitter {
+ public:
+  enum class Mode { kGroup, kPerRequest };
+  static constexpr std::size_t kMaxBatch = 4096;
+
+  // Commits into `storage` (which must outlive this), pools starting at `seed`.
+  JackpotCommitter(Storage& storage, std::int64_t seed, Mode mode);
+  JackpotCommitter(const JackpotCommitter&) = delete;
+  JackpotCommitter& operator=(const JackpotCommitter&) = delete;
+  // Stop()s.
+  ~JackpotCommitter();
+
+  // Applies `request` and returns its answer once it is committed. Throws StorageError when the
+  // commit failed, and std::runtime_error once stopped. Safe to call from any number of threads.
+  std::int64_t Submit(JackpotRequest request);
+
+  // Commits everything already submitted, then refuses new requests. Idempotent.
+  void Stop();
+
+  std::int64_t seed() const { return seed_; }
+  Mode mode() const { return mode_; }
+  // Requests waiting for the next group commit (for tests and diagnostics).
+  std::size_t PendingCount();
+
+ private:
+  struct Pending {
+    JackpotRequest request;
+    std::promise<std::int64_t> answer;
+  };
+
+  void WriterLoop();
+
+  Storage& storage_;
+  const std::int64_t seed_;
+  const Mode mode_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_writer_;
+  std::vector<Pending> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
+};
+
+}  // namespace server

@@ -1,0 +1,40 @@
+#pragma once
+// Runs the game server: opens the database, serves until SIGINT or SIGTERM, then drains the
+// pending jackpot commits and closes everything.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "jackpot_committer.h"
+#include "jackpot_pool.h"
+
+namespace server {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0: any free port
+  std::string db;   // empty: the default file in the user's data directory
+  std::int64_t jackpot_seed = JackpotPool::kDefaultSeed;
+  std::string tls_cert;
+  std::string tls_key;
+  JackpotCommitter::Mode commit_mode = JackpotCommitter::Mode::kGroup;
+  int threads = 128;  // connections served at once (each kept-alive connection holds one)
+};
+
+// Splits "HOST:PORT" ("[::1]:PORT" for IPv6); nothing when malformed.
+std::optional<std::pair<std::string, int>> ParseListenAddress(std::string_view text);
+
+// True for addresses that only this machine can reach: localhost, 127.0.0.0/8, ::1.
+bool IsLoopbackHost(std::string_view host);
+
+// The default SQLite file: $SLOTS_DATA_DIR, else $XDG_DATA_HOME/slots, else ~/.local/share/slots,
+// each followed by "server.db". Empty when no directory can be determined.
+std::string DefaultDatabasePath();
+
+// Serves until a stop signal; prints "listening HOST:PORT" on stdout once bound. Returns the
+// process exit code; problems are reported on stderr.
+int RunServer(const ServerOptions& options);
+
+}  // namespace server

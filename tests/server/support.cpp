@@ -1,0 +1,137 @@
+#include "support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "pg_cluster.h"
+
+namespace server_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqliteDatabase final : public TestDatabase {
+ public:
+  std::string Url() const override { return dir_.path() + "/server.db"; }
+
+ private:
+  TempDir dir_{"slots-sqlite"};
+};
+
+class PostgresDatabase final : public TestDatabase {
+ public:
+  std::string Url() const override { return cluster_.Url(); }
+
+ private:
+  PgCluster cluster_;
+};
+
+}  // namespace
+
+std::string MakeTempDir(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error("no free port");
+  }
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+std::string FormBody(const Fields& fields) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string body;
+  const auto encode = [&body](const std::string& text) {
+    for (unsigned char c : text) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+          c == '_' || c == '.' || c == '~') {
+        body += static_cast<char>(c);
+      } else {
+        body += '%';
+        body += kHex[c >> 4];
+        body += kHex[c & 15];
+      }
+    }
+  };
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += '&';
+    encode(name);
+    body += '=';
+    encode(value);
+  }
+  return body;
+}
+
+httplib::Result PostForm(httplib::Client& client, const std::string& path, const Fields& fields) {
+  return client.Post(path, FormBody(fields), "application/x-www-form-urlencoded");
+}
+
+std::string MakeJpeg(int width, int height, int quality) {
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width * height * 3));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
+      p[0] = static_cast<unsigned char>(x * 255 / width);
+      p[1] = static_cast<unsigned char>(y * 255 / height);
+      p[2] = static_cast<unsigned char>((x + y) % 256);
+    }
+  }
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420,
+                             quality, 0);
+  std::string jpeg = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(tj);
+  if (jpeg.empty()) throw std::runtime_error("JPEG encoding failed");
+  return jpeg;
+}
+
+std::pair<int, int> JpegSize(const std::string& jpeg) {
+  tjhandle tj = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(jpeg.data()));
+  const int rc = tjDecompressHeader3(tj, data, static_cast<unsigned long>(jpeg.size()), &width,
+                                     &height, &subsampling, &colorspace);
+  tjDestroy(tj);
+  return rc == 0 ? std::pair{width, height} : std::pair{0, 0};
+}
+
+std::string BackendName(Backend backend) {
+  return backend == Backend::kSqlite ? "Sqlite" : "Postgres";
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::Make(Backend backend, std::string* why_not) {
+  if (backend == Backend::kSqlite) return std::make_unique<SqliteDatabase>();
+  if (PgCluster::BinDir().empty()) {
+    *why_not = "PostgreSQL binaries (initdb, pg_ctl) are not installed";
+    return nullptr;
+  }
+  return std::make_unique<PostgresDatabase>();
+}
+
+}  // namespace server_test

@@ -1,0 +1,61 @@
+#pragma once
+// Small helpers shared by the server tests: temporary directories, free ports, form bodies,
+// JPEG pictures, and the database back-ends a test can run against.
+
+#include <httplib.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server_test {
+
+// Creates a fresh directory under the system's temporary directory and returns its path.
+std::string MakeTempDir(const std::string& prefix);
+
+// A temporary directory removed with everything in it when this ends.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "slots-server-test") : path_(MakeTempDir(prefix)) {}
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreeLoopbackPort();
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+// The URL-encoded form of `fields`, in their order.
+std::string FormBody(const Fields& fields);
+// POSTs `fields` as "application/x-www-form-urlencoded".
+httplib::Result PostForm(httplib::Client& client, const std::string& path, const Fields& fields);
+
+// A JPEG picture of the given size with a gradient in it.
+std::string MakeJpeg(int width, int height, int quality = 75);
+// The size of a JPEG picture, or {0, 0} when it does not decode.
+std::pair<int, int> JpegSize(const std::string& jpeg);
+
+// The database a server under test uses.
+enum class Backend { kSqlite, kPostgres };
+std::string BackendName(Backend backend);
+// Names the back-end in test output.
+inline void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
+
+// A database for one test: a SQLite file in a temporary directory, or a throwaway PostgreSQL
+// cluster. Make() returns nothing (and gives the reason) when the back-end is unavailable here.
+class TestDatabase {
+ public:
+  static std::unique_ptr<TestDatabase> Make(Backend backend, std::string* why_not);
+  virtual ~TestDatabase() = default;
+  // The server's --db argument.
+  virtual std::string Url() const = 0;
+};
+
+}  // namespace server_test
