@@ -1,0 +1,139 @@
+#include "app/qa/qa_dump.h"
+
+#include "core/reel.h"
+#include "platform/animator.h"
+#include "platform/ui.h"
+
+namespace slots::qa {
+
+using namespace platform;
+
+namespace {
+Dump Vec(Vec3 v) { return Dump::array({v.x, v.y, v.z}); }
+// Whole credits print as integers ("6000000", not "6000000.0").
+Dump Num(double v) {
+    if (v == static_cast<double>(static_cast<long long>(v)) && v > -9e15 && v < 9e15) return static_cast<long long>(v);
+    return v;
+}
+const char* LabelText(const Text* t) { return t ? t->text.c_str() : nullptr; }
+
+void CollectTexts(const GameObject& obj, Dump& out) {
+    if (!obj.activeInHierarchy()) return;
+    if (auto* t = obj.GetComponent<Text>(); t && t->enabled()) out.push_back({{"path", obj.transform.Path()}, {"text", t->text}});
+    for (int i = 0; i < obj.transform.childCount(); ++i) CollectTexts(*obj.transform.GetChild(i)->gameObject, out);
+}
+}  // namespace
+
+Dump DumpMachine(const SlotMachine& m) {
+    Dump d;
+    d["money"] = Num(m.money);
+    d["tweenMoney"] = Num(m.tweenMoney);
+    d["lanes"] = m.lanes;
+    d["betIndex"] = m.betIndex;
+    d["bet"] = Num(m.bet);
+    d["totalBet"] = Num(m.totalBet);
+    d["totalFreeSpins"] = m.totalFreeSpins;
+    d["totalSpin"] = m.totalSpin;
+    d["isInput"] = m.isInput;
+    d["isAuto"] = m.isAuto;
+    d["inRisk"] = m.inRisk;
+    d["inBonus"] = m.inBonus;
+    d["lastWin"] = Num(m.lastWin);
+    d["indexRandom"] = m.indexRandom;
+    d["timeCounter"] = m.timeCounter;
+    d["time"] = Num(Engine::Current().time());
+    Dump grid = Dump::array();
+    for (const Line* line : m.lineList) {
+        Dump reel = Dump::array();
+        for (int row = 0; row < 3; ++row) reel.push_back(line->items[static_cast<std::size_t>(2 + row)]->GetTileType());
+        grid.push_back(reel);
+    }
+    d["grid"] = grid;
+    Dump labels;
+    const std::pair<const char*, const Text*> named[] = {
+        {"moneyLabel", m.moneyLabel},   {"lineBetLabel", m.lineBetLabel},     {"betLabel", m.betLabel},
+        {"lineLabel", m.lineLabel},     {"freeSpinsLabel", m.freeSpinsLabel}, {"winLabel", m.winLabel},
+        {"winLabelShow", m.winLabelShow}, {"LevelName", m.LevelName},         {"LevelProcess", m.LevelProcess},
+        {"labelJackpot", m.labelJackpot}};
+    for (auto [name, label] : named)
+        if (label) labels[name] = LabelText(label);
+    d["labels"] = labels;
+    d["flags"] = {{"allowWild", m.allowWild},       {"allowScatter", m.allowScatter}, {"allowBonus", m.allowBonus},
+                  {"allowOther", m.allowOther},     {"allow2Scatter", m.allow2Scatter}, {"allowWin", m.allowWin}};
+    return d;
+}
+
+Dump DumpTexts(const Scene& scene) {
+    Dump out = Dump::array();
+    for (auto& r : scene.roots()) CollectTexts(*r, out);
+    return out;
+}
+
+Dump DumpObject(const GameObject& obj) {
+    Dump d;
+    d["name"] = obj.name;
+    d["path"] = obj.transform.Path();
+    d["active"] = obj.activeInHierarchy();
+    d["activeSelf"] = obj.activeSelf();
+    d["position"] = Vec(obj.transform.position());
+    Dump comps = Dump::array();
+    for (auto& c : obj.components()) {
+        Dump cd;
+        if (auto* t = dynamic_cast<const Text*>(c.get())) cd = {{"type", "Text"}, {"text", t->text}};
+        else if (auto* i = dynamic_cast<const Image*>(c.get()))
+            cd = {{"type", "Image"}, {"sprite", i->sprite ? i->sprite->path : ""}, {"fillAmount", i->fillAmount}};
+        else if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()))
+            cd = {{"type", "SpriteRenderer"}, {"sprite", s->sprite ? s->sprite->path : ""}, {"sortingOrder", s->sortingOrder}};
+        else if (auto* b = dynamic_cast<const Button*>(c.get()))
+            cd = {{"type", "Button"}, {"clickable", b->Accepts()}};
+        else if (auto* a = dynamic_cast<const Animator*>(c.get()))
+            cd = {{"type", "Animator"}, {"lastTrigger", a->lastTrigger()}};
+        else
+            continue;
+        comps.push_back(cd);
+    }
+    d["components"] = comps;
+    return d;
+}
+
+Dump DumpSymbols(const SlotMachine& m) {
+    Dump out = Dump::array();
+    if (!m.payTable) return out;
+    for (std::size_t i = 0; i < m.payTable->settingPays.size(); ++i) {
+        auto& s = m.payTable->settingPays[i];
+        out.push_back({{"index", i}, {"name", s.name}, {"tyleStyle", ToString(s.tyleStyle)}, {"tylePay", s.tylePay}});
+    }
+    return out;
+}
+
+Dump DumpSettings(const SettingsStore& store) {
+    Dump d = Dump::object();
+    for (auto& [k, v] : store.All()) {
+        if (std::holds_alternative<std::int64_t>(v)) d[k] = std::get<std::int64_t>(v);
+        else d[k] = std::get<std::string>(v);
+    }
+    return d;
+}
+
+Dump DumpSounds(const Engine& engine, Cursor& cursor) {
+    Dump out = Dump::array();
+    auto& plays = engine.sound.plays;
+    for (; cursor.sounds < plays.size(); ++cursor.sounds)
+        out.push_back({{"name", plays[cursor.sounds].name}, {"t", plays[cursor.sounds].t}});
+    return out;
+}
+
+Dump DumpTriggers(const Engine& engine, Cursor& cursor) {
+    Dump out = Dump::array();
+    auto& ts = engine.triggers;
+    for (; cursor.triggers < ts.size(); ++cursor.triggers)
+        out.push_back({{"object", ts[cursor.triggers].object}, {"trigger", ts[cursor.triggers].trigger}, {"t", ts[cursor.triggers].t}});
+    return out;
+}
+
+Dump DumpHttp(const Engine&, Cursor&) {
+    // The game sends no requests until its online parts are in.
+    return Dump::array();
+}
+
+}  // namespace slots::qa

@@ -1,0 +1,218 @@
+#include "app/qa/qa_runner.h"
+
+#include <cmath>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "app/qa/qa_dump.h"
+#include "content/machine_content.h"
+#include "content/scenes.h"
+#include "core/slot_machine.h"
+#include "platform/engine.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace slots::qa {
+
+using platform::Engine;
+
+namespace {
+
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+double ParseNumber(const std::string& s, const char* what) {
+    std::size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(s, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != s.size() || !std::isfinite(v)) throw ScriptError(std::string("bad ") + what + " \"" + s + "\"");
+    return v;
+}
+
+long long ParseInteger(const std::string& s, const char* what) {
+    const double v = ParseNumber(s, what);
+    if (v != std::floor(v) || std::fabs(v) > 9.0e15) throw ScriptError(std::string("bad ") + what + " \"" + s + "\"");
+    return static_cast<long long>(v);
+}
+
+}  // namespace
+
+struct Runner::State {
+    std::ostream& out;
+    std::ostream& err;
+    platform::MemorySettingsStore store;
+    Engine engine{store};
+    Cursor cursor;
+
+    State(std::ostream& o, std::ostream& e) : out(o), err(e) {
+        engine.log.echoLevel = static_cast<int>(platform::LogLevel::Warning);
+        content::RegisterScenes();
+    }
+
+    platform::Scene& NeedScene() {
+        if (!engine.scene()) throw ScriptError("no scene: start one first");
+        return *engine.scene();
+    }
+
+    platform::Button* Control(const std::string& name) {
+        platform::GameObject* obj = NeedScene().FindObject(name);
+        if (!obj) throw ScriptError("unknown control \"" + name + "\"");
+        auto* b = obj->GetComponent<platform::Button>();
+        if (!b) throw ScriptError("\"" + name + "\" is not a control");
+        return b;
+    }
+
+    void Force(const std::vector<std::string>& w, bool afterRules) {
+        if (w.size() != 16) throw ScriptError(w[0] + " needs 15 symbol indices");
+        std::vector<int> symbols;
+        const int limit = SlotMachine::Instance ? SlotMachine::Instance->totalSymbols : 0;
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            const long long v = ParseInteger(w[i], "symbol index");
+            if (v < 0 || (limit > 0 && v >= limit)) throw ScriptError("symbol index out of range: " + w[i]);
+            symbols.push_back(static_cast<int>(v));
+        }
+        if (!SlotMachine::Instance) throw ScriptError(w[0] + " needs a machine scene");
+        (afterRules ? SlotMachine::Instance->forcedResult : SlotMachine::Instance->forcedRoll) = symbols;
+    }
+
+    void Run(const std::string& raw) {
+        std::string line = raw;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        const auto w = Split(line);
+        if (w.empty()) return;
+        const std::string& cmd = w[0];
+        auto need = [&](std::size_t n) {
+            if (w.size() != n) throw ScriptError(cmd + " takes " + std::to_string(n - 1) + " argument(s)");
+        };
+        if (cmd == "setting") {
+            if (w.size() < 2) throw ScriptError("setting takes a key and a text");
+            // The text is the rest of the line after the key, as written.
+            const auto keyAt = line.find(w[1], line.find("setting") + 7);
+            std::string text = line.substr(keyAt + w[1].size());
+            const auto first = text.find_first_not_of(" \t");
+            text = first == std::string::npos ? "" : text.substr(first);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+            store.SetString(w[1], text);
+        } else if (cmd == "setting-int") {
+            need(3);
+            store.SetInt(w[1], ParseInteger(w[2], "integer"));
+        } else if (cmd == "seed") {
+            need(2);
+            engine.random.Seed(static_cast<std::uint64_t>(ParseInteger(w[1], "seed")));
+        } else if (cmd == "random") {
+            if (w.size() < 2) throw ScriptError("random takes values");
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                const double v = ParseNumber(w[i], "value");
+                if (v < 0 || v > 1) throw ScriptError("random values lie in [0, 1]: " + w[i]);
+                engine.random.QueueValue(static_cast<float>(v));
+            }
+        } else if (cmd == "random-int") {
+            if (w.size() < 2) throw ScriptError("random-int takes values");
+            for (std::size_t i = 1; i < w.size(); ++i)
+                engine.random.QueueInt(static_cast<int>(ParseInteger(w[i], "integer")));
+        } else if (cmd == "start") {
+            need(2);
+            if (!Engine::HasScene(w[1])) throw ScriptError("unknown scene \"" + w[1] + "\"");
+            try {
+                engine.StartScene(w[1]);
+            } catch (const content::ContentError& e) {
+                throw ScriptError(std::string("bad content: ") + e.what());
+            }
+            cursor = Cursor{};
+        } else if (cmd == "press") {
+            need(2);
+            Control(w[1])->PointerDown();
+        } else if (cmd == "release") {
+            need(2);
+            Control(w[1])->PointerUp(true);
+        } else if (cmd == "click") {
+            need(2);
+            auto* b = Control(w[1]);
+            if (b->PointerDown()) b->PointerUp(true);
+        } else if (cmd == "key") {
+            need(2);
+            engine.input.PressKey(w[1]);
+            engine.input.ReleaseKey(w[1]);
+        } else if (cmd == "advance") {
+            need(2);
+            const double s = ParseNumber(w[1], "time");
+            if (s < 0 || s > 1e7) throw ScriptError("advance takes 0 to 10000000 seconds");
+            NeedScene();
+            engine.Advance(s);
+        } else if (cmd == "force-roll" || cmd == "force-result") {
+            Force(w, cmd == "force-result");
+        } else if (cmd == "dump") {
+            if (w.size() < 2) throw ScriptError("dump what?");
+            nlohmann::ordered_json j;
+            const std::string& what = w[1];
+            if (what == "object") {
+                need(3);
+                platform::GameObject* obj = NeedScene().FindObject(w[2]);
+                if (!obj) throw ScriptError("unknown object \"" + w[2] + "\"");
+                j = DumpObject(*obj);
+            } else {
+                need(2);
+                if (what == "machine") j = DumpMachine(NeedMachine());
+                else if (what == "texts") j = DumpTexts(NeedScene());
+                else if (what == "symbols") j = DumpSymbols(NeedMachine());
+                else if (what == "settings") j = DumpSettings(store);
+                else if (what == "sounds") j = DumpSounds(engine, cursor);
+                else if (what == "triggers") j = DumpTriggers(engine, cursor);
+                else if (what == "http") j = DumpHttp(engine, cursor);
+                else throw ScriptError("unknown dump \"" + what + "\"");
+            }
+            out << j.dump() << "\n";
+        } else {
+            throw ScriptError("unknown command \"" + cmd + "\"");
+        }
+    }
+
+    SlotMachine& NeedMachine() {
+        NeedScene();
+        if (!SlotMachine::Instance) throw ScriptError("this scene has no machine");
+        return *SlotMachine::Instance;
+    }
+};
+
+Runner::Runner(std::ostream& out, std::ostream& err) : s_(std::make_unique<State>(out, err)) {}
+Runner::~Runner() = default;
+
+bool Runner::RunLine(const std::string& line, int lineNumber) {
+    try {
+        s_->Run(line);
+        return true;
+    } catch (const std::exception& e) {
+        s_->err << "line " << lineNumber << ": " << e.what() << "\n";
+        return false;
+    }
+}
+
+int Runner::Run(std::istream& script) {
+    std::string line;
+    int n = 0;
+    while (std::getline(script, line)) {
+        ++n;
+        if (!RunLine(line, n)) return 2;
+        if (s_->engine.quitRequested) break;
+    }
+    s_->out.flush();
+    return 0;
+}
+
+}  // namespace slots::qa

@@ -1,0 +1,217 @@
+// The machine scenes "Game", "Game2" and "Game3": their content file turned into objects.
+#include "content/machine_scene.h"
+
+#include "content/machine_content.h"
+#include "content/scene_kit.h"
+#include "core/pay_table.h"
+#include "core/slot_machine.h"
+#include "features/gif_image.h"
+#include "platform/engine.h"
+
+namespace slots::content {
+
+using namespace platform;
+
+namespace {
+
+float ClipLength(const std::string& role) {
+    // Lengths of the generated sounds; a front-end reads the real ones from the files.
+    if (role == "spin") return 1.4f;
+    if (role == "anticipation") return 1.5f;
+    if (role == "music") return 60.0f;
+    return 0.4f;
+}
+
+struct MachineBuilder {
+    Scene& scene;
+    const MachineDef& def;
+    Kit kit{scene};
+    SlotMachine* m = nullptr;
+
+    void Build() {
+        GameObject* machineObj = scene.CreateObject("Machine");
+        // The reels' forward axis points down the screen, so slot 2 is the top row.
+        machineObj->transform.localEulerAngles = {90, 0, 0};
+        machineObj->transform.localPosition = {4.0f * 1.6f, 1.4f * 3.0f, 0};
+        m = machineObj->AddComponent<SlotMachine>();
+        m->gameID = def.gameID;
+        m->betIndex = def.betIndex;
+        m->isAuto = def.isAuto;
+
+        BuildPayTable();
+        BuildTemplates();
+        GameObject* canvas = scene.CreateObject("Canvas");
+        BuildBackground(&canvas->transform);
+        BuildMainScreen(&canvas->transform);
+        BuildPanels(&canvas->transform);
+        BuildFeatureScreens(&canvas->transform);
+        BuildSounds();
+    }
+
+    void BuildPayTable() {
+        auto* pt = kit.Node("PayTable", nullptr)->AddComponent<PayTable>();
+        for (auto& s : def.symbols) {
+            SettingPay p;
+            p.name = s.name;
+            p.sprite = GetSprite(s.sprite);
+            p.tyleStyle = s.kind;
+            p.gifPath = s.animation;
+            if (!s.sound.empty()) p.soundCash = GetClip(s.sound, s.soundLength);
+            p.tylePay = s.pays;
+            pt->settingPays.push_back(std::move(p));
+        }
+        for (auto& r : def.rules) pt->settingRules.push_back({r.picture.empty() ? nullptr : GetSprite(r.picture), r.text});
+        m->payTable = pt;
+    }
+
+    void BuildTemplates() {
+        // A reel cell: the symbol picture and the choice frame that marks a win.
+        GameObject* cell = scene.CreateTemplate("Tile");
+        auto* shape = scene.CreateObject("Shape", &cell->transform)->AddComponent<SpriteRenderer>();
+        shape->sortingOrder = 1;
+        auto* choice = scene.CreateObject("Choice", &cell->transform)->AddComponent<SpriteRenderer>();
+        choice->sprite = GetSprite("UI/ChoiceFrame");
+        choice->gameObject()->AddComponent<GifImage>();
+        m->cellItemPrefab = cell;
+        GameObject* anticipation = scene.CreateTemplate("Anticipation");
+        anticipation->AddComponent<SpriteRenderer>()->sprite = GetSprite("FX/Anticipation");
+        m->realPartical = anticipation;
+    }
+
+    void BuildBackground(Transform* canvas) {
+        m->BG = kit.Picture("Background", canvas, {}, def.backgrounds.front(), {1280, 720});
+        for (auto& b : def.backgrounds) m->background.push_back(GetSprite(b, 1280, 720));
+    }
+
+    void BuildMainScreen(Transform* canvas) {
+        GameObject* main = kit.Node("MainGame", canvas);
+        m->mainGame = kit.Panel(main, true);
+        Transform* t = &main->transform;
+
+        // Top bar: balance, level, jackpot.
+        kit.Picture("TopBar", t, {0, 325}, "UI/TopBar", {1280, 70});
+        m->moneyLabel = kit.Label("moneyLabel", t, {-420, 325}, "", 30, {300, 44});
+        m->LevelName = kit.Label("LevelName", t, {420, 340}, "", 24, {80, 30});
+        m->LevelProcess = kit.Label("LevelProcess", t, {470, 308}, "", 18, {160, 24});
+        m->processLevel = kit.Picture("processLevel", t, {470, 308}, "UI/LevelBar", {180, 18});
+        m->labelJackpot = kit.Label("labelJackpot", t, {0, 325}, "", 30, {420, 44});
+
+        // Bottom bar: lines, bets, win, spin.
+        kit.Picture("BottomBar", t, {0, -315}, "UI/BottomBar", {1280, 90});
+        auto* minusLine = kit.Btn("MinusLine", t, {-590, -315}, "-", {56, 56});
+        m->lineLabel = kit.Label("lineLabel", t, {-530, -315}, "", 28, {60, 40});
+        auto* plusLine = kit.Btn("PlusLine", t, {-470, -315}, "+", {56, 56});
+        auto* minusBet = kit.Btn("MinusBet", t, {-380, -315}, "-", {56, 56});
+        m->lineBetLabel = kit.Label("lineBetLabel", t, {-290, -315}, "", 26, {140, 40});
+        auto* plusBet = kit.Btn("PlusBet", t, {-200, -315}, "+", {56, 56});
+        m->betLabel = kit.Label("betLabel", t, {-60, -315}, "", 26, {180, 40});
+        m->winLabel = kit.Label("winLabel", t, {160, -315}, "", 28, {220, 40});
+        auto* risk = kit.Btn("butRisk", t, {330, -315}, "RISK", {110, 56});
+        auto* spin = kit.Btn("butSpin", t, {530, -315}, "SPIN", {160, 70}, "UI/SpinButton");
+        auto* autoSpin = kit.Btn("butAutoSpin", t, {530, -315}, "AUTO", {160, 70}, "UI/AutoButton");
+
+        GameObject* winPanel = kit.Node("WinPanel", t, {0, -230});
+        m->animWin = kit.Panel(winPanel, true);
+        m->winLabelShow = kit.Label("winLabelShow", &winPanel->transform, {}, "", 40, {400, 56});
+
+        plusLine->AddOnClick([this] { m->PlusLine(); });
+        minusLine->AddOnClick([this] { m->MinusLine(); });
+        plusBet->AddOnClick([this] { m->PlusBet(); });
+        minusBet->AddOnClick([this] { m->MinusBet(); });
+        spin->AddOnPress([this] { m->OnSpinPress(true); });
+        spin->AddOnRelease([this] { m->OnSpinPress(false); });
+        spin->AddOnClick([this] { m->DoSpin(); });
+        autoSpin->AddOnClick([this] { m->ToggleAuto(); });
+        m->butSpin = spin->gameObject();
+        m->butAutoSpin = autoSpin->gameObject();
+        m->butRisk = risk;
+        m->disableWhenSpin = {plusLine, minusLine, plusBet, minusBet, risk};
+    }
+
+    void BuildPanels(Transform* canvas) {
+        GameObject* fs = kit.Node("FreeSpins", canvas, {-520, 200});
+        kit.Panel(fs, false);
+        kit.Picture("Frame", &fs->transform, {}, "UI/FreeSpinPanel", {200, 90});
+        m->freeSpinsLabel = kit.Label("freeSpinsLabel", &fs->transform, {0, -12}, "", 34, {120, 44});
+        kit.Label("Title", &fs->transform, {0, 24}, "FREE SPINS", 20, {180, 26});
+        m->freeSpinsObject = fs;
+
+        GameObject* card = kit.Node("CardRandom", canvas, {0, 40});
+        GameObject* award = kit.Node("AwardCard", &card->transform);
+        kit.Panel(award, false);
+        award->AddComponent<Image>()->sprite = GetSprite("UI/AwardCard");
+        GameObject* symbolCard = kit.Node("SymbolCard", &card->transform);
+        kit.Panel(symbolCard, false);
+        symbolCard->AddComponent<Image>()->size = {150, 150};
+        kit.Node("CardAnchor", &card->transform, {-520, 80});
+        m->cardRandom = &card->transform;
+        m->spritesRandom = {GetSprite("UI/AwardFirst"), GetSprite("UI/AwardMore"), GetSprite("UI/AwardCard")};
+
+        GameObject* big = kit.Node("BigWin", canvas);
+        m->bigWinAnim = kit.Panel(big, false);
+        kit.Picture("Frame", &big->transform, {}, "UI/BigWin", {640, 300});
+        m->bigWinLabel = kit.Label("bigWinLabel", &big->transform, {0, -40}, "", 64, {600, 90});
+
+        GameObject* offer = kit.Node("SpecialOffer", canvas);
+        m->specialOffer = kit.Panel(offer, false);
+        kit.Picture("Frame", &offer->transform, {}, "UI/SpecialOffer", {600, 360});
+        auto* closeOffer = kit.Btn("CloseOffer", &offer->transform, {250, 150}, "X", {56, 56});
+        closeOffer->AddOnClick([offer] { offer->GetComponent<Animator>()->SetTrigger("Close"); });
+
+        GameObject* fx = kit.Node("FxImage", canvas, {0, 60});
+        kit.Picture("Caption", &fx->transform, {}, "", {640, 200});
+        m->fxImage = fx;
+        m->pathTextWin = {"GIFs/Text/Win", "GIFs/Text/BigWin", "GIFs/Text/MegaWin", "GIFs/Text/FreeSpins",
+                          "GIFs/Text/Jackpot"};
+        m->effectWin = {kit.Node("JackpotBurst", canvas)};
+    }
+
+    void BuildFeatureScreens(Transform* canvas) {
+        for (auto& f : def.features) {
+            GameObject* screen = nullptr;
+            if (!f.screen.empty()) {
+                screen = scene.FindObject(f.screen);
+                if (!screen) {
+                    screen = kit.Node(f.screen, canvas);
+                    kit.Panel(screen, false);
+                }
+            }
+            m->payTable->settingBonus.push_back({f.kind, f.text, screen});
+        }
+        GameObject* riskBg = kit.Node("RiskBackground", canvas);
+        kit.Picture("Dim", &riskBg->transform, {}, "UI/Dim", {1280, 720});
+        riskBg->SetActive(false);
+        m->riskBackground = riskBg;
+    }
+
+    void BuildSounds() {
+        GameObject* sounds = scene.CreateObject("Sounds");
+        auto clip = [&](const std::string& role) {
+            auto it = def.sounds.find(role);
+            return it == def.sounds.end() ? std::string() : it->second;
+        };
+        m->spinSound = kit.Sound("spinSound", &sounds->transform, clip("spin"), ClipLength("spin"));
+        m->stopSound = kit.Sound("stopSound", &sounds->transform, clip("stop"), ClipLength("stop"));
+        m->cashSound = kit.Sound("cashSound", &sounds->transform, clip("cash"), ClipLength("cash"));
+        m->clickSound = kit.Sound("clickSound", &sounds->transform, clip("click"), ClipLength("click"));
+        m->anticipationSound =
+            kit.Sound("anticipationSound", &sounds->transform, clip("anticipation"), ClipLength("anticipation"));
+        for (auto& s : def.scatterSounds) m->soundScatter.push_back(GetClip(s, 0.8f));
+        m->soundRandom = {GetClip(clip("boostTick"), 0.1f), GetClip(clip("boostExpand"), 0.3f)};
+    }
+};
+
+}  // namespace
+
+void BuildMachineScene(Scene& scene, const MachineDef& def) { MachineBuilder{scene, def}.Build(); }
+
+void RegisterMachineScenes() {
+    const std::pair<const char*, const char*> machines[] = {
+        {"Game", "game.json"}, {"Game2", "game2.json"}, {"Game3", "game3.json"}};
+    for (auto [scene, file] : machines) {
+        const std::string path = ContentDir() + "/machines/" + file;
+        Engine::RegisterScene(scene, [path](Scene& s) { BuildMachineScene(s, LoadMachineFile(path)); });
+    }
+}
+
+}  // namespace slots::content

@@ -1,0 +1,41 @@
+#include "core/pay_table.h"
+
+namespace slots {
+
+thread_local PayTable* PayTable::Instance = nullptr;
+
+SymbolIndices LookupSymbolIndices(const std::vector<SettingPay>& settingPays) {
+    SymbolIndices s;
+    s.totalSymbols = static_cast<int>(settingPays.size());
+    for (int p = 0; p < s.totalSymbols; ++p) {
+        switch (settingPays[static_cast<std::size_t>(p)].tyleStyle) {
+            case TyleStyle::Scatter: s.scatterIndex = p; break;
+            case TyleStyle::Wild: s.wildIndex = p; break;
+            case TyleStyle::Bonus: s.bonusIndex = p; break;
+            case TyleStyle::Other: s.otherIndex = p; break;
+            case TyleStyle::Normal: break;
+        }
+    }
+    return s;
+}
+
+std::vector<int> NormalSymbols(const std::vector<SettingPay>& settingPays) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < settingPays.size(); ++i)
+        if (settingPays[i].tyleStyle == TyleStyle::Normal) out.push_back(static_cast<int>(i));
+    return out;
+}
+
+void PayTable::Awake() { Instance = this; }
+
+void PayTable::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+platform::GameObject* PayTable::FeatureScreen(TyleStyle kind) const {
+    for (auto& b : settingBonus)
+        if (b.tyleStyle == kind && b.bonusObj) return b.bonusObj;
+    return nullptr;
+}
+
+}  // namespace slots

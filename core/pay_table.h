@@ -1,0 +1,68 @@
+#pragma once
+// A machine's symbol records, rule pages and feature pages, and the symbol index lookup.
+#include <string>
+#include <vector>
+
+#include "core/pay_data.h"
+#include "platform/object.h"
+#include "platform/sound.h"
+#include "platform/sprite.h"
+
+namespace slots {
+
+// One symbol; its position in the list is its index everywhere.
+struct SettingPay {
+    std::string name;               // the symbol's name in the content (for dumps and logs)
+    platform::SpriteRef sprite;     // picture on the reels and in the pay table
+    TyleStyle tyleStyle = TyleStyle::Normal;
+    std::string gifPath;            // frame sequence played in a marked cell's choice frame
+    platform::GameObject* fxSquare = nullptr;  // optional effect template made in every cell of this symbol
+    platform::ClipRef soundCash;    // optional; for the first record of a kind also its feature sound
+    std::vector<int> tylePay;       // entry n-1: line bets paid for n in a row; <= 0 does not pay
+};
+
+// One page of rules text.
+struct SettingRule {
+    platform::SpriteRef sprite;
+    std::string description;
+};
+
+// One feature page, binding a symbol kind to the screen of its feature.
+struct SettingBonus {
+    TyleStyle tyleStyle = TyleStyle::Normal;
+    std::string description;
+    platform::GameObject* bonusObj = nullptr;  // optional
+};
+
+// Where each special symbol sits in a symbol list; -1: the machine has none.
+struct SymbolIndices {
+    int totalSymbols = 0;
+    int scatterIndex = -1;
+    int wildIndex = -1;
+    int bonusIndex = -1;
+    int otherIndex = -1;
+};
+
+// The lookup run at machine start: the last record of each kind wins.
+SymbolIndices LookupSymbolIndices(const std::vector<SettingPay>& settingPays);
+
+// Indices of every Normal symbol, in list order.
+std::vector<int> NormalSymbols(const std::vector<SettingPay>& settingPays);
+
+class PayTable : public platform::Behaviour<PayTable> {
+public:
+    // The pay table of the current scene (set when it is created).
+    static thread_local PayTable* Instance;
+
+    std::vector<SettingPay> settingPays;
+    std::vector<SettingRule> settingRules;
+    std::vector<SettingBonus> settingBonus;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    // The screen of the first feature page of this kind that has one; nullptr: no such feature.
+    platform::GameObject* FeatureScreen(TyleStyle kind) const;
+};
+
+}  // namespace slots

@@ -1,0 +1,117 @@
+#include "core/reel.h"
+
+#include "core/slot_machine.h"
+#include "features/gif_image.h"
+#include "features/fairy_controller.h"
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace slots {
+
+using platform::Vec3;
+
+// ---- Tile -----------------------------------------------------------------------------------
+
+void Tile::Awake() {
+    tf = transform();
+    if (auto* shape = tf->Find("Shape")) shapeRenderer = shape->gameObject->GetComponent<platform::SpriteRenderer>();
+    if (auto* choice = tf->Find("Choice")) choideRenderer = choice->gameObject;
+    UnSetChoice();
+}
+
+void Tile::SetTileType(int type) {
+    if (type < 0 || !slotMachine || !slotMachine->payTable) return;
+    auto& pays = slotMachine->payTable->settingPays;
+    if (type >= static_cast<int>(pays.size())) return;
+    const SettingPay& s = pays[static_cast<std::size_t>(type)];
+    _type = type;
+    if (shapeRenderer) shapeRenderer->sprite = s.sprite;
+    if (!choideRenderer) return;
+    if (auto* gif = choideRenderer->GetComponent<GifImage>()) gif->gifPath = s.gifPath;
+    // Effects of the previous symbol go; this symbol's effect, if any, comes in.
+    auto* scene = tf->gameObject->scene();
+    for (int i = 0; i < choideRenderer->transform.childCount(); ++i)
+        scene->Destroy(choideRenderer->transform.GetChild(i)->gameObject);
+    if (s.fxSquare) scene->Instantiate(s.fxSquare, &choideRenderer->transform, true)->transform.localPosition = {};
+    if (auto* r = choideRenderer->GetComponent<platform::SpriteRenderer>())
+        r->sortingOrder = _type == slotMachine->wildIndex ? 1 : 0;  // a wild's frame draws above its neighbours
+}
+
+void Tile::SetChoice() {
+    if (choideRenderer) choideRenderer->SetActive(true);
+}
+
+void Tile::UnSetChoice() {
+    if (choideRenderer) choideRenderer->SetActive(false);
+}
+
+void Tile::ShowChoice(float t) {
+    SetChoice();
+    unsetchoise.Stop();
+    unsetchoise = DelayAction(t, [this] { UnSetChoice(); });
+    if (shapeRenderer) shapeRenderer->transform()->localScale = Vec3::One();
+    if (FairyController::Instance && slotMachine && _type == slotMachine->wildIndex) FairyController::Instance->WildShow(0);
+}
+
+void Tile::MoveTo(int seq) { tf->localPosition = Slot(static_cast<float>(seq)); }
+
+void Tile::TweenMoveTo(int seq, bool isLinear) {
+    const Vec3 p = tf->localPosition;
+    if (isLinear) TweenMove(tf, p, Slot(static_cast<float>(seq)));
+    else TweenMove2Back(tf, p, Slot(static_cast<float>(seq) - 0.4f), Slot(static_cast<float>(seq)));
+}
+
+void Tile::TweenMove(platform::Transform* t, Vec3 start, Vec3 end) {
+    t->localPosition = start;
+    tf->gameObject->scene()->tweens().LocalMove(t, end, 0.1).SetEase(platform::Ease::Linear);
+}
+
+void Tile::TweenMove2Back(platform::Transform* t, Vec3 start, Vec3 via, Vec3 end) {
+    t->localPosition = start;
+    auto& tweens = tf->gameObject->scene()->tweens();
+    platform::Sequence seq;
+    seq.Append(tweens.LocalMove(t, via, 0.1).SetEase(platform::Ease::Linear));
+    seq.Append(tweens.LocalMove(t, end, 0.1).SetEase(platform::Ease::Linear));
+}
+
+namespace {
+platform::Routine RunLater(float dTime, std::function<void()> action) {
+    co_await platform::Wait(dTime);
+    action();
+}
+}  // namespace
+
+platform::RoutineHandle Tile::DelayAction(float dTime, std::function<void()> action) {
+    return platform::StartRoutine(this, RunLater(dTime, std::move(action)));
+}
+
+// ---- Line -----------------------------------------------------------------------------------
+
+void Line::RollCells(bool isLinear) {
+    // Slots 1..6 move down to 0..5; the cell at slot 0 wraps round to slot 6.
+    std::array<Tile*, 7> next{};
+    for (int i = 1; i < 7; ++i) {
+        next[static_cast<std::size_t>(i - 1)] = items[static_cast<std::size_t>(i)];
+        next[static_cast<std::size_t>(i - 1)]->idx = i - 1;
+    }
+    Tile* wrap = items[0];
+    next[6] = wrap;
+    wrap->idx = 6;
+    wrap->MoveTo(7);
+    SlotMachine* m = wrap->slotMachine;
+    const int symbols = m && m->payTable ? static_cast<int>(m->payTable->settingPays.size()) : 0;
+    // The last symbol of the list never enters the first and the last reel while rolling.
+    const int c = (idx == 0 || idx == 4) ? symbols - 1 : symbols;
+    wrap->SetTileType(platform::Random().Range(0, c));
+    items = next;
+    if (!isLinear && m) m->ChangeResult(idx, {items[2], items[3], items[4]});
+    for (int slot = 0; slot < 7; ++slot) items[static_cast<std::size_t>(slot)]->TweenMoveTo(slot, isLinear);
+}
+
+bool Line::OnMessage(std::string_view name, const platform::MessageArg& arg) {
+    if (name != "RollCells") return false;
+    RollCells(std::holds_alternative<bool>(arg) ? std::get<bool>(arg) : true);
+    return true;
+}
+
+}  // namespace slots

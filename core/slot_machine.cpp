@@ -1,0 +1,179 @@
+#include "core/slot_machine.h"
+
+#include "platform/engine.h"
+#include "platform/format.h"
+#include "platform/scene.h"
+
+namespace slots {
+
+using platform::Engine;
+using platform::FormatMoney;
+
+thread_local SlotMachine* SlotMachine::Instance = nullptr;
+
+namespace {
+constexpr double kSpecialOfferLimit = 50'000;
+}
+
+void SlotMachine::Awake() {
+    Instance = this;
+    Engine& engine = Engine::Current();
+    engine.targetFrameRate = 60;
+    engine.vSyncCount = 0;
+    double stored = 0;
+    money = platform::ParseDouble(engine.settings().GetString("mm", "6000000"), stored) ? stored : 0;
+    totalSpin = static_cast<int>(engine.settings().GetInt("totalSpin", 0));
+    bet = static_cast<double>(PayData::betline[betIndex]);
+    totalBet = bet * lanes;
+}
+
+void SlotMachine::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void SlotMachine::Start() {
+    SendJackpot(0, false);
+    const SymbolIndices idx = LookupSymbolIndices(payTable ? payTable->settingPays : std::vector<SettingPay>{});
+    totalSymbols = idx.totalSymbols;
+    scatterIndex = idx.scatterIndex;
+    wildIndex = idx.wildIndex;
+    bonusIndex = idx.bonusIndex;
+    otherIndex = idx.otherIndex;
+    totalFreeSpins = 0;
+    lanes = PayData::LineCount();
+    InitLabels();
+    BuildGrid();
+    if (mainGame) mainGame->SetTrigger("Show");
+    LevelUpdate(0);
+    if (butRisk) butRisk->AddOnClick([this] { OnRiskButton(); });
+    UpdateBackground();
+    if (fxImage) fxImage->SetActive(false);
+    if (butSpin) butSpin->SetActive(!isAuto);
+    if (butAutoSpin) butAutoSpin->SetActive(isAuto);
+}
+
+void SlotMachine::LateUpdate() {
+    // The spin button takes a click only while a spin may start.
+    if (butSpin)
+        if (auto* b = butSpin->GetComponent<platform::Button>()) b->interactable = isInput && !isAuto && !inBonus;
+}
+
+void SlotMachine::InitLabels() {
+    SetFreeSpins(0);
+    DisplayFreeSpins(false);
+    SetLine();
+    SetMoney(money);
+    SetWin(0);
+}
+
+// ---- lines ---------------------------------------------------------------------------------
+
+void SlotMachine::PlusLine() {
+    if (totalFreeSpins > 0) return;
+    lanes = lanes < PayData::LineCount() ? lanes + 1 : 1;
+    SetLine();
+}
+
+void SlotMachine::MinusLine() {
+    if (totalFreeSpins > 0) return;
+    // Down from 2 wraps to the top: one line is reached only by the up button.
+    lanes = lanes < 3 ? PayData::LineCount() : lanes - 1;
+    SetLine();
+}
+
+void SlotMachine::SetLine() {
+    if (lineLabel) lineLabel->text = std::to_string(lanes);
+    SetBet();
+}
+
+// ---- bets ----------------------------------------------------------------------------------
+
+void SlotMachine::SetBet() {
+    bet = static_cast<double>(PayData::betline[betIndex]);
+    totalBet = bet * lanes;
+    if (lineBetLabel) lineBetLabel->text = FormatMoney(bet);
+    if (betLabel) betLabel->text = FormatMoney(totalBet);
+}
+
+void SlotMachine::PlusBet() {
+    if (totalFreeSpins > 0) return;
+    const double before = totalBet;
+    betIndex = (betIndex + 1) % PayData::BetSteps();
+    if (money < before) betIndex = 0;
+    SetBet();
+}
+
+void SlotMachine::MinusBet() {
+    if (totalFreeSpins > 0) return;
+    betIndex = (betIndex + PayData::BetSteps() - 1) % PayData::BetSteps();
+    SetBet();
+}
+
+void SlotMachine::AutoBet() {
+    for (int i = 0; i + 1 < PayData::BetSteps(); ++i) {
+        if (money < static_cast<double>(PayData::betline[i + 1]) * lanes) {
+            betIndex = i;
+            SetBet();
+            return;
+        }
+    }
+}
+
+void SlotMachine::AutoLine() {
+    if (!(money < totalBet)) return;
+    lanes = static_cast<int>(money / bet);
+    if (lanes >= 2 && money < lanes * bet) lanes -= 1;
+    SetLine();
+}
+
+// ---- balance -------------------------------------------------------------------------------
+
+void SlotMachine::SetMoney(double val) {
+    const double old = money;
+    money = val;
+    tweenMoney = old;
+    if (val - old > 0) TweenMoney(val - old);
+    else if (moneyLabel) moneyLabel->text = FormatMoney(money);
+    auto& settings = Engine::Current().settings();
+    if (money <= kSpecialOfferLimit && settings.GetInt("soffer", 0) == 0) SpecialOffer();
+    settings.SetString("mm", platform::FormatGeneral(money));
+    if (!settings.Flush()) Engine::Current().log.Error("could not save the balance");
+}
+
+void SlotMachine::PlusMoney(double val) { SetMoney(money + val); }
+
+void SlotMachine::TweenMoney(double val) {
+    if (fxCoin) fxCoin->SendMessage("ShowMotion", 3.0f);
+    // Several count-ups may overlap; each writes the shown value, the last one to end wins.
+    scene()
+        ->tweens()
+        .To([this] { return tweenMoney; }, [this](double v) { tweenMoney = v; }, tweenMoney + val, 3.0)
+        .SetDelay(1.0)
+        .SetTarget(this)
+        .OnUpdate([this] {
+            if (moneyLabel) moneyLabel->text = FormatMoney(tweenMoney);
+        });
+}
+
+// ---- risk button -----------------------------------------------------------------------------
+
+void SlotMachine::OnRiskButton() {
+    platform::GameObject* screen = payTable ? payTable->FeatureScreen(TyleStyle::Wild) : nullptr;
+    if (!screen) return;
+    if (mainGame) mainGame->SetTrigger("Hide");
+    if (auto* a = screen->GetComponent<platform::Animator>()) a->SetTrigger("Show");
+    autoSpinCorotine.Stop();
+    showWinValue.Stop();
+    if (riskBackground) riskBackground->SetActive(true);
+    inRisk = true;
+}
+
+bool SlotMachine::OnMessage(std::string_view name, const platform::MessageArg&) {
+    if (name == "UpdateBackground") {
+        UpdateBackground();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace slots

@@ -1,0 +1,200 @@
+#pragma once
+// The controller of one machine scene: balance, lines and bets, the reel grid, the spin and
+// its settlement. One class, as the game knows it; its operations are implemented by topic:
+//   core/slot_machine.cpp       state, start-up, line and bet controls, balance
+//   core/reel_grid.cpp          grid construction and the choice frames
+//   core/spin_cycle.cpp         the spin, the roll schedule, the auto loop
+//   core/result_rules.cpp       permission flags and the result rules
+//   evaluation/*.cpp            settling a spin, showing wins, features, boosts
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/pay_data.h"
+#include "core/pay_table.h"
+#include "platform/animator.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+#include "platform/sound.h"
+#include "platform/ui.h"
+
+namespace slots {
+
+class Line;
+class Tile;
+class HighlightLine;
+
+class SlotMachine : public platform::Behaviour<SlotMachine> {
+public:
+    // The machine of the current scene: the one created last.
+    static thread_local SlotMachine* Instance;
+
+    // ---- core state ------------------------------------------------------------------------
+    double money = 0;
+    double tweenMoney = 0;
+    int lanes = PayData::LineCount();
+    int betIndex = 0;
+    double bet = 0;
+    double totalBet = 0;
+    int totalLine = 5;
+    int totalCell = 7;
+    bool isInput = true;
+    bool isAuto = false;
+    bool inRisk = false;
+    bool inBonus = false;
+    int totalFreeSpins = 0;
+    int totalSpin = 0;
+    int totalSymbols = 0;
+    int scatterIndex = -1;
+    int wildIndex = -1;
+    int bonusIndex = -1;
+    int otherIndex = -1;
+    std::vector<Line*> lineList;
+    std::vector<platform::Transform*> lines;
+    std::vector<Tile*> items;
+    platform::Vec3 cellSize{1.6f, 1.4f, 1};
+    platform::Vec3 cellScale{1.4f, 1, 1.4f};
+
+    // ---- scene references (set by the scene) -------------------------------------------------
+    PayTable* payTable = nullptr;
+    platform::Animator* mainGame = nullptr;
+    platform::GameObject* ranking = nullptr;
+    platform::GameObject* butSpin = nullptr;
+    platform::GameObject* butAutoSpin = nullptr;
+    platform::Button* butRisk = nullptr;
+    platform::GameObject* fxImage = nullptr;
+    platform::GameObject* fxCoin = nullptr;
+    platform::GameObject* riskBackground = nullptr;
+    platform::Animator* specialOffer = nullptr;
+    std::vector<platform::Button*> disableWhenSpin;
+    platform::AudioSource* spinSound = nullptr;
+    platform::AudioSource* stopSound = nullptr;
+    platform::AudioSource* cashSound = nullptr;
+    platform::AudioSource* clickSound = nullptr;
+    platform::AudioSource* anticipationSound = nullptr;
+    platform::GameObject* cellItemPrefab = nullptr;
+    platform::GameObject* realPartical = nullptr;
+
+    platform::Text* moneyLabel = nullptr;
+    platform::Text* lineBetLabel = nullptr;
+    platform::Text* betLabel = nullptr;
+    platform::Text* lineLabel = nullptr;
+    platform::Text* freeSpinsLabel = nullptr;
+    platform::Text* winLabel = nullptr;
+    platform::Text* winLabelShow = nullptr;
+    platform::Text* LevelName = nullptr;
+    platform::Text* LevelProcess = nullptr;
+    platform::Image* processLevel = nullptr;
+    platform::Text* labelJackpot = nullptr;
+
+    // ---- fields of the settlement, features and online parts -------------------------------
+    std::string gameID;
+    std::vector<platform::GameObject*> effectWin;
+    std::vector<std::string> pathTextWin;
+    HighlightLine* highlightLine = nullptr;
+    bool showTotalWin = false;
+    double totalFeeWin = 0;
+    double lastWin = 0;
+    platform::RoutineHandle showWinValue;
+    bool showWin = true;
+    platform::Animator* animWin = nullptr;
+    platform::Animator* bigWinAnim = nullptr;
+    platform::Text* bigWinLabel = nullptr;
+    double bigWinValue = 0;
+    int highlightCounter = 0;
+    bool isHighlight = false;
+    std::vector<platform::Ref<platform::GameObject>> hightlines;
+    bool hightlinesMade = false;
+    bool wasHearWild = false;
+    std::vector<int> bingoList, typeList, countList;
+    Tile* tileOther = nullptr;
+    std::vector<platform::SpriteRef> background;
+    platform::Image* BG = nullptr;
+    int lastBG = -1;
+    platform::Transform* cardRandom = nullptr;
+    std::vector<platform::ClipRef> soundRandom;
+    std::vector<platform::SpriteRef> spritesRandom;
+    int indexRandom = -1;
+    float timeCounter = 0;
+    platform::GameObject* freeSpinsObject = nullptr;
+    bool allowWild = false, allowScatter = false, allowBonus = false, allowOther = false, allow2Scatter = false,
+         allowWin = false;
+    int sScatter = 0;
+    int sOther = 0;
+    std::vector<platform::ClipRef> soundScatter;
+    std::vector<Tile*> result;
+    bool wassc[5] = {false, false, false, false, false};
+    std::vector<platform::GameObject*> objsc;
+    bool keepCheck = false;
+    platform::RoutineHandle waitHolder, autoSpinCorotine, showChoiseCorotine, scatterChoiseCorotine;
+    double jackpot = 0;
+
+    // ---- lifecycle -------------------------------------------------------------------------
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+    // ---- lines, bets, balance ----------------------------------------------------------------
+    void PlusLine();
+    void MinusLine();
+    void SetLine();
+    void SetBet();
+    void PlusBet();
+    void MinusBet();
+    void AutoBet();
+    void AutoLine();
+    void InitLabels();
+    void SetMoney(double val);
+    void PlusMoney(double val);
+    void TweenMoney(double val);
+    void OnRiskButton();
+
+    // ---- reel grid -------------------------------------------------------------------------
+    void BuildGrid();
+    void ClearChoice();
+
+    // ---- spin cycle ------------------------------------------------------------------------
+    void OnSpinPress(bool isDown);
+    void DoSpin();
+    void ToggleAuto();
+    void Spin();
+    void AutoSpin();
+    void ExitGame();
+    platform::RoutineHandle DelayAction(float dTime, std::function<void()> action);
+
+    // ---- result rules ----------------------------------------------------------------------
+    void RandomStateResult();
+    int RandomType();
+    int GetColumn(int index) const;
+    void ChangeResult(int column, const std::vector<Tile*>& tiles);
+
+    // ---- settlement and presentation ---------------------------------------------------------
+    void FindMatch(int baseX, int baseY);
+    void SetWin(double val);
+    void ShowWin();
+    void SetFreeSpins(int val);
+    void DisplayFreeSpins(bool isON);
+    void DisplayHighlight(int baseX, int baseY, bool isSingle);
+    void ClearHighlight(bool isSingle);
+    platform::ClipRef SoundBonus(TyleStyle style) const;
+    bool CheckBonus(int bonus) const;
+    platform::Routine FXRandom();
+    platform::Routine FXBooster(platform::Transform* boster);
+    void UpdateBackground();
+    void SpecialOffer();
+
+    // ---- progression and online --------------------------------------------------------------
+    void LevelUpdate(int exp);
+    void SendJackpot(int addjp, bool isjp);
+
+    bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
+
+    // QA forced stops: 15 symbol indices (reel by reel, top row first) that the next spin's
+    // reels show, before the result rules (forcedRoll) or after them (forcedResult).
+    std::vector<int> forcedRoll, forcedResult;
+};
+
+}  // namespace slots

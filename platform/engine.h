@@ -1,0 +1,103 @@
+#pragma once
+// The engine context of one game: the game clock and frame loop, the current scene and the
+// services (random numbers, settings store, log, sound, application facts). One context per
+// thread is current at a time, so several games can run side by side in a simulator.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/settings.h"
+#include "platform/sound.h"
+
+namespace platform {
+
+// What headless runs record for inspection (QA dumps, tests).
+struct TriggerRecord {
+    std::string object;  // path of the animator's object
+    std::string trigger;
+    double t;
+};
+
+class Engine {
+public:
+    // Becomes the current context of this thread until destroyed.
+    explicit Engine(SettingsStore& settings, std::uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // ---- clock -----------------------------------------------------------------------------
+    std::int64_t nowUs() const { return nowUs_; }
+    const std::int64_t& nowUsRef() const { return nowUs_; }
+    double time() const { return static_cast<double>(nowUs_) / 1e6; }
+    double deltaTime() const { return deltaTime_; }
+    std::uint64_t frameCount() const { return frameCount_; }
+    // Runs the frame loop for `seconds` of game time: frames of 1/targetFrameRate s, and
+    // between them every timer and tween event exactly at its due time.
+    void Advance(double seconds);
+    // Jumps from event to event (no frames in between) for at most `seconds`, running one
+    // frame after each instant that had events. For simulation: far fewer frames.
+    void AdvanceByEvents(double seconds);
+
+    // ---- scenes ----------------------------------------------------------------------------
+    using SceneBuilder = std::function<void(Scene&)>;
+    static void RegisterScene(const std::string& name, SceneBuilder builder);
+    static bool HasScene(const std::string& name);
+    // Builds and starts the named scene at once, replacing the current one. False if unknown.
+    bool StartScene(const std::string& name);
+    // Loads the named scene in place of the current one at the end of this frame.
+    void LoadScene(const std::string& name) { pendingScene_ = name; }
+    Scene* scene() const { return scene_.get(); }
+
+    // ---- services --------------------------------------------------------------------------
+    RandomService random;
+    LogService log;
+    SoundService sound;
+    InputState input;
+    SettingsStore& settings() const { return *settings_; }
+
+    // ---- application -----------------------------------------------------------------------
+    int targetFrameRate = 60;
+    int vSyncCount = 1;
+    bool quitRequested = false;
+    int screenWidth = 1280;
+    int screenHeight = 720;
+
+    // Headless records; off for speed in simulation.
+    bool recording = true;
+    std::vector<TriggerRecord> triggers;
+    void RecordTrigger(const std::string& object, const std::string& trigger);
+
+private:
+    void RunEventsUntil(std::int64_t limitUs);
+    void OneFrame(std::int64_t dtUs);
+    void SwitchPendingScene();
+
+    SettingsStore* settings_;
+    Engine* previous_;
+    std::int64_t nowUs_ = 0;
+    std::int64_t lastFrameUs_ = 0;
+    double deltaTime_ = 0;
+    std::uint64_t frameCount_ = 0;
+    std::unique_ptr<Scene> scene_;
+    std::string pendingScene_;
+};
+
+// Short-hands for game code.
+inline double Now() { return Engine::Current().time(); }
+inline RandomService& Random() { return Engine::Current().random; }
+inline SettingsStore& Settings() { return Engine::Current().settings(); }
+inline LogService& Log() { return Engine::Current().log; }
+
+}  // namespace platform

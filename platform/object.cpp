@@ -1,0 +1,199 @@
+#include "platform/object.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+// ---- Transform ------------------------------------------------------------------------------
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    for (Transform* p = newParent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    const Vec3 world = position();
+    const bool wasActive = gameObject->activeInHierarchy();
+    Scene* scene = gameObject->scene();
+
+    // Take ownership out of the old place.
+    std::unique_ptr<GameObject> self;
+    auto take = [&](std::vector<std::unique_ptr<GameObject>>& list) {
+        auto it = std::find_if(list.begin(), list.end(), [&](auto& u) { return u.get() == gameObject; });
+        if (it != list.end()) {
+            self = std::move(*it);
+            list.erase(it);
+        }
+    };
+    if (parent_) take(parent_->children_);
+    else if (scene) take(const_cast<std::vector<std::unique_ptr<GameObject>>&>(scene->roots()));
+    if (!self) return;  // a template or an object being torn down
+
+    parent_ = newParent;
+    if (newParent) newParent->children_.push_back(std::move(self));
+    else const_cast<std::vector<std::unique_ptr<GameObject>>&>(scene->roots()).push_back(std::move(self));
+
+    if (worldPositionStays) SetPosition(world);
+    const bool nowActive = gameObject->activeInHierarchy();
+    if (wasActive != nowActive) gameObject->PropagateActive(nowActive, true);
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return &children_[static_cast<std::size_t>(index)]->transform;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (auto& c : cur->children_)
+            if (c->name == part) {
+                next = &c->transform;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    for (std::size_t i = 0; i < parent_->children_.size(); ++i)
+        if (parent_->children_[i].get() == gameObject) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& list = parent_->children_;
+    const int cur = GetSiblingIndex();
+    index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+    auto self = std::move(list[static_cast<std::size_t>(cur)]);
+    list.erase(list.begin() + cur);
+    list.insert(list.begin() + index, std::move(self));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+Matrix Transform::localToWorld() const {
+    const Matrix local = Matrix::TRS(localPosition, localEulerAngles, localScale);
+    return parent_ ? parent_->localToWorld() * local : local;
+}
+
+Vec3 Transform::position() const { return localToWorld().Apply(Vec3{}); }
+
+void Transform::SetPosition(Vec3 world) {
+    localPosition = parent_ ? parent_->localToWorld().Inverse().Apply(world) : world;
+}
+
+Vec3 Transform::lossyScale() const {
+    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale) : localScale;
+}
+
+Vec3 Transform::eulerAngles() const {
+    Vec3 e = localEulerAngles;
+    for (Transform* p = parent_; p; p = p->parent_) e.z += p->localEulerAngles.z;
+    return e;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const { return localToWorld().Inverse().Apply(world); }
+
+std::string Transform::Path() const {
+    std::string out = gameObject->name;
+    for (Transform* p = parent_; p; p = p->parent_) out = p->gameObject->name + "/" + out;
+    return out;
+}
+
+// ---- GameObject -----------------------------------------------------------------------------
+
+GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_(scene) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    if (!active_ || destroyed_) return false;
+    const GameObject* top = this;
+    for (Transform* p = transform.parent_; p; p = p->parent_) {
+        if (!p->gameObject->active_) return false;
+        top = p->gameObject;
+    }
+    // Templates live outside the tree and never count as active.
+    return !top->isTemplate_;
+}
+
+void GameObject::SetActive(bool value) {
+    if (active_ == value) return;
+    const bool before = activeInHierarchy();
+    active_ = value;
+    const bool after = activeInHierarchy();
+    if (before != after) PropagateActive(after, true);
+}
+
+void GameObject::PropagateActive(bool nowActive, bool changedHere) {
+    // Below the object that changed, children whose own flag is off stay as they are.
+    if (!changedHere && !active_) return;
+    if (!scene_) return;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (nowActive) {
+            if (!c->awoken_) scene_->Wake(c);
+            else if (c->enabled_) scene_->DeliverEnable(c, true);
+        } else if (c->awoken_) {
+            scene_->DeliverEnable(c, false);
+        }
+    }
+    for (std::size_t i = 0; i < transform.children_.size(); ++i) transform.children_[i]->PropagateActive(nowActive, false);
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    c->gameObject_ = this;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (scene_) scene_->OnAttached(raw);
+}
+
+bool GameObject::SendMessage(std::string_view n, const MessageArg& arg) {
+    bool any = false;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->OnMessage(n, arg)) any = true;
+    }
+    return any;
+}
+
+// ---- Component ------------------------------------------------------------------------------
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (!awoken_ || !gameObject_->activeInHierarchy()) return;
+    gameObject_->scene()->DeliverEnable(this, value);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+
+void Component::Invoke(std::string n, double delay) {
+    scene()->scheduler().Invoke(this, std::move(n), static_cast<std::int64_t>(std::llround(delay * 1e6)), -1);
+}
+
+void Component::InvokeRepeating(std::string n, double delay, double rate) {
+    scene()->scheduler().Invoke(this, std::move(n), static_cast<std::int64_t>(std::llround(delay * 1e6)),
+                                std::max<std::int64_t>(1, std::llround(rate * 1e6)));
+}
+
+void Component::CancelInvoke() { scene()->scheduler().CancelInvokes(this, nullptr); }
+
+void Component::CancelInvoke(std::string_view n) {
+    const std::string s(n);
+    scene()->scheduler().CancelInvokes(this, &s);
+}
+
+bool Component::IsInvoking(std::string_view n) const { return scene()->scheduler().IsInvoking(this, n); }
+
+}  // namespace platform

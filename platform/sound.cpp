@@ -1,0 +1,54 @@
+#include "platform/sound.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/engine.h"
+
+namespace platform {
+
+void SoundService::Record(const std::string& name) {
+    if (recording && Engine::Current().recording) plays.push_back({name, Engine::Current().time()});
+}
+
+void SoundService::PlayClipAtPoint(const ClipRef& clip, Vec3 position, float volume) {
+    (void)position;  // a 2D game: every one-shot plays at the camera, at full pan
+    if (!clip) return;
+    Record(clip->name);
+    if (backend) backend(*clip, volume, false);
+}
+
+void AudioSource::Play() {
+    if (!clip) return;
+    playing_ = true;
+    startedAt_ = Engine::Current().time();
+    auto& s = Engine::Current().sound;
+    s.Record(clip->name);
+    if (s.backend) s.backend(*clip, volume, loop);
+}
+
+void AudioSource::Stop() {
+    if (playing_ && clip && Engine::Current().sound.backendStop) Engine::Current().sound.backendStop(*clip);
+    playing_ = false;
+}
+
+void AudioSource::PlayOneShot(const ClipRef& c, float vol) {
+    Engine::Current().sound.PlayClipAtPoint(c, transform()->position(), vol);
+}
+
+bool AudioSource::isPlaying() const {
+    if (!playing_ || !clip) return false;
+    if (loop) return true;
+    return Engine::Current().time() < startedAt_ + clip->length;
+}
+
+ClipRef GetClip(const std::string& name, float lengthSeconds) {
+    static std::mutex mu;
+    static std::map<std::pair<std::string, float>, ClipRef> clips;
+    std::lock_guard lock(mu);
+    auto& slot = clips[{name, lengthSeconds}];
+    if (!slot) slot = std::make_shared<AudioClip>(AudioClip{name, lengthSeconds});
+    return slot;
+}
+
+}  // namespace platform

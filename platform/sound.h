@@ -1,0 +1,60 @@
+#pragma once
+// Sound: clips with their lengths, sources on objects, one-shots at a point. Headless, every
+// play is recorded with its game time; a front-end may also hear them through a backend.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace platform {
+
+struct AudioClip {
+    std::string name;
+    float length = 0;  // seconds
+};
+using ClipRef = std::shared_ptr<const AudioClip>;
+
+struct SoundRecord {
+    std::string name;
+    double t;
+};
+
+class SoundService {
+public:
+    // Plays a clip once at a point with a volume (0..1); a null clip is skipped.
+    void PlayClipAtPoint(const ClipRef& clip, Vec3 position, float volume = 1.0f);
+    void Record(const std::string& name);
+
+    std::vector<SoundRecord> plays;
+    bool recording = true;
+    // A front-end's player: called for every play (clip, volume, loop).
+    std::function<void(const AudioClip&, float, bool)> backend;
+    // Music fades and stops (a front-end may listen; headless nothing to do).
+    std::function<void(const AudioClip&)> backendStop;
+};
+
+// A sound source on an object.
+class AudioSource final : public Behaviour<AudioSource> {
+public:
+    ClipRef clip;
+    float volume = 1.0f;
+    bool loop = false;
+
+    void Play();
+    void Stop();
+    void PlayOneShot(const ClipRef& c, float vol = 1.0f);
+    // Playing from Play() until the clip's length has passed (or Stop), for ever when looping.
+    bool isPlaying() const;
+
+private:
+    bool playing_ = false;
+    double startedAt_ = 0;
+};
+
+// A shared registry of clips by name (lengths from the content, or from the generated files).
+ClipRef GetClip(const std::string& name, float lengthSeconds = 1.0f);
+
+}  // namespace platform
