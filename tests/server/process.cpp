@@ -133,6 +133,7 @@ std::unique_ptr<httplib::Client> ServerProcess::Client() const {
   client->set_read_timeout(30);
   client->set_write_timeout(30);
   client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);  // else Nagle holds back bodies sent after their headers
   return client;
 }
 

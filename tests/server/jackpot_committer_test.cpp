@@ -1,0 +1,174 @@
+// Group commit: requests that arrive while a commit runs are committed together in the next one,
+// and every caller gets its own answer only after its commit.
+
+#include "jackpot_committer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "jackpot_pool.h"
+
+namespace {
+
+using server::JackpotCommitter;
+using server::JackpotPool;
+using server::JackpotRequest;
+using server::StorageError;
+
+// Storage that keeps pools in memory, records each commit's size, can hold a commit until
+// released, and can be told to fail the next commit.
+class FakeStorage final : public server::Storage {
+ public:
+  void SavePlayer(const server::PlayerRecord&) override {}
+  std::vector<server::RankedPlayer> Ranking(std::string_view, std::string_view, int) override {
+    return {};
+  }
+  void SaveAvatar(std::string_view, std::string_view, std::string_view) override {}
+  std::optional<std::string> LoadAvatar(std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+  std::int64_t JackpotAmount(std::string_view game, std::int64_t seed) override {
+    std::lock_guard lock(mutex_);
+    const auto it = pools_.find(std::string(game));
+    return it == pools_.end() ? seed : it->second.Amount();
+  }
+  std::vector<std::int64_t> ApplyJackpot(std::span<const JackpotRequest> requests,
+                                         std::int64_t seed) override {
+    std::unique_lock lock(mutex_);
+    batches_.push_back(requests.size());
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !hold_; });
+    if (batches_.size() == fail_commit_) throw StorageError("disk full");
+    std::vector<std::int64_t> answers;
+    for (const JackpotRequest& r : requests) {
+      answers.push_back(pools_.try_emplace(r.game, seed).first->second.Apply(r.add, r.win));
+    }
+    return answers;
+  }
+
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    hold_ = false;
+    changed_.notify_all();
+  }
+  // Makes the commit with this number (counting from 1) fail.
+  void FailCommit(std::size_t number) {
+    std::lock_guard lock(mutex_);
+    fail_commit_ = number;
+  }
+  // Waits until `count` commits have begun.
+  void AwaitCommits(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return batches_.size() >= count; });
+  }
+  std::vector<std::size_t> Batches() {
+    std::lock_guard lock(mutex_);
+    return batches_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, JackpotPool> pools_;
+  std::vector<std::size_t> batches_;
+  bool hold_ = false;
+  std::size_t fail_commit_ = 0;
+};
+
+// Waits until `count` requests queue behind the commit in progress.
+void AwaitPending(JackpotCommitter& committer, std::size_t count) {
+  while (committer.PendingCount() < count) std::this_thread::yield();
+}
+
+TEST(JackpotCommitter, RequestsArrivingDuringACommitShareTheNextOne) {
+  FakeStorage storage;
+  JackpotCommitter committer(storage, 1000, JackpotCommitter::Mode::kGroup);
+  storage.Hold();
+  std::int64_t first = 0;
+  std::thread opener([&] { first = committer.Submit({"Game", 1, false}); });
+  storage.AwaitCommits(1);
+
+  constexpr int kWaiting = 20;
+  std::vector<std::int64_t> answers(kWaiting);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kWaiting; ++i) {
+    callers.emplace_back([&, i] { answers[i] = committer.Submit({"Game", 10, false}); });
+  }
+  AwaitPending(committer, kWaiting);
+  storage.Release();
+  opener.join();
+  for (auto& t : callers) t.join();
+
+  EXPECT_EQ(storage.Batches(), (std::vector<std::size_t>{1, kWaiting}));
+  EXPECT_EQ(first, 1001);
+  std::sort(answers.begin(), answers.end());
+  for (int i = 0; i < kWaiting; ++i) EXPECT_EQ(answers[i], 1001 + 10 * (i + 1));
+}
+
+TEST(JackpotCommitter, PerRequestModeCommitsEachRequestAlone) {
+  FakeStorage storage;
+  JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kPerRequest);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 8; ++i) callers.emplace_back([&] { committer.Submit({"Game", 1, false}); });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(storage.Batches(), std::vector<std::size_t>(8, 1));
+  EXPECT_EQ(storage.JackpotAmount("Game", 0), 8);
+}
+
+TEST(JackpotCommitter, AFailedCommitFailsEveryRequestInItAndTheNextOneWorks) {
+  FakeStorage storage;
+  JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
+  storage.FailCommit(2);
+  storage.Hold();
+  std::thread opener([&] { committer.Submit({"Game", 1, false}); });
+  storage.AwaitCommits(1);
+  std::vector<std::thread> callers;
+  int failures = 0;
+  std::mutex failures_mutex;
+  for (int i = 0; i < 5; ++i) {
+    callers.emplace_back([&] {
+      try {
+        committer.Submit({"Game", 100, false});
+      } catch (const StorageError&) {
+        std::lock_guard lock(failures_mutex);
+        ++failures;
+      }
+    });
+  }
+  AwaitPending(committer, 5);
+  storage.Release();
+  opener.join();
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(failures, 5);
+  EXPECT_EQ(committer.Submit({"Game", 2, false}), 3);
+}
+
+TEST(JackpotCommitter, StopCommitsWhatIsPendingThenRefusesNewRequests) {
+  FakeStorage storage;
+  JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
+  storage.Hold();
+  std::vector<std::thread> callers;
+  callers.emplace_back([&] { committer.Submit({"Game", 5, false}); });
+  storage.AwaitCommits(1);
+  for (int i = 0; i < 3; ++i) callers.emplace_back([&] { committer.Submit({"Game", 5, false}); });
+  AwaitPending(committer, 3);
+  std::thread stopper([&] { committer.Stop(); });
+  storage.Release();
+  stopper.join();
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(storage.Batches(), (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(storage.JackpotAmount("Game", 0), 20);
+  EXPECT_THROW(committer.Submit({"Game", 5, false}), std::runtime_error);
+}
+
+}  // namespace
