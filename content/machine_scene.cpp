@@ -2,6 +2,7 @@
 #include "content/machine_scene.h"
 
 #include "content/machine_content.h"
+#include "content/scene_parts.h"
 #include "content/scene_kit.h"
 #include "core/pay_table.h"
 #include "core/slot_machine.h"
@@ -46,6 +47,7 @@ struct MachineBuilder {
         BuildPanels(&canvas->transform);
         BuildFeatureScreens(&canvas->transform);
         BuildSounds();
+        BuildCommonOverlay(kit, scene);
     }
 
     void BuildPayTable() {
@@ -167,10 +169,14 @@ struct MachineBuilder {
     }
 
     void BuildFeatureScreens(Transform* canvas) {
+        // The feature games build their own screens; a page whose screen nobody built gets an
+        // empty panel, so the machine still finds it by kind.
+        const ScreenMap built = BuildFeatureGames(kit, canvas, *m, def);
         for (auto& f : def.features) {
             GameObject* screen = nullptr;
             if (!f.screen.empty()) {
-                screen = scene.FindObject(f.screen);
+                auto it = built.find(f.screen);
+                screen = it != built.end() ? it->second : nullptr;
                 if (!screen) {
                     screen = kit.Node(f.screen, canvas);
                     kit.Panel(screen, false);
@@ -182,6 +188,8 @@ struct MachineBuilder {
         kit.Picture("Dim", &riskBg->transform, {}, "UI/Dim", {1280, 720});
         riskBg->SetActive(false);
         m->riskBackground = riskBg;
+        BuildRankingScreen(kit, canvas, *m);
+        BuildPayTableScreen(kit, canvas, *m);
     }
 
     void BuildSounds() {

@@ -181,6 +181,8 @@ public:
     void ClearHighlight(bool isSingle);
     platform::ClipRef SoundBonus(TyleStyle style) const;
     bool CheckBonus(int bonus) const;
+    // Closes the feature screen of this kind, shows the main screen and resumes spinning.
+    void CloseBonus(TyleStyle style);
     platform::Routine FXRandom();
     platform::Routine FXBooster(platform::Transform* boster);
     void UpdateBackground();
