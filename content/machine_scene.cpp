@@ -116,14 +116,14 @@ struct MachineBuilder {
         m->animWin = kit.Panel(winPanel, true);
         m->winLabelShow = kit.Label("winLabelShow", &winPanel->transform, {}, "", 40, {400, 56});
 
-        plusLine->AddOnClick([this] { m->PlusLine(); });
-        minusLine->AddOnClick([this] { m->MinusLine(); });
-        plusBet->AddOnClick([this] { m->PlusBet(); });
-        minusBet->AddOnClick([this] { m->MinusBet(); });
-        spin->AddOnPress([this] { m->OnSpinPress(true); });
-        spin->AddOnRelease([this] { m->OnSpinPress(false); });
-        spin->AddOnClick([this] { m->DoSpin(); });
-        autoSpin->AddOnClick([this] { m->ToggleAuto(); });
+        plusLine->AddOnClick([m = m] { m->PlusLine(); });
+        minusLine->AddOnClick([m = m] { m->MinusLine(); });
+        plusBet->AddOnClick([m = m] { m->PlusBet(); });
+        minusBet->AddOnClick([m = m] { m->MinusBet(); });
+        spin->AddOnPress([m = m] { m->OnSpinPress(true); });
+        spin->AddOnRelease([m = m] { m->OnSpinPress(false); });
+        spin->AddOnClick([m = m] { m->DoSpin(); });
+        autoSpin->AddOnClick([m = m] { m->ToggleAuto(); });
         m->butSpin = spin->gameObject();
         m->butAutoSpin = autoSpin->gameObject();
         m->butRisk = risk;

@@ -1,0 +1,42 @@
+#pragma once
+// A started machine scene on a fresh in-memory settings store.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/scenes.h"
+#include "core/slot_machine.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace slots::testing {
+
+class MachineTest : public ::testing::Test {
+protected:
+    void StartMachine(const std::string& scene = "Game") {
+        content::RegisterScenes();
+        ASSERT_TRUE(engine.StartScene(scene));
+        m = SlotMachine::Instance;
+        ASSERT_NE(m, nullptr);
+    }
+    platform::Button* Control(const std::string& name) {
+        platform::GameObject* o = engine.scene()->FindObject(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->GetComponent<platform::Button>() : nullptr;
+    }
+    void Click(const std::string& name) {
+        if (auto* b = Control(name)) b->Click();
+    }
+    std::string Label(platform::Text* t) const { return t ? t->text : "<none>"; }
+    int Triggers(const std::string& objectPath, const std::string& trigger) const {
+        int n = 0;
+        for (auto& t : engine.triggers) n += t.object == objectPath && t.trigger == trigger;
+        return n;
+    }
+
+    platform::MemorySettingsStore store;
+    platform::Engine engine{store};
+    SlotMachine* m = nullptr;
+};
+
+}  // namespace slots::testing

@@ -1,0 +1,164 @@
+// The machine's state: start-up, line and bet controls, the balance and its display.
+#include <gtest/gtest.h>
+
+#include "tests/game/machine_fixture.h"
+
+namespace slots::testing {
+namespace {
+
+TEST_F(MachineTest, FreshStartShowsTheDefaultBalanceAndBetAndSavesIt) {
+    StartMachine();
+    EXPECT_EQ(m->money, 6'000'000);
+    EXPECT_EQ(m->lanes, 9);
+    EXPECT_EQ(m->bet, 50'000);
+    EXPECT_EQ(m->totalBet, 450'000);
+    EXPECT_EQ(Label(m->moneyLabel), "6,000,000");
+    EXPECT_EQ(Label(m->lineBetLabel), "50,000");
+    EXPECT_EQ(Label(m->betLabel), "450,000");
+    EXPECT_EQ(Label(m->lineLabel), "9");
+    EXPECT_EQ(Label(m->winLabel), "0");
+    EXPECT_EQ(Label(m->winLabelShow), "");
+    EXPECT_EQ(store.GetString("mm"), "6000000");
+    EXPECT_EQ(m->scatterIndex, 6);
+    EXPECT_EQ(m->wildIndex, 7);
+    EXPECT_EQ(m->otherIndex, 8);
+    EXPECT_EQ(m->bonusIndex, 9);
+    EXPECT_EQ(Triggers("Canvas/MainGame", "Show"), 1);
+}
+
+TEST_F(MachineTest, StoredBalanceIsReadAndUnreadableTextBecomesZero) {
+    store.SetString("mm", "1234567.5");
+    StartMachine();
+    EXPECT_EQ(m->money, 1234567.5);
+    EXPECT_EQ(Label(m->moneyLabel), "1,234,568");
+
+    store.SetString("mm", "lots");
+    StartMachine();
+    EXPECT_EQ(m->money, 0);
+    EXPECT_EQ(store.GetString("mm"), "0") << "the first SetMoney writes the 0 back";
+}
+
+TEST_F(MachineTest, LineButtonsWrapAsTheMachineDoes) {
+    StartMachine();
+    struct Case {
+        const char* button;
+        int from, to;
+    } cases[] = {{"MinusLine", 9, 8}, {"MinusLine", 3, 2}, {"MinusLine", 2, 9}, {"PlusLine", 9, 1},
+                 {"PlusLine", 1, 2}, {"PlusLine", 5, 6}};
+    for (auto& c : cases) {
+        m->lanes = c.from;
+        Click(c.button);
+        EXPECT_EQ(m->lanes, c.to) << c.button << " from " << c.from;
+        EXPECT_EQ(Label(m->lineLabel), std::to_string(c.to));
+        EXPECT_EQ(m->totalBet, m->bet * c.to);
+    }
+}
+
+TEST_F(MachineTest, BetButtonsWrapAndPlusBetFallsToStepZeroWhenTheBalanceIsShort) {
+    StartMachine();
+    Click("MinusBet");
+    EXPECT_EQ(m->betIndex, 10);
+    EXPECT_EQ(m->bet, 100'000'000);
+    EXPECT_EQ(Label(m->lineBetLabel), "100,000,000");
+    Click("PlusBet");
+    EXPECT_EQ(m->betIndex, 0);
+    Click("PlusBet");
+    EXPECT_EQ(m->betIndex, 1);
+    EXPECT_EQ(Label(m->betLabel), "900,000");
+
+    // Balance below the total bet as it was before the press: back to step 0.
+    m->betIndex = 4;
+    m->SetBet();
+    m->SetMoney(1'000'000);  // below 9 x 1,000,000
+    Click("PlusBet");
+    EXPECT_EQ(m->betIndex, 0);
+    // Affordable before the press: the next step, even if it costs more than the balance.
+    m->betIndex = 0;
+    m->SetBet();
+    Click("PlusBet");
+    EXPECT_EQ(m->betIndex, 1);
+}
+
+TEST_F(MachineTest, LineAndBetButtonsDoNothingDuringFreeSpins) {
+    StartMachine();
+    m->totalFreeSpins = 3;
+    for (const char* b : {"PlusLine", "MinusLine", "PlusBet", "MinusBet"}) Click(b);
+    EXPECT_EQ(m->lanes, 9);
+    EXPECT_EQ(m->betIndex, 0);
+}
+
+TEST_F(MachineTest, AutoBetAndAutoLineLowerTheStakeToTheBalance) {
+    StartMachine();
+    struct Case {
+        double money;
+        int betIndex, lanes;
+        int wantIndex, wantLanes;
+    } cases[] = {
+        {120'000, 0, 9, 0, 2},      // 2 lines of 50,000
+        {40'000, 0, 9, 0, 0},       // below one line bet: no lines at all
+        {300'000, 0, 9, 0, 6},      // 6 lines
+        {5'000'000, 5, 9, 3, 9},    // highest step whose next step is unaffordable: 9 x 500,000
+        {850'000, 3, 9, 0, 9},      // step 1 unaffordable (900,000): step 0
+    };
+    for (auto& c : cases) {
+        m->money = c.money;
+        m->betIndex = c.betIndex;
+        m->lanes = c.lanes;
+        m->SetBet();
+        if (m->money < m->totalBet) m->AutoBet();
+        if (m->money < m->totalBet) m->AutoLine();
+        EXPECT_EQ(m->betIndex, c.wantIndex) << c.money;
+        EXPECT_EQ(m->lanes, c.wantLanes) << c.money;
+        EXPECT_EQ(m->totalBet, static_cast<double>(PayData::betline[c.wantIndex]) * c.wantLanes);
+    }
+}
+
+TEST_F(MachineTest, RisingBalanceCountsUpOverThreeSecondsAfterOneFallingShowsAtOnce) {
+    StartMachine();
+    m->SetMoney(5'000'000);
+    EXPECT_EQ(Label(m->moneyLabel), "5,000,000") << "a fall shows at once";
+    EXPECT_EQ(store.GetString("mm"), "5000000");
+
+    m->SetMoney(6'200'000);
+    EXPECT_EQ(store.GetString("mm"), "6200000") << "saved at once, shown by the count-up";
+    engine.Advance(0.99);
+    EXPECT_EQ(Label(m->moneyLabel), "5,000,000");
+    engine.Advance(1.01);  // 2 s: a third of the way, out-quad
+    const std::string mid = Label(m->moneyLabel);
+    EXPECT_NE(mid, "5,000,000");
+    EXPECT_NE(mid, "6,200,000");
+    engine.Advance(1.99);
+    EXPECT_NE(Label(m->moneyLabel), "6,200,000");
+    engine.Advance(0.01);
+    EXPECT_EQ(Label(m->moneyLabel), "6,200,000");
+}
+
+TEST_F(MachineTest, SpecialOfferOpensAtFiftyThousandOrLessUnlessSuppressed) {
+    StartMachine();
+    m->SetMoney(50'001);
+    EXPECT_EQ(Triggers("Canvas/SpecialOffer", "Open"), 0);
+    m->SetMoney(50'000);
+    EXPECT_EQ(Triggers("Canvas/SpecialOffer", "Open"), 1);
+    m->SetMoney(50'000);
+    EXPECT_EQ(Triggers("Canvas/SpecialOffer", "Open"), 2) << "every such change opens it again";
+    store.SetInt("soffer", 1);
+    m->SetMoney(10);
+    EXPECT_EQ(Triggers("Canvas/SpecialOffer", "Open"), 2);
+}
+
+TEST_F(MachineTest, SpinButtonIsClickableOnlyWhileASpinMayStart) {
+    StartMachine();
+    engine.Advance(0.02);
+    auto* spin = Control("butSpin");
+    EXPECT_TRUE(spin->interactable);
+    m->inBonus = true;
+    engine.Advance(0.02);
+    EXPECT_FALSE(spin->interactable);
+    m->inBonus = false;
+    m->isInput = false;
+    engine.Advance(0.02);
+    EXPECT_FALSE(spin->interactable);
+}
+
+}  // namespace
+}  // namespace slots::testing
