@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -34,6 +36,19 @@ std::string FormatAddress(const std::string& host, int port) {
   const bool ipv6 = host.find(':') != std::string::npos;
   return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
+
+// httplib listens with a queue of 5 waiting connections; a burst of clients connecting at once
+// then overflows it and the kernel drops (or, with SYN cookies, may lose) their connections.
+constexpr int kAcceptQueue = 1024;
+
+// An httplib server (plain or TLS) whose accept queue can be deepened once it is bound.
+template <class Base>
+class Listener final : public Base {
+ public:
+  using Base::Base;
+  // Calling listen() again on a listening socket only changes its queue length.
+  bool DeepenAcceptQueue() { return ::listen(this->svr_sock_, kAcceptQueue) == 0; }
+};
 
 // Blocks the stop signals in every thread created from here on, so that one thread can wait
 // for them with sigwait.
@@ -135,16 +150,20 @@ int RunServer(const ServerOptions& options) {
   JackpotCommitter jackpot(*storage, options.jackpot_seed, options.commit_mode);
 
   std::unique_ptr<httplib::Server> http;
+  std::function<bool()> deepen_accept_queue;
   if (tls) {
-    auto secure = std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(),
-                                                       options.tls_key.c_str());
+    auto secure = std::make_unique<Listener<httplib::SSLServer>>(options.tls_cert.c_str(),
+                                                                 options.tls_key.c_str());
     if (!secure->is_valid()) {
       std::fprintf(stderr, "slots-server: cannot load the TLS certificate or key\n");
       return 1;
     }
+    deepen_accept_queue = [s = secure.get()] { return s->DeepenAcceptQueue(); };
     http = std::move(secure);
   } else {
-    http = std::make_unique<httplib::Server>();
+    auto plain = std::make_unique<Listener<httplib::Server>>();
+    deepen_accept_queue = [s = plain.get()] { return s->DeepenAcceptQueue(); };
+    http = std::move(plain);
   }
   const auto threads = static_cast<std::size_t>(options.threads);
   http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -162,7 +181,7 @@ int RunServer(const ServerOptions& options) {
   } else if (!http->bind_to_port(options.host, port)) {
     port = -1;
   }
-  if (port < 0) {
+  if (port < 0 || !deepen_accept_queue()) {
     std::fprintf(stderr, "slots-server: cannot listen on %s\n",
                  FormatAddress(options.host, options.port).c_str());
     return 1;

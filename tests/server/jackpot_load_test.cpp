@@ -7,6 +7,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -45,11 +46,16 @@ std::vector<std::int64_t> Contributions(int client, int count) {
   return adds;
 }
 
-// Sends one contribution; the pool it answers, or -1 when there was no 200 reply.
-std::int64_t Contribute(httplib::Client& client, std::int64_t add) {
+// Sends one contribution; the pool it answers, or -1 when there was no 200 reply (then `why`
+// says what went wrong, when given).
+std::int64_t Contribute(httplib::Client& client, std::int64_t add, std::string* why = nullptr) {
   const auto res = PostForm(client, "/SLOTs/PHP/jackpot.php",
                             {{"name", "Game"}, {"add", std::to_string(add)}, {"isJackpot", "False"}});
-  return res && res->status == 200 ? ToNumber(res->body) : -1;
+  if (res && res->status == 200) return ToNumber(res->body);
+  if (why) {
+    *why = res ? std::to_string(res->status) + " " + res->body : httplib::to_string(res.error());
+  }
+  return -1;
 }
 
 TEST_P(JackpotLoadTest, TwoServersCountEveryContributionExactlyOnce) {
@@ -58,7 +64,8 @@ TEST_P(JackpotLoadTest, TwoServersCountEveryContributionExactlyOnce) {
   ServerProcess* servers[] = {a.get(), b.get()};
 
   std::vector<std::vector<std::int64_t>> answers(kClients);
-  std::atomic<int> failures{0};
+  std::mutex failures_mutex;
+  std::vector<std::string> failures;
   std::int64_t total = 0;
   std::vector<std::vector<std::int64_t>> plan(kClients);
   for (int c = 0; c < kClients; ++c) {
@@ -71,15 +78,19 @@ TEST_P(JackpotLoadTest, TwoServersCountEveryContributionExactlyOnce) {
     clients.emplace_back([&, c] {
       auto client = servers[c % 2]->Client();
       for (std::int64_t add : plan[c]) {
-        const std::int64_t pool = Contribute(*client, add);
-        if (pool < 0) ++failures;
+        std::string why;
+        const std::int64_t pool = Contribute(*client, add, &why);
+        if (pool < 0) {
+          std::lock_guard lock(failures_mutex);
+          failures.push_back(why);
+        }
         answers[c].push_back(pool);
       }
     });
   }
   for (auto& t : clients) t.join();
 
-  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(failures, std::vector<std::string>{});
   EXPECT_EQ(Pool(*a), kSeed + total);
   EXPECT_EQ(Pool(*b), kSeed + total);
   // Every contribution is positive, so each one saw a pool no other one saw, and the last one
