@@ -62,6 +62,26 @@ bool Engine::StartScene(const std::string& name) {
     return true;
 }
 
+void Engine::SetApplicationPause(bool paused) {
+    if (applicationPaused == paused) return;
+    applicationPaused = paused;
+    if (!scene_) return;
+    // Collect first: a receiver may create or destroy objects.
+    std::vector<Ref<GameObject>> objs;
+    std::vector<const GameObject*> stack;
+    for (auto it = scene_->roots().rbegin(); it != scene_->roots().rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        objs.emplace_back(const_cast<GameObject*>(o));
+        for (int i = o->transform.childCount() - 1; i >= 0; --i) stack.push_back(o->transform.GetChild(i)->gameObject);
+    }
+    for (auto& r : objs)
+        if (GameObject* o = r.get(); o && o->activeInHierarchy()) o->SendMessage("OnApplicationPause", paused);
+    scene_->FlushDestroys();
+}
+
 void Engine::RecordTrigger(const std::string& object, const std::string& trigger) {
     if (recording) triggers.push_back({object, trigger, time()});
 }

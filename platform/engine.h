@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads.h"
+#include "platform/device.h"
+#include "platform/http.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/picker.h"
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
@@ -65,12 +69,21 @@ public:
     LogService log;
     SoundService sound;
     InputState input;
+    AdService ads;
+    HttpService http{*this};  // web requests; offline until a transport is set
+    PickerService picker;     // the gallery picker
+    DeviceService device;     // this installation's identifier
     SettingsStore& settings() const { return *settings_; }
 
     // ---- application -----------------------------------------------------------------------
     int targetFrameRate = 60;
     int vSyncCount = 1;
     bool quitRequested = false;
+    // True while the application is in the background. SetApplicationPause changes it and tells
+    // every active object of the scene ("OnApplicationPause" with the new state); setting the
+    // state it already has does nothing.
+    bool applicationPaused = false;
+    void SetApplicationPause(bool paused);
     int screenWidth = 1280;
     int screenHeight = 720;
 

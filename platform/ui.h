@@ -25,6 +25,10 @@ public:
     Color color = Color::White();
     float fillAmount = 1.0f;
     Vec2 size{100, 100};
+    // The point of the picture that sits at the object's position: (0.5, 0.5) is its centre,
+    // (0.5, 0) the middle of its bottom edge. A pivot outside the picture places it away from
+    // the object, so turning the object swings the picture round (lamps on a ring, wedges).
+    Vec2 pivot{0.5f, 0.5f};
 };
 
 // A text label; with richText, "<color=yellow>…</color>" tags colour parts of it.
@@ -35,6 +39,33 @@ public:
     int fontSize = 28;
     bool richText = true;
     Vec2 size{200, 40};
+};
+
+// An on/off control (a tick box, a marked tile); listeners hear every change of state.
+class Toggle final : public Behaviour<Toggle> {
+public:
+    bool isOn = false;
+    bool interactable = true;
+    Vec2 size{60, 60};
+
+    using ValueListener = std::function<void(bool)>;
+    void AddOnValueChanged(ValueListener l) { onValueChanged_.push_back(std::move(l)); }
+    // Sets the state; the listeners hear it only when it changed.
+    void SetIsOn(bool value) {
+        if (isOn == value) return;
+        isOn = value;
+        auto copy = onValueChanged_;  // a listener may change the listeners
+        for (auto& l : copy) l(value);
+    }
+    // A click flips the state, when the control takes the pointer.
+    bool Click() {
+        if (!interactable || !isActiveAndEnabled()) return false;
+        SetIsOn(!isOn);
+        return true;
+    }
+
+private:
+    std::vector<ValueListener> onValueChanged_;
 };
 
 // A clickable control. Press and release come from the pointer; a release over the control
