@@ -26,7 +26,14 @@ std::vector<int> NormalSymbols(const std::vector<SettingPay>& settingPays) {
     return out;
 }
 
-void PayTable::Awake() { Instance = this; }
+void PayTable::Awake() {
+    Instance = this;
+    // The section builders live with the screen's row views (screens/pay_table_pages.cpp).
+    CreateBonus();
+    CreateLine();
+    CreatePay();
+    CreateRule();
+}
 
 void PayTable::OnDestroy() {
     if (Instance == this) Instance = nullptr;

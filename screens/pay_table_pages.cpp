@@ -1,0 +1,121 @@
+// The row views and the pay table's section builders.
+#include "screens/pay_table_pages.h"
+
+#include <string>
+
+#include "core/pay_data.h"
+#include "core/pay_table.h"
+#include "platform/scene.h"
+#include "screens/copy_refs.h"
+
+namespace slots {
+
+using namespace platform;
+
+namespace {
+
+// Rebuilds one section: every other child of the template's parent goes, then one filled copy
+// per entry, then the template hides. The template hides first so that copies wake filled.
+template <class Row, class Fill>
+void Rebuild(GameObject* tmpl, int count, Fill fill) {
+    if (!tmpl) return;
+    Transform* parent = tmpl->transform.parent();
+    if (!parent) return;  // a section needs a parent of its own
+    Scene* scene = tmpl->scene();
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (GameObject* o = parent->GetChild(i)->gameObject; o != tmpl) scene->Destroy(o);
+    tmpl->SetActive(false);
+    for (int i = 0; i < count; ++i) {
+        GameObject* copy = scene->Instantiate(tmpl, parent, true);
+        if (Row* row = copy->GetComponent<Row>()) fill(*row, i);
+        copy->SetActive(true);
+    }
+}
+
+int Count(std::size_t n) { return static_cast<int>(n); }
+
+}  // namespace
+
+// ---- PayTable's sections ------------------------------------------------------------------------
+
+void PayTable::CreateBonus() {
+    Rebuild<ItemBonus>(itemBonus, Count(settingBonus.size()), [](ItemBonus& r, int i) { r.UpdateData(i); });
+}
+
+void PayTable::CreateLine() {
+    Rebuild<ItemLine>(itemLine, PayData::LineCount(), [](ItemLine& r, int i) { r.UpdateData(i); });
+}
+
+void PayTable::CreatePay() {
+    Rebuild<ItemPay>(itemPay, Count(settingPays.size()), [](ItemPay& r, int i) { r.UpdateData(i); });
+}
+
+void PayTable::CreateRule() {
+    Rebuild<ItemRule>(itemRule, Count(settingRules.size()), [](ItemRule& r, int i) { r.UpdateData(i); });
+}
+
+// ---- rows ---------------------------------------------------------------------------------------
+
+void ItemPay::UpdateData(int index) {
+    sprite = InCopy(*this, sprite);
+    label = InCopy(*this, label);
+    value = InCopy(*this, value);
+    const PayTable* table = PayTable::Instance;
+    if (!table || index < 0 || index >= Count(table->settingPays.size())) return;
+    const SettingPay& pay = table->settingPays[static_cast<std::size_t>(index)];
+    if (sprite) sprite->sprite = pay.sprite;
+    std::string counts, pays;
+    for (std::size_t k = 0; k < pay.tylePay.size(); ++k) {
+        if (pay.tylePay[k] <= 0) continue;
+        counts += std::to_string(k + 1) + ":\n";
+        pays += std::to_string(pay.tylePay[k]) + "\n";
+    }
+    if (label) label->text = counts;
+    if (value) value->text = pays;
+}
+
+void ItemPay::OnEnable() {
+    const bool empty = (!label || label->text.empty()) && (!value || value->text.empty());
+    if (empty) gameObject()->SetActive(false);
+}
+
+void ItemRule::UpdateData(int index) {
+    sprite = InCopy(*this, sprite);
+    description = InCopy(*this, description);
+    const PayTable* table = PayTable::Instance;
+    if (!table || index < 0 || index >= Count(table->settingRules.size())) return;
+    const SettingRule& rule = table->settingRules[static_cast<std::size_t>(index)];
+    if (sprite) sprite->sprite = rule.sprite;
+    if (description) description->text = rule.description;
+}
+
+void ItemBonus::UpdateData(int index) {
+    sprite = InCopy(*this, sprite);
+    description = InCopy(*this, description);
+    const PayTable* table = PayTable::Instance;
+    if (!table || index < 0 || index >= Count(table->settingBonus.size())) return;
+    const SettingBonus& bonus = table->settingBonus[static_cast<std::size_t>(index)];
+    for (const SettingPay& p : table->settingPays)
+        if (p.tyleStyle == bonus.tyleStyle) {
+            if (sprite) sprite->sprite = p.sprite;
+            break;
+        }
+    if (description) description->text = bonus.description;
+}
+
+void ItemLine::UpdateData(int line) {
+    pointLine = InCopy(*this, pointLine);
+    if (!pointLine || line < 0 || line >= PayData::LineCount()) return;
+    Transform* cells = pointLine->transform.parent();
+    Scene* scene = pointLine->scene();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < PayData::ReelCount(); ++c) {
+            GameObject* cell = scene->Instantiate(pointLine, cells, true);
+            cell->SetActive(true);
+            if (auto* image = cell->GetComponent<Image>())
+                image->color = PayData::line[line][c] == r ? colorEnable : colorDisable;
+        }
+    pointLine->SetActive(false);
+}
+
+}  // namespace slots

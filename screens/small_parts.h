@@ -1,0 +1,34 @@
+#pragma once
+// One-purpose components: a lamp that exposes its picture, an object that removes itself
+// after a while, and controls that fire an animation trigger.
+#include <string>
+
+#include "platform/animator.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+
+namespace slots {
+
+// A lamp: keeps the picture of its own object (the lamp rings switch its sprite).
+class DotLight : public platform::Behaviour<DotLight> {
+public:
+    platform::Image* spRend = nullptr;
+    void Awake() override { spRend = gameObject()->GetComponent<platform::Image>(); }
+};
+
+// Destroys its object delayTime seconds after it starts.
+class DelayDestroy : public platform::Behaviour<DelayDestroy> {
+public:
+    float delayTime = 2;
+    void Start() override;
+};
+
+// Fires the animation trigger named by the control on DragonAnimator.
+class AnimaCtrl : public platform::Behaviour<AnimaCtrl> {
+public:
+    platform::Animator* DragonAnimator = nullptr;
+    void Btn(const std::string& Act);
+    bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
+};
+
+}  // namespace slots
