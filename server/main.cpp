@@ -29,6 +29,9 @@ Options:
   --no-group-commit    commit each jackpot request in its own transaction (for comparison)
   --threads N          connections served at once, 4 to 4096 (default 128); each kept-alive
                        connection holds one while it is active
+  --client-timeout S   seconds a client may stall in the middle of a request before it is
+                       disconnected, 1 to 300 (default 10); idle kept-alive connections are
+                       closed after 5 s or S, whichever is shorter
   --help               show this text
 )";
 
@@ -89,6 +92,10 @@ int main(int argc, char** argv) {
       const auto threads = ParseNumber<int>(value, 4, 4096);
       if (!threads) return Fail("--threads wants a number from 4 to 4096");
       options.threads = *threads;
+    } else if (arg == "--client-timeout") {
+      const auto seconds = ParseNumber<int>(value, 1, 300);
+      if (!seconds) return Fail("--client-timeout wants a number of seconds from 1 to 300");
+      options.client_timeout_seconds = *seconds;
     } else {
       return Fail("unknown option: " + std::string(arg));
     }

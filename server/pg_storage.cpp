@@ -12,7 +12,8 @@
 namespace server {
 namespace {
 
-constexpr std::size_t kMaxIdleConnections = 32;
+// Database sessions per server; requests beyond that wait their turn.
+constexpr std::size_t kMaxConnections = 32;
 constexpr const char* kConnectTimeoutSeconds = "10";
 
 // Serialises schema creation among servers starting at the same time (an arbitrary key).
@@ -140,7 +141,7 @@ auto WithConnection(ConnectionPool<PgStorage::Connection>& pool, Body&& body) {
 
 PgStorage::PgStorage(std::string url)
     : url_(std::move(url)),
-      pool_([this] { return std::make_unique<Connection>(url_); }, kMaxIdleConnections) {
+      pool_([this] { return std::make_unique<Connection>(url_); }, kMaxConnections) {
   WithConnection(pool_, [](Connection& db) { db.Script(kSchema); });
 }
 

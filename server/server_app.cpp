@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +24,12 @@
 namespace server {
 namespace {
 
-// A kept-alive connection occupies one pool thread until it goes quiet for this long, so idle
-// clients hand their thread back quickly.
-constexpr time_t kKeepAliveTimeoutSeconds = 5;
+// A kept-alive connection occupies one pool thread until it has been quiet for this long (or
+// the client timeout, if shorter), so idle clients hand their thread back quickly.
+constexpr int kKeepAliveTimeoutSeconds = 5;
+// After this many requests a connection is closed, so that busy clients take turns with the ones
+// waiting for a thread.
 constexpr std::size_t kKeepAliveMaxRequests = 10'000;
-// Slow or stalled clients are cut off after this long without progress.
-constexpr time_t kReadTimeoutSeconds = 10;
-constexpr time_t kWriteTimeoutSeconds = 10;
 // The largest body: an avatar upload plus the multipart framing around it.
 constexpr std::size_t kMaxPayload = kMaxAvatarBytes + 64 * 1024;
 
@@ -139,6 +140,7 @@ int RunServer(const ServerOptions& options) {
   }
 
   const sigset_t stop_signals = BlockStopSignals();
+  std::signal(SIGPIPE, SIG_IGN);  // a client that hung up is an error on its socket, not our end
 
   std::unique_ptr<Storage> storage;
   try {
@@ -167,10 +169,10 @@ int RunServer(const ServerOptions& options) {
   }
   const auto threads = static_cast<std::size_t>(options.threads);
   http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  http->set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
+  http->set_keep_alive_timeout(std::min(kKeepAliveTimeoutSeconds, options.client_timeout_seconds));
   http->set_keep_alive_max_count(kKeepAliveMaxRequests);
-  http->set_read_timeout(kReadTimeoutSeconds);
-  http->set_write_timeout(kWriteTimeoutSeconds);
+  http->set_read_timeout(options.client_timeout_seconds);
+  http->set_write_timeout(options.client_timeout_seconds);
   http->set_payload_max_length(kMaxPayload);
   http->set_tcp_nodelay(true);
   RegisterRoutes(*http, *storage, jackpot);

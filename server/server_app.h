@@ -21,6 +21,9 @@ struct ServerOptions {
   std::string tls_key;
   JackpotCommitter::Mode commit_mode = JackpotCommitter::Mode::kGroup;
   int threads = 128;  // connections served at once (each kept-alive connection holds one)
+  // A client that sends or takes nothing for this long, in the middle of a request or (capped at
+  // 5 s) between requests, is disconnected.
+  int client_timeout_seconds = 10;
 };
 
 // Splits "HOST:PORT" ("[::1]:PORT" for IPv6); nothing when malformed.

@@ -12,7 +12,8 @@ namespace server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10'000;
-constexpr std::size_t kMaxIdleConnections = 32;
+// Database sessions per server; requests beyond that wait their turn.
+constexpr std::size_t kMaxConnections = 32;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS players (
@@ -170,7 +171,7 @@ auto WithConnection(ConnectionPool<SqliteStorage::Connection>& pool, Body&& body
 
 SqliteStorage::SqliteStorage(std::string path)
     : path_(std::move(path)),
-      pool_([this] { return std::make_unique<Connection>(path_); }, kMaxIdleConnections) {
+      pool_([this] { return std::make_unique<Connection>(path_); }, kMaxConnections) {
   std::lock_guard lock(write_mutex_);
   WithConnection(pool_, [](Connection& db) { db.Exec(kSchema); });
 }

@@ -7,6 +7,7 @@
 
 #include "game_client.h"
 #include "server_app.h"
+#include "tls_cert.h"
 
 namespace server_test {
 namespace {
@@ -17,7 +18,7 @@ TEST(CommandLine, HelpDescribesEveryOption) {
   const CommandResult help = RunCommand({ServerBinary(), "--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* option : {"--listen", "--db", "--jackpot-seed", "--tls-cert", "--tls-key",
-                             "--no-group-commit", "--threads"}) {
+                             "--no-group-commit", "--threads", "--client-timeout"}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   }
 }
@@ -38,7 +39,7 @@ TEST(CommandLine, RejectsMalformedArguments) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--jackpot-seed", "-5"}, {"--jackpot-seed", "abc"}, {"--jackpot-seed", "1000000000000001"},
            {"--listen", "localhost"}, {"--listen", "127.0.0.1:65536"}, {"--listen", "::1:80"},
-           {"--threads", "1"}, {"--bogus"}, {"--db"}, {"--tls-cert", db}}) {
+           {"--threads", "1"}, {"--client-timeout", "0"}, {"--bogus"}, {"--db"}, {"--tls-cert", db}}) {
     std::vector<std::string> argv{ServerBinary(), "--db", db};
     argv.insert(argv.end(), args.begin(), args.end());
     const CommandResult run = RunCommand(argv);
@@ -72,11 +73,7 @@ TEST(Server, ServesHttpsWithTheGivenCertificate) {
   const TempDir dir;
   const std::string cert = dir.path() + "/cert.pem";
   const std::string key = dir.path() + "/key.pem";
-  const CommandResult made = RunCommand(
-      {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-       "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", key,
-       "-out", cert});
-  ASSERT_EQ(made.exit_code, 0) << made.output;
+  WriteSelfSignedCertificate(cert, key);
   ServerProcess server({"--db", dir.path() + "/s.db", "--tls-cert", cert, "--tls-key", key});
 
   httplib::SSLClient secure("127.0.0.1", server.port());
