@@ -41,7 +41,9 @@ std::string PgCluster::BinDir() {
 
 PgCluster::PgCluster() : bin_(BinDir()) {
   if (bin_.empty()) throw std::runtime_error("PostgreSQL binaries are not installed");
-  dir_ = MakeTempDir("slots-pg");
+  // Under /tmp whatever TMPDIR says: user "postgres" must be able to reach it, and the server's
+  // socket path must stay short.
+  dir_ = MakeTempDir("slots-pg", "/tmp");
   if (RunningAsRoot()) {
     const passwd* pg = getpwnam("postgres");
     if (!pg) throw std::runtime_error("running as root, but there is no user \"postgres\"");

@@ -35,8 +35,9 @@ class PostgresDatabase final : public TestDatabase {
 
 }  // namespace
 
-std::string MakeTempDir(const std::string& prefix) {
-  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+std::string MakeTempDir(const std::string& prefix, const std::string& base) {
+  const fs::path parent = base.empty() ? fs::temp_directory_path() : fs::path(base);
+  std::string pattern = (parent / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }

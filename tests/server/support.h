@@ -12,8 +12,9 @@
 
 namespace server_test {
 
-// Creates a fresh directory under the system's temporary directory and returns its path.
-std::string MakeTempDir(const std::string& prefix);
+// Creates a fresh directory under `base` (default: the system's temporary directory) and returns
+// its path.
+std::string MakeTempDir(const std::string& prefix, const std::string& base = "");
 
 // A temporary directory removed with everything in it when this ends.
 class TempDir {
