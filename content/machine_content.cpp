@@ -150,6 +150,9 @@ MachineDef ParseMachine(std::string_view text, const std::string& file) {
             const std::string path = "wheelRewards[" + std::to_string(i) + "].";
             WheelRewardDef w{r.Text(wheel[i], "name", path), r.Number(wheel[i], "reward", path, 0, true)};
             if (w.reward < 0) r.Fail(path + "reward", "must not be negative");
+            // The wheel pays whole credits counted in an int.
+            if (w.reward != std::floor(w.reward) || w.reward > 2147483647.0)
+                r.Fail(path + "reward", "must be a whole number up to 2,147,483,647");
             reachable |= w.reward <= kWheelRewardCap;
             m.wheelRewards.push_back(w);
         }
@@ -186,6 +189,13 @@ MachineDef LoadMachineFile(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ParseMachine(ss.str(), name);
+}
+
+void CheckCardDeck(const std::vector<std::string>& pictureNames, const std::string& folder) {
+    for (const std::string& name : pictureNames)
+        if (name.find("FaceDown") == std::string::npos) return;
+    throw ContentError(folder + ": the risk game's deck is empty (no card face among its " +
+                       std::to_string(pictureNames.size()) + " pictures)");
 }
 
 std::string ContentDir() {

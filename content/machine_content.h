@@ -67,4 +67,8 @@ MachineDef ParseMachine(std::string_view text, const std::string& file);
 // The folder that holds the content (SLOTS_CONTENT_DIR in the environment overrides it).
 std::string ContentDir();
 
+// The risk game's deck as its resource folder holds it (picture names): refused with a
+// ContentError naming the folder when it holds no card face (the back alone is no deck).
+void CheckCardDeck(const std::vector<std::string>& pictureNames, const std::string& folder);
+
 }  // namespace slots::content

@@ -7,31 +7,42 @@ namespace slots {
 
 thread_local FairyController* FairyController::Instance = nullptr;
 
+namespace {
+constexpr double kSoundDelay = 3.0;
+constexpr float kDefaultFlight = 3.0f;  // a character whose duration the scene left out
+}  // namespace
+
 void FairyController::WildShow(int indexWild) {
+    // One request in five flies (the 1st, 6th, 11th ...), counted over both characters and
+    // counted even when refused below.
     wildCount += 1;
     if (wildCount >= 5) wildCount = 0;
     else if (wildCount != 0) return;
-    if (indexWild < 0 || indexWild >= static_cast<int>(animator.size()) || indexWild >= static_cast<int>(pointObj.size()))
-        return;
+    if (indexWild < 0 || indexWild >= static_cast<int>(animator.size())) return;
+    // Only characters 0 and 1 have a ready flag.
+    if (indexWild > 1) return;
     bool& ready = indexWild == 0 ? wild1Ready : wild2Ready;
-    if (indexWild > 1 || !ready) return;
-    platform::Animator* character = animator[static_cast<std::size_t>(indexWild)];
-    platform::GameObject* path = pointObj[static_cast<std::size_t>(indexWild)];
+    if (!ready) return;
+    const auto i = static_cast<std::size_t>(indexWild);
+    platform::Animator* character = animator[i];
+    platform::GameObject* path = i < pointObj.size() ? pointObj[i] : nullptr;
     if (!character || !path || path->transform.childCount() == 0) return;
     ready = false;
+
     platform::Transform* t = character->transform();
     auto& tweens = scene()->tweens();
-    tweens.Kill(t->gameObject);
-    const platform::Vec3 rest = path->transform.GetChild(0)->position();
-    t->SetPosition(rest);
+    tweens.Kill(t->gameObject);  // a flight still running stops where it is, without its end
+    platform::Transform* rest = path->transform.GetChild(0);
+    t->SetPosition(rest->position());
     std::vector<platform::Vec3> points;
-    for (int i = 0; i < path->transform.childCount(); ++i) points.push_back(path->transform.GetChild(i)->position());
-    const float duration = indexWild < static_cast<int>(speed.size()) ? speed[static_cast<std::size_t>(indexWild)] : 3.0f;
-    tweens.Path(t, points, duration).SetEase(platform::Ease::Linear).OnComplete([this, indexWild, t, rest] {
+    for (int k = 0; k < path->transform.childCount(); ++k) points.push_back(path->transform.GetChild(k)->position());
+    const float duration = i < speed.size() ? speed[i] : kDefaultFlight;
+    platform::Ref<platform::GameObject> restRef(rest->gameObject);
+    tweens.Path(t, points, duration).OnComplete([this, indexWild, t, restRef] {
         (indexWild == 0 ? wild1Ready : wild2Ready) = true;
-        t->SetPosition(rest);
+        if (restRef) t->SetPosition(restRef->transform.position());
     });
-    Invoke("Sound", 3.0);
+    Invoke("Sound", kSoundDelay);
 }
 
 void FairyController::WirzadMoveOut(bool isOut) {
@@ -43,12 +54,20 @@ void FairyController::Sound() {
         platform::Engine::Current().sound.PlayClipAtPoint(clipaction[0], platform::Vec3{}, 1.0f);
 }
 
-bool FairyController::OnMessage(std::string_view name, const platform::MessageArg&) {
+bool FairyController::OnMessage(std::string_view name, const platform::MessageArg& arg) {
     if (name == "Sound") {
         Sound();
         return true;
     }
-    return false;
+    if (name == "WildShow" && std::holds_alternative<int>(arg)) {
+        WildShow(std::get<int>(arg));
+        return true;
+    }
+    if (name == "WirzadMoveOut" && std::holds_alternative<bool>(arg)) {
+        WirzadMoveOut(std::get<bool>(arg));
+        return true;
+    }
+    return (name == "ChangeStateAtk" || name == "WirzadCastSpell");
 }
 
 }  // namespace slots

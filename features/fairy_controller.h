@@ -11,24 +11,30 @@ namespace slots {
 
 class FairyController : public platform::Behaviour<FairyController> {
 public:
+    // The wild show of the current scene; callers test it for presence.
     static thread_local FairyController* Instance;
 
     std::vector<platform::Animator*> animator;   // the characters, 0 and 1
     std::vector<platform::GameObject*> pointObj;  // per character: its path, child 0 the resting place
     std::vector<float> speed;                     // per character: flight duration in seconds
     std::vector<platform::ClipRef> clipaction;    // element 0: the show's sound
-    bool wild1Ready = true;
-    bool wild2Ready = true;
-    int wildCount = -1;
+    bool wild1Ready = true;                       // character 0 is not flying
+    bool wild2Ready = true;                       // character 1 is not flying
+    int wildCount = -1;                           // throttle counter
 
     void Awake() override { Instance = this; }
     void OnDestroy() override {
         if (Instance == this) Instance = nullptr;
     }
 
+    // Asks character indexWild to fly. Refused (but counted) unless it is the first request or
+    // a fifth one since the last that got through, the character exists and is not flying.
     void WildShow(int indexWild);
+    // true: the end-of-bonus flight of character 1 on the current controller; false: nothing.
     void WirzadMoveOut(bool isOut);
+    // Plays the show's sound (called by name 3 s after a flight starts).
     void Sound();
+    // Hooks for the characters' animations; no effect.
     void ChangeStateAtk() {}
     void WirzadCastSpell() {}
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;

@@ -1,0 +1,146 @@
+#include "features/bonus_controller.h"
+
+#include <string>
+
+#include "core/pay_data.h"
+#include "core/slot_machine.h"
+#include "features/delay_action.h"
+#include "features/fairy_controller.h"
+#include "features/gif_image.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace slots {
+
+using platform::GameObject;
+
+thread_local BonusController* BonusController::Instance = nullptr;
+
+namespace {
+
+constexpr float kEmptyChance = 0.25f;  // a pick below this is an empty chest
+constexpr float kCloseDelay = 3.0f;
+
+// The parts of a chest, by position; any of them may be missing in a broken scene.
+GameObject* Part(GameObject* obj, int index) {
+    if (!obj) return nullptr;
+    platform::Transform* t = obj->transform.GetChild(index);
+    return t ? t->gameObject : nullptr;
+}
+GameObject* ClosedLook(GameObject* chest) { return Part(chest, 0); }
+GameObject* OpenLook(GameObject* chest) { return Part(chest, 1); }
+GameObject* PrizeLabel(GameObject* chest) { return Part(OpenLook(chest), 0); }
+GameObject* EmptyMarker(GameObject* chest) { return Part(OpenLook(chest), 1); }
+
+void SetShown(GameObject* obj, bool shown) {
+    if (obj) obj->SetActive(shown);
+}
+
+// Turns the open look's picture sequence to `folder` when the open look is showing.
+void PlayOpenLook(GameObject* chest, const char* folder) {
+    GameObject* open = OpenLook(chest);
+    if (!open || !open->activeInHierarchy()) return;
+    if (auto* gif = open->GetComponent<GifImage>()) {
+        gif->gifPath = folder;
+        gif->Gif();
+    }
+}
+
+void CloseChestScreen() {
+    if (FairyController::Instance) FairyController::Instance->WirzadMoveOut(true);
+    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(TyleStyle::Bonus);
+}
+
+}  // namespace
+
+void BonusController::UpdateData() {
+    count = 0;
+    totalBonus = 0;
+    if (!itemBonus || !itemBonus->transform.parent()) return;
+    platform::Transform* chests = itemBonus->transform.parent();
+    platform::Ref<BonusController> self(this);
+    for (int i = 0; i < chests->childCount(); ++i) {
+        GameObject* chest = chests->GetChild(i)->gameObject;
+        count += 1;
+        SetShown(ClosedLook(chest), true);
+        SetShown(OpenLook(chest), false);
+        auto* button = chest->GetComponent<platform::Button>();
+        if (!button) continue;
+        button->interactable = true;
+        button->RemoveAllListeners();
+        platform::Ref<GameObject> chestRef(chest);
+        button->AddOnClick([self, chestRef] {
+            if (self && chestRef) self->Pick(chestRef.get());
+        });
+    }
+}
+
+void BonusController::Pick(GameObject* chest) {
+    if (platform::Random().Value() >= kEmptyChance) {
+        int amount = 0;
+        if (const SlotMachine* m = SlotMachine::Instance) {
+            const double lineBet = static_cast<double>(PayData::betline[m->betIndex]);
+            const auto low = static_cast<float>(lineBet);
+            const auto high = static_cast<float>(lineBet * m->lanes);
+            amount = static_cast<int>(platform::Random().Range(low, high));
+        }
+        OnSelected(chest, amount);
+        PlayOpenLook(chest, "Chest/Have");
+        SetShown(PrizeLabel(chest), true);
+        SetShown(EmptyMarker(chest), false);
+    } else {
+        OnSelected(chest, 0);
+        PlayOpenLook(chest, "Chest/Empty");
+        SetShown(PrizeLabel(chest), false);
+        SetShown(EmptyMarker(chest), true);
+    }
+}
+
+void BonusController::OnSelected(GameObject* chest, int bonus) {
+    if (count < 0) return;  // the game has ended
+    if (!clipTreasure.empty()) {
+        const std::size_t clip = bonus >= 1 ? 0 : 1;
+        if (clip < clipTreasure.size())
+            platform::Engine::Current().sound.PlayClipAtPoint(clipTreasure[clip], platform::Vec3{}, 1.0f);
+    }
+    auto reveal = [chest, bonus] {
+        if (!chest) return;
+        if (auto* b = chest->GetComponent<platform::Button>()) b->interactable = false;
+        if (GameObject* label = PrizeLabel(chest))
+            if (auto* text = label->GetComponent<platform::Text>()) text->text = std::to_string(bonus);
+        SetShown(ClosedLook(chest), false);
+        SetShown(OpenLook(chest), true);
+    };
+    SlotMachine* m = SlotMachine::Instance;
+
+    if (bonus < 1 || count < 1) {
+        // An empty chest (or a pick with none left) ends the game with what was won so far.
+        count = -1;
+        reveal();
+        DelayAction(kCloseDelay, [this] {
+            if (SlotMachine::Instance) SlotMachine::Instance->SetWin(totalBonus);
+            CloseChestScreen();
+        });
+        return;
+    }
+    reveal();
+    if (m) m->SetMoney(m->money + bonus);  // each prize is credited as it is found
+    count -= 1;
+    totalBonus += bonus;
+    if (count > 0) return;
+    // Every chest held a prize: the total shows at once (it was credited chest by chest).
+    if (m) m->SetWin(totalBonus);
+    DelayAction(kCloseDelay, [] { CloseChestScreen(); });
+}
+
+platform::RoutineHandle BonusController::DelayAction(float dTime, std::function<void()> action) {
+    return DelayActionOn(this, dTime, std::move(action));
+}
+
+bool BonusController::OnMessage(std::string_view name, const platform::MessageArg&) {
+    if (name != "UpdateData") return false;
+    UpdateData();
+    return true;
+}
+
+}  // namespace slots

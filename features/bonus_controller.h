@@ -1,0 +1,45 @@
+#pragma once
+// The chest pick game on the bonus screen: open chests one by one; a prize is credited at
+// once, an empty chest ends the game; the total is shown and the screen closes 3 s later.
+#include <functional>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/routine.h"
+#include "platform/sound.h"
+
+namespace slots {
+
+class BonusController : public platform::Behaviour<BonusController> {
+public:
+    // The chest game of the current scene; callers test it for presence.
+    static thread_local BonusController* Instance;
+
+    // One of the chests; every child of its parent is a chest. A chest is a button with
+    // child 0 the closed look and child 1 the open look (a GifImage), whose child 0 is the
+    // prize label and child 1 the empty marker.
+    platform::GameObject* itemBonus = nullptr;
+    std::vector<platform::ClipRef> clipTreasure;  // 0: a prize, 1: an empty chest; empty: silent
+    int count = 0;          // picks left; -1 once the game ended on an empty chest
+    double totalBonus = 0;  // sum of this game's prizes
+
+    void Awake() override { Instance = this; }
+    void OnDestroy() override {
+        if (Instance == this) Instance = nullptr;
+    }
+
+    // Prepares a new game: every chest closed and clickable, count = number of chests. Runs on
+    // every opening of the chest screen, before the first pick.
+    void UpdateData();
+    // Reveals `chest` holding `bonus` (0: empty) and advances the game; ignored once ended.
+    void OnSelected(platform::GameObject* chest, int bonus);
+    // Runs `action` after dTime seconds of game time, unless this object is switched off first.
+    platform::RoutineHandle DelayAction(float dTime, std::function<void()> action);
+
+    bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
+
+private:
+    void Pick(platform::GameObject* chest);
+};
+
+}  // namespace slots

@@ -1,0 +1,20 @@
+#pragma once
+// The feature components' DelayAction: wait some game time, then run an action once. The wait
+// belongs to the component, so it is dropped when the component's object is switched off.
+#include <functional>
+
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace slots {
+
+inline platform::Routine RunAfter(float dTime, std::function<void()> action) {
+    co_await platform::Wait(dTime);
+    action();
+}
+
+inline platform::RoutineHandle DelayActionOn(platform::Component* owner, float dTime, std::function<void()> action) {
+    return platform::StartRoutine(owner, RunAfter(dTime, std::move(action)));
+}
+
+}  // namespace slots

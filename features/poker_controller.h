@@ -1,0 +1,79 @@
+#pragma once
+// The risk game: a double-up gamble on the last win. Each bet deals a card from the deck; a
+// right colour doubles the pot, a right suit quadruples it, a wrong guess loses the pot and
+// the spin's win. Collect pays the pot; the sixth right guess in a row pays it by itself. The
+// five newest cards stay in a row.
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/routine.h"
+#include "platform/sound.h"
+#include "platform/sprite.h"
+
+namespace slots {
+
+enum class PokerType : int { Diamonds = 0, Hearts = 1, Spade = 2, Clubs = 3 };
+
+// One card face.
+struct Poker {
+    PokerType pokerType = PokerType::Diamonds;
+    platform::SpriteRef sprite;
+};
+
+// The suit of a card picture by the words in its name (case-sensitive, later words win):
+// "Diamonds", "Hearts", "Spade", "Clubs"; a name with none of them is Diamonds.
+PokerType SuitOf(const std::string& name);
+
+class PokerController : public platform::Behaviour<PokerController> {
+public:
+    // The risk game of the current scene (for the QA dumps); callers test it for presence.
+    static thread_local PokerController* Instance;
+
+    std::string pokerPath = "Cards/";  // resource folder of the card pictures
+    platform::SpriteRef faceDown;       // the back ("FaceDown" in its name)
+    std::vector<Poker> pokers;          // the deck, in the folder's order
+    platform::Transform* startPos = nullptr;  // where a new card appears (and its parent)
+    platform::Transform* endPos = nullptr;    // the history row: children are its slots
+    platform::GameObject* itemPoker = nullptr;  // card template (carries ItemPoker)
+    std::vector<platform::Transform*> cards;    // history, oldest first
+    std::vector<platform::Transform*> points;   // history slots
+    std::vector<platform::ClipRef> audioClips;  // 0: a right guess, 1: a wrong one
+    bool allowBet = true;  // false while a card is dealt
+    std::string typeBet;
+    platform::GameObject* curP = nullptr;  // the card being dealt
+    double lastWin = 0;                    // the pot of this gamble
+    int riskTimes = 0;                     // bets made in this gamble
+
+    // Loads the deck once, when the controller is created.
+    void Awake() override;
+    void OnDestroy() override;
+    // Takes the history slots from endPos.
+    void Start() override;
+
+    // A bet on "red", "black", "diamonds", "hearts", "spade" or "clubs"; ignored while a card
+    // is being dealt (any other text deals a card that neither wins nor loses).
+    void BetPoker(const std::string& type);
+    // Collect: pays the pot out and closes the screen. Ignored while a card is being dealt.
+    void Close();
+    // Closes as Close does, only after more than five bets. Ignored while a card is dealt.
+    void ResetTimes();
+    // Judging a dealt card: the pot becomes x times the stake / the gamble is lost.
+    void Win(int x);
+    void Lose();
+
+    // The card drawn by the last deal (-1 before any), for tests and QA.
+    int lastCard = -1;
+
+    bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
+
+private:
+    void InitPoker();
+    platform::Routine MoveThenFlipPoker();
+    void FlipCompleted();
+    void MovePoker();
+    void PayOut();
+    void Play(std::size_t clip) const;
+};
+
+}  // namespace slots

@@ -1,0 +1,183 @@
+#include "features/wheel_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/slot_machine.h"
+#include "features/bonus_controller.h"
+#include "features/delay_action.h"
+#include "features/fairy_controller.h"
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace slots {
+
+thread_local WheelController* WheelController::Instance = nullptr;
+
+namespace {
+
+constexpr float kAnyBand = 0.05f;         // v at most this: every segment may come up
+constexpr float kNoJackpotBand = 0.25f;   // v at most this: rewards up to 1,000,000
+constexpr double kBandCap = 1'000'000;
+constexpr double kCommonCap = 500'000;    // above kNoJackpotBand: rewards up to 500,000
+constexpr double kYellowAbove = 1'000'000;
+constexpr float kJitter = 10.0f;          // degrees either way
+constexpr int kMinTurns = 4, kMaxTurnsExcluded = 7;
+constexpr float kMinTurnTime = 3.0f, kMaxTurnTime = 5.0f;
+constexpr float kCloseDelay = 2.0f;
+constexpr double kFadeDelay = 1.0, kFadeTime = 2.0;
+// Redraws before the draw picks among the eligible segments directly. Both give the same
+// uniform result over them; the cap only bounds the loop.
+constexpr int kMaxRedraws = 10'000;
+
+}  // namespace
+
+void WheelController::Awake() {
+    Instance = this;
+    if (!itemReward) return;
+    platform::Transform* parent = itemReward->transform.parent();
+    for (std::size_t i = 0; i < wheelRewards.size(); ++i) {
+        platform::GameObject* label = i == 0 ? itemReward : scene()->Instantiate(itemReward, parent, true);
+        if (platform::Transform* child = label->transform.GetChild(0))
+            if (auto* text = child->gameObject->GetComponent<platform::Text>()) {
+                text->text = wheelRewards[i].Name;
+                if (wheelRewards[i].Reward > kYellowAbove) text->color = platform::Color::Yellow();
+            }
+        label->SetActive(true);
+    }
+}
+
+void WheelController::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void WheelController::OpenWheel() {
+    if (animator) animator->SetEnabled(true);
+    if (audioSource) audioSource->Play();
+    if (animator) animator->SetTrigger("Show");
+    if (chestGame) chestGame->UpdateData();
+}
+
+int WheelController::DrawSegment() const {
+    const int n = static_cast<int>(wheelRewards.size());
+    if (n == 0) return -1;
+    auto& random = platform::Random();
+    int index = random.Range(0, n);
+    const float v = random.Value();
+    if (v <= kAnyBand) return index;
+    const double cap = v <= kNoJackpotBand ? kBandCap : kCommonCap;
+    auto eligible = [&](int i) { return wheelRewards[static_cast<std::size_t>(i)].Reward <= cap; };
+    const int eligibleCount =
+        static_cast<int>(std::count_if(wheelRewards.begin(), wheelRewards.end(), [&](auto& w) { return w.Reward <= cap; }));
+    // Content is refused without a reward of at most 500,000; a wheel built without one keeps
+    // the first draw rather than loop for ever.
+    if (eligibleCount == 0) return index;
+    for (int redraws = 0; !eligible(index); ++redraws) {
+        if (redraws == kMaxRedraws) {
+            int k = random.Range(0, eligibleCount);
+            for (int i = 0; i < n; ++i)
+                if (eligible(i) && k-- == 0) {
+                    index = i;
+                    break;
+                }
+            break;
+        }
+        index = random.Range(0, n);
+    }
+    return index;
+}
+
+void WheelController::Wheel() {
+    const int n = static_cast<int>(wheelRewards.size());
+    if (turning_ || n == 0) return;
+    turning_ = true;
+    if (animator) animator->SetEnabled(false);
+    if (fxSouce) fxSouce->Play();
+    const int index = DrawSegment();
+    if (spinBut) spinBut->interactable = false;
+
+    auto& random = platform::Random();
+    const float jitter = random.Range(-kJitter, kJitter);
+    const int turns = random.Range(kMinTurns, kMaxTurnsExcluded);
+    // Segment i sits i * (360 / n) degrees round from the pointer (whole degrees).
+    const float target = jitter - static_cast<float>(index * (360 / n)) + static_cast<float>(turns * 360);
+    const float duration = random.Range(kMinTurnTime, kMaxTurnTime);
+    lastIndex = index;
+    lastTarget = target;
+    lastDuration = duration;
+
+    if (!wheelObj) {
+        DelayAction(duration, [this, index] { TurnEnded(index); });
+        return;
+    }
+    // The turn starts from the wheel's angle within one turn, so it always makes the full
+    // turns asked for (the stored angle keeps growing from spin to spin otherwise).
+    platform::Vec3& euler = wheelObj->localEulerAngles;
+    euler.z = std::fmod(euler.z, 360.0f);
+    if (euler.z < 0) euler.z += 360.0f;
+    platform::Ref<WheelController> self(this);
+    scene()
+        ->tweens()
+        .Rotate(wheelObj, platform::Vec3{0, 0, target}, duration, platform::RotateMode::FastBeyond360)
+        .OnComplete([self, index] {
+            if (self) self->TurnEnded(index);
+        });
+}
+
+void WheelController::TurnEnded(int index) {
+    const int reward = wheelRewards[static_cast<std::size_t>(index)].Reward;
+    if (SlotMachine* m = SlotMachine::Instance) {
+        m->SetMoney(m->money + reward);
+        m->SetWin(reward);
+    }
+    if (fxSouce) fxSouce->Stop();
+    DelayAction(kCloseDelay, [this] { Close(); });
+}
+
+void WheelController::Close() {
+    if (spinBut) spinBut->interactable = true;
+    if (FairyController::Instance) FairyController::Instance->WirzadMoveOut(true);
+    if (animator) animator->SetEnabled(true);
+    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(TyleStyle::Bonus);
+    FadeMusic();
+    turning_ = false;
+}
+
+void WheelController::FadeMusic() {
+    platform::AudioSource* music = audioSource;
+    scene()
+        ->tweens()
+        .To([this] { return volume; },
+            [this, music](double v) {
+                volume = static_cast<float>(v);
+                if (music) music->volume = volume;
+            },
+            0.0, kFadeTime)
+        .SetDelay(kFadeDelay)
+        .SetTarget(this)
+        .OnComplete([this, music] {
+            if (music) {
+                music->Stop();
+                music->volume = 1.0f;
+            }
+            volume = 1.0f;
+        });
+}
+
+platform::RoutineHandle WheelController::DelayAction(float dTime, std::function<void()> action) {
+    return DelayActionOn(this, dTime, std::move(action));
+}
+
+bool WheelController::OnMessage(std::string_view name, const platform::MessageArg&) {
+    if (name == "OpenWheel") {
+        OpenWheel();
+        return true;
+    }
+    if (name == "Wheel") {
+        Wheel();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace slots
