@@ -191,6 +191,9 @@ public:
     // ---- progression and online --------------------------------------------------------------
     void LevelUpdate(int exp);
     void SendJackpot(int addjp, bool isjp);
+    // Opens the ranking screen and asks for the ranking; closes it (posts nothing).
+    void GetRank();
+    void CloseRank();
 
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
 

@@ -1,8 +1,48 @@
-// The machine's side of the shared jackpot.
+// The machine's side of the shared jackpot: report a contribution or a win, show the pool,
+// credit a win.
+#include "online/jackpot_client.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "core/slot_machine.h"
+#include "online/server_address.h"
+#include "platform/engine.h"
+#include "platform/format.h"
+#include "platform/http.h"
 
 namespace slots {
 
-void SlotMachine::SendJackpot(int, bool) {}
+namespace {
+
+platform::Routine JackpotPost(SlotMachine* m, int addjp, bool isjp) {
+    const platform::HttpRequestRef req =
+        platform::Engine::Current().http.PostForm(ServerURL() + "/SLOTs/PHP/jackpot.php", {{"name", m->gameID},
+                                                                                           {"add", std::to_string(addjp)},
+                                                                                           {"isJackpot", isjp ? "True" : "False"}});
+    while (!req->isDone()) co_await platform::Wait(0.1);
+    // A failed request reads as an empty reply; so does a negative amount, which would take
+    // credits from the player on a win.
+    m->jackpot = 0;
+    double amount = 0;
+    if (req->error().empty() && platform::ParseDouble(req->text(), amount) && amount >= 0) m->jackpot = amount;
+    if (isjp) {
+        m->SetWin(m->lastWin + m->jackpot);
+        m->SetMoney(m->money + m->jackpot);
+        m->jackpot = 0;
+    }
+    if (m->labelJackpot) m->labelJackpot->text = "<color=yellow>JACKPOT:</color> " + platform::FormatMoney(m->jackpot);
+}
+
+}  // namespace
+
+int JackpotContribution(double totalBet) {
+    const double x = std::trunc(totalBet * static_cast<double>(0.1f));
+    if (!(x > 0)) return 0;
+    return static_cast<int>(std::min(x, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+void SlotMachine::SendJackpot(int addjp, bool isjp) { platform::StartRoutine(this, JackpotPost(this, addjp, isjp)); }
 
 }  // namespace slots

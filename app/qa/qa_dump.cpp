@@ -4,6 +4,8 @@
 #include "features/bonus_controller.h"
 #include "features/poker_controller.h"
 #include "features/wheel_controller.h"
+#include "online/item_rank.h"
+#include "online/ranking_controller.h"
 #include "platform/animator.h"
 #include "platform/ui.h"
 
@@ -152,9 +154,58 @@ Dump DumpTriggers(const Engine& engine, Cursor& cursor) {
     return out;
 }
 
-Dump DumpHttp(const Engine&, Cursor&) {
-    // The game sends no requests until its online parts are in.
-    return Dump::array();
+Dump DumpHttp(const Engine& engine, Cursor& cursor) {
+    Dump out = Dump::array();
+    auto& rs = engine.http.requests;
+    for (; cursor.http < rs.size(); ++cursor.http) {
+        const HttpRecord& r = rs[cursor.http];
+        Dump fields = Dump::object();
+        for (auto& f : r.fields) fields[f.name] = f.value;
+        Dump d = {{"method", r.method}, {"url", r.url}, {"fields", fields}};
+        if (!r.files.empty()) {
+            Dump files = Dump::array();
+            for (auto& f : r.files) files.push_back({{"name", f.name}, {"fileName", f.fileName}, {"bytes", f.size}});
+            d["files"] = files;
+        }
+        d["t"] = r.t;
+        out.push_back(d);
+    }
+    return out;
+}
+
+namespace {
+Dump RankRow(const ItemRank& row) {
+    auto text = [](const Text* t) { return t ? Dump(t->text) : Dump(); };
+    Dump d = {{"Rank", text(row.Rank)},   {"Name", text(row.Name)},     {"Level", text(row.Level)},
+              {"EXP", text(row.EXP)},     {"Credit", text(row.Credit)},
+              {"avatar", row.Avatar && row.Avatar->sprite ? Dump(row.Avatar->sprite->path) : Dump()}};
+    if (row.frameFire) d["frameFire"] = row.frameFire->activeSelf();
+    return d;
+}
+}  // namespace
+
+Dump DumpRanking() {
+    Dump d = Dump::object();
+    const RankingController* rc = RankingController::Instance;
+    if (!rc) return d;
+    Dump rows = Dump::array();
+    if (const Transform* list = rc->itemRank ? rc->itemRank->transform.parent() : nullptr) {
+        for (int i = 0; i < list->childCount(); ++i) {
+            const GameObject* child = list->GetChild(i)->gameObject;
+            if (child == rc->itemRank || child->IsDestroyed() || !child->activeSelf()) continue;
+            if (const auto* row = child->GetComponent<ItemRank>()) rows.push_back(RankRow(*row));
+        }
+    }
+    d["rows"] = rows;
+    if (const ItemRank* panel = rc->userRank ? rc->userRank->GetComponent<ItemRank>() : nullptr) {
+        Dump p = RankRow(*panel);
+        p["shown"] = rc->userRank->activeSelf();
+        if (panel->updateObj) p["editorOpen"] = panel->updateObj->activeSelf();
+        if (panel->textUpdate) p["textUpdate"] = panel->textUpdate->text;
+        d["panel"] = p;
+    }
+    d["open"] = SlotMachine::Instance && SlotMachine::Instance->ranking && SlotMachine::Instance->ranking->activeSelf();
+    return d;
 }
 
 }  // namespace slots::qa

@@ -25,5 +25,7 @@ Dump DumpSettings(const platform::SettingsStore& store);
 Dump DumpSounds(const platform::Engine& engine, Cursor& cursor);
 Dump DumpTriggers(const platform::Engine& engine, Cursor& cursor);
 Dump DumpHttp(const platform::Engine& engine, Cursor& cursor);
+// The ranking list's rows, the player's panel, and whether the screen is open.
+Dump DumpRanking();
 
 }  // namespace slots::qa

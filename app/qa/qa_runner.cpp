@@ -11,7 +11,9 @@
 #include "content/machine_content.h"
 #include "content/scenes.h"
 #include "core/slot_machine.h"
+#include "online/server_address.h"
 #include "platform/engine.h"
+#include "platform/input_field.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 
@@ -157,6 +159,46 @@ struct Runner::State {
             engine.Advance(s);
         } else if (cmd == "force-roll" || cmd == "force-result") {
             Force(w, cmd == "force-result");
+        } else if (cmd == "server") {
+            need(2);
+            // The game's server: the setting is read at every request, so this works live too.
+            store.SetString(kServerUrlKey, w[1]);
+            engine.http.UseNetwork();
+        } else if (cmd == "wait-http") {
+            if (w.size() > 2) throw ScriptError("wait-http takes at most 1 argument(s)");
+            const double limit = w.size() == 2 ? ParseNumber(w[1], "time") : 30.0;
+            if (limit < 0 || limit > 1e5) throw ScriptError("wait-http takes 0 to 100000 seconds");
+            NeedScene();
+            // Game time moves in 0.1 s steps (the routines' polling period) while requests are
+            // out; between steps the network gets a moment of real time. Once none is out, one
+            // more period lets every routine read its reply (which may send the next request).
+            for (double waited = 0; waited < limit; waited += 0.1) {
+                const bool quiet = engine.http.InFlight() == 0;
+                if (!quiet) engine.http.WaitForActivity(20);
+                engine.Advance(0.1);
+                if (quiet && engine.http.InFlight() == 0) break;
+            }
+            if (engine.http.InFlight() > 0)
+                throw ScriptError("requests still unanswered after " + (w.size() == 2 ? w[1] : std::string("30")) + " s");
+        } else if (cmd == "device") {
+            need(2);
+            engine.device.SetIdentifier(w[1]);
+        } else if (cmd == "type") {
+            if (w.size() < 2) throw ScriptError("type takes a control and a text");
+            platform::GameObject* obj = NeedScene().FindObject(w[1]);
+            auto* field = obj ? obj->GetComponent<platform::InputField>() : nullptr;
+            if (!field) throw ScriptError("\"" + w[1] + "\" is not an input field");
+            // The text is the rest of the line after the name, as written.
+            const auto nameAt = line.find(w[1], line.find("type") + 4);
+            std::string text = line.substr(nameAt + w[1].size());
+            const auto first = text.find_first_not_of(" \t");
+            text = first == std::string::npos ? "" : text.substr(first);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+            field->text.clear();
+            field->Type(text);
+        } else if (cmd == "pick") {
+            need(2);
+            if (!engine.picker.Choose(w[1])) throw ScriptError("cannot pick \"" + w[1] + "\": not a JPEG or PNG picture");
         } else if (cmd == "dump") {
             if (w.size() < 2) throw ScriptError("dump what?");
             nlohmann::ordered_json j;
@@ -175,6 +217,7 @@ struct Runner::State {
                 else if (what == "sounds") j = DumpSounds(engine, cursor);
                 else if (what == "triggers") j = DumpTriggers(engine, cursor);
                 else if (what == "http") j = DumpHttp(engine, cursor);
+                else if (what == "ranking") j = DumpRanking();
                 else throw ScriptError("unknown dump \"" + what + "\"");
             }
             out << j.dump() << "\n";

@@ -9,7 +9,19 @@
 //   key NAME                                  a key press (Escape, Space, BackQuote, ...)
 //   advance SECONDS                           run the frame loop for that much game time
 //   force-roll S*15 | force-result S*15       symbols of the next spin, reel by reel, top row first
-//   dump machine|texts|symbols|settings|sounds|triggers|http | dump object NAME
+//   server URL                                the game's server: sets "serverURL" and goes online
+//                                             (without it requests fail at once, as offline)
+//   wait-http [SECONDS]                       steps 0.1 s of game time until no request is out
+//                                             (at most SECONDS, default 30; an error if still out)
+//   device ID                                 this run's device identifier
+//   type NAME TEXT                            the input field NAME's text becomes TEXT, as typed
+//   pick FILE                                 the gallery picker chooses FILE
+//   pick FILE                                 the gallery picker chooses FILE
+//   drag NAME DX DY SECONDS                   a pointer drag on the object NAME (or the nearest
+//                                             one above it that takes drags) by DX, DY over
+//                                             SECONDS of game time
+//   pause on|off                              the application goes to the background or back
+//   dump machine|texts|symbols|settings|sounds|triggers|http|ranking | dump object NAME
 // An error stops the script with its line number and a non-zero exit status.
 #include <iosfwd>
 #include <memory>
