@@ -13,11 +13,8 @@
 #include "platform/ads.h"
 #include "platform/device.h"
 #include "platform/http.h"
-#include "platform/device.h"
-#include "platform/http.h"
 #include "platform/input.h"
 #include "platform/log.h"
-#include "platform/picker.h"
 #include "platform/picker.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -72,9 +69,6 @@ public:
     LogService log;
     SoundService sound;
     InputState input;
-    HttpService http{*this};  // web requests; offline until a transport is set
-    PickerService picker;     // the gallery picker
-    DeviceService device;     // this installation's identifier
     AdService ads;
     HttpService http{*this};  // web requests; offline until a transport is set
     PickerService picker;     // the gallery picker
