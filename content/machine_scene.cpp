@@ -5,8 +5,11 @@
 #include "content/scene_parts.h"
 #include "content/scene_kit.h"
 #include "core/pay_table.h"
+#include "core/reel.h"
 #include "core/slot_machine.h"
+#include "evaluation/highlight_line.h"
 #include "features/gif_image.h"
+#include "progression/experience.h"
 #include "platform/engine.h"
 
 namespace slots::content {
@@ -38,9 +41,11 @@ struct MachineBuilder {
         m->gameID = def.gameID;
         m->betIndex = def.betIndex;
         m->isAuto = def.isAuto;
+        kit.Node("Experience", nullptr)->AddComponent<Experience>();
 
         BuildPayTable();
         BuildTemplates();
+        BuildHighlight();
         GameObject* canvas = scene.CreateObject("Canvas");
         BuildBackground(&canvas->transform);
         BuildMainScreen(&canvas->transform);
@@ -74,10 +79,18 @@ struct MachineBuilder {
         auto* choice = scene.CreateObject("Choice", &cell->transform)->AddComponent<SpriteRenderer>();
         choice->sprite = GetSprite("UI/ChoiceFrame");
         choice->gameObject()->AddComponent<GifImage>();
+        cell->AddComponent<Tile>();
         m->cellItemPrefab = cell;
         GameObject* anticipation = scene.CreateTemplate("Anticipation");
         anticipation->AddComponent<SpriteRenderer>()->sprite = GetSprite("FX/Anticipation");
         m->realPartical = anticipation;
+    }
+
+    void BuildHighlight() {
+        // The payline drawn over the reels: four segments joining the five cells of a line.
+        GameObject* h = scene.CreateObject("Highlight");
+        for (int i = 0; i < 4; ++i) kit.Node("Segment" + std::to_string(i + 1), &h->transform)->AddComponent<LineRenderer>();
+        m->highlightLine = h->AddComponent<HighlightLine>();
     }
 
     void BuildBackground(Transform* canvas) {
@@ -161,7 +174,8 @@ struct MachineBuilder {
         closeOffer->AddOnClick([offer] { offer->GetComponent<Animator>()->SetTrigger("Close"); });
 
         GameObject* fx = kit.Node("FxImage", canvas, {0, 60});
-        kit.Picture("Caption", &fx->transform, {}, "", {640, 200});
+        fx->AddComponent<Image>()->size = {640, 200};
+        fx->AddComponent<GifImage>()->loop = false;
         m->fxImage = fx;
         m->pathTextWin = {"GIFs/Text/Win", "GIFs/Text/BigWin", "GIFs/Text/MegaWin", "GIFs/Text/FreeSpins",
                           "GIFs/Text/Jackpot"};

@@ -104,7 +104,7 @@ void Line::RollCells(bool isLinear) {
     const int c = (idx == 0 || idx == 4) ? symbols - 1 : symbols;
     wrap->SetTileType(platform::Random().Range(0, c));
     items = next;
-    if (!isLinear && m) m->ChangeResult(idx, {items[2], items[3], items[4]});
+    if (!isLinear && m) m->StopReel(idx, {items[2], items[3], items[4]});
     for (int slot = 0; slot < 7; ++slot) items[static_cast<std::size_t>(slot)]->TweenMoveTo(slot, isLinear);
 }
 

@@ -1,10 +1,72 @@
-// The reel grid: five reels of seven cells, built at start-up.
+// The reel grid: five reels of seven cells, built at start-up, and the choice frames.
+#include <cstdio>
+
+#include "core/reel.h"
 #include "core/slot_machine.h"
+#include "platform/engine.h"
+#include "platform/scene.h"
 
 namespace slots {
 
-void SlotMachine::BuildGrid() {}
+namespace {
+std::string Numbered(const char* prefix, int n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%03d", prefix, n);
+    return buf;
+}
+}  // namespace
 
-void SlotMachine::ClearChoice() {}
+void SlotMachine::BuildGrid() {
+    platform::Scene& sc = *scene();
+    lines.assign(static_cast<std::size_t>(totalLine), nullptr);
+    lineList.assign(static_cast<std::size_t>(totalLine), nullptr);
+    objsc.clear();
+    for (int k = 0; k < totalLine; ++k) {
+        platform::GameObject* base = sc.CreateObject(Numbered("Base", k + 1), transform());
+        platform::GameObject* lineObj = sc.CreateObject(Numbered("Line", k + 1), &base->transform);
+        Line* line = lineObj->AddComponent<Line>();
+        line->idx = k;
+        lines[static_cast<std::size_t>(k)] = &lineObj->transform;
+        // Reels stand side by side along the right axis; the forward axis runs down the reel.
+        lineObj->transform.localPosition = {(static_cast<float>(k) - 4.5f) * cellSize.x, 0, cellSize.y};
+        lineObj->transform.localScale = platform::Vec3::One();
+        for (int i = 0; i < totalCell; ++i) {
+            platform::GameObject* cellObj = sc.Instantiate(cellItemPrefab, &lineObj->transform, true);
+            if (!cellObj) continue;
+            cellObj->name = Numbered("Tile", i + 1);
+            Tile* tile = cellObj->GetComponent<Tile>();
+            if (!tile) continue;
+            tile->height = cellSize.y;
+            tile->slotMachine = this;
+            tile->SetTileType(platform::Random().Range(0, totalSymbols));
+            tile->lineScript = line;
+            line->items[static_cast<std::size_t>(i)] = tile;
+            tile->idx = i;
+            cellObj->transform.localPosition = {0, 0, static_cast<float>(i) * cellSize.y};
+            cellObj->transform.localScale = cellScale;
+            cellObj->transform.localEulerAngles = {};
+            if (i == 3 && realPartical) {
+                platform::GameObject* fx = sc.Instantiate(realPartical, &lineObj->transform, true);
+                fx->transform.localPosition = cellObj->transform.localPosition;
+                fx->SetActive(false);
+                objsc.push_back(fx);
+            }
+        }
+        lineList[static_cast<std::size_t>(k)] = line;
+    }
+    items.clear();
+    std::vector<Tile*> all;
+    gameObject()->GetComponentsInChildren<Tile>(all, true);
+    items = std::move(all);
+    ClearChoice();
+}
+
+void SlotMachine::ClearChoice() {
+    ClearHighlight(false);
+    for (Line* line : lineList)
+        if (line)
+            for (Tile* t : line->items)
+                if (t) t->UnSetChoice();
+}
 
 }  // namespace slots

@@ -170,6 +170,8 @@ public:
     int RandomType();
     int GetColumn(int index) const;
     void ChangeResult(int column, const std::vector<Tile*>& tiles);
+    // The reel's last roll step: forced stops (QA), the result rules, then forced results.
+    void StopReel(int column, const std::vector<Tile*>& tiles);
 
     // ---- settlement and presentation ---------------------------------------------------------
     void FindMatch(int baseX, int baseY);
@@ -200,6 +202,38 @@ public:
     // QA forced stops: 15 symbol indices (reel by reel, top row first) that the next spin's
     // reels show, before the result rules (forcedRoll) or after them (forcedResult).
     std::vector<int> forcedRoll, forcedResult;
+
+private:
+    platform::Routine WaitHolder();
+    void DoRoll();
+    platform::Routine RepeatAction(float dTime, int count, std::function<void()> callback1,
+                                   std::function<void()> callback2, std::function<void()> callback3, int col);
+    platform::Routine ChangeColumn(std::vector<Tile*> tiles);
+    void ApplyForced(int column, const std::vector<Tile*>& tiles, std::vector<int>& forced);
+    bool ReplaceFirst(const std::vector<Tile*>& tiles, int symbol);
+    void PlayOnce(const platform::ClipRef& clip);
+
+    // Settlement steps (evaluation/).
+    struct Priced {
+        double pay = 0;
+        int count = 0;
+        int symbol = -1;
+        bool fiveWild = false;
+    };
+    Priced PriceLine(int k, int baseX, int baseY) const;
+    Tile* Cell(int baseX, int baseY, int reel, int row) const;
+    void AllLinesDisplay();
+    void LineByLineDisplay();
+    void BigWinDisplay(int totalBonus);
+    void ScheduleHandBack(double delay, int totalBonus);
+    void ScatterRule(int scatterCount, int baseX, int baseY);
+    int OtherRule();
+    void BonusRule(int totalBonus, int baseX, int baseY);
+    void JackpotRule();
+    void MarkCells(int baseX, int baseY, int symbol, float seconds);
+
+    std::vector<int> normalSymbols_;  // Normal symbol indices, found at start
+    friend class Line;
 };
 
 }  // namespace slots

@@ -1,19 +1,195 @@
-// The spin: from the press to the stopped grid, and the auto loop.
+// The spin: from the press to the stopped grid, and the loop that spins again by itself.
+#include "core/reel.h"
 #include "core/slot_machine.h"
 #include "platform/engine.h"
+#include "platform/scene.h"
 
 namespace slots {
 
-void SlotMachine::OnSpinPress(bool) {}
-void SlotMachine::DoSpin() {}
-void SlotMachine::ToggleAuto() {}
-void SlotMachine::Spin() {}
-void SlotMachine::AutoSpin() {}
-void SlotMachine::ExitGame() { platform::Engine::Current().quitRequested = true; }
+using platform::Routine;
+using platform::Wait;
 
 namespace {
-platform::Routine RunLater(float dTime, std::function<void()> action) {
-    co_await platform::Wait(dTime);
+constexpr float kStepInterval = 0.05f;
+constexpr float kHoldForAuto = 2.0f;
+// The contribution and the experience of a spin: a tenth of the total bet, the tenth being the
+// single-precision constant widened to double.
+int TenthOf(double totalBet) { return static_cast<int>(totalBet * static_cast<double>(0.1f)); }
+}  // namespace
+
+// ---- the spin button -------------------------------------------------------------------------
+
+void SlotMachine::OnSpinPress(bool isDown) {
+    if (isDown) {
+        waitHolder.Stop();
+        waitHolder = platform::StartRoutine(this, WaitHolder());
+    } else {
+        waitHolder.Stop();
+    }
+}
+
+Routine SlotMachine::WaitHolder() {
+    co_await Wait(kHoldForAuto);
+    if (butSpin && butSpin->activeSelf()) {
+        butSpin->SetActive(false);
+        if (butAutoSpin) butAutoSpin->SetActive(true);
+        ToggleAuto();
+        if (clickSound) clickSound->Play();
+    }
+}
+
+void SlotMachine::DoSpin() {
+    // A click that ends a long press finds auto mode on and starts nothing.
+    if (!isAuto) Spin();
+}
+
+void SlotMachine::ToggleAuto() {
+    isAuto = !isAuto;
+    if (!isAuto) {
+        // During free spins the loop keeps going until they run out.
+        if (totalFreeSpins <= 0) autoSpinCorotine.Stop();
+        if (butSpin) butSpin->SetActive(true);
+        if (butAutoSpin) butAutoSpin->SetActive(false);
+    } else if (isInput) {
+        Spin();
+    }
+}
+
+// ---- the spin --------------------------------------------------------------------------------
+
+void SlotMachine::Spin() {
+    if (!isInput) return;
+    scatterChoiseCorotine.Stop();
+    showChoiseCorotine.Stop();
+    if (money < totalBet) AutoBet();
+    if (money < totalBet) AutoLine();
+    if (money < totalBet) return;
+    if (lanes == 0 || money == 0) return;
+    for (platform::Button* b : disableWhenSpin)
+        if (b) b->interactable = false;
+    ClearChoice();
+    RandomStateResult();
+    DoRoll();
+    const int x = TenthOf(totalBet);
+    SendJackpot(x, false);
+    LevelUpdate(timeCounter > 0 ? x * 2 : x);
+    if (spinSound) spinSound->Play();
+    if (totalSpin != -1) {
+        totalSpin += 1;
+        auto& settings = platform::Settings();
+        settings.SetInt("totalSpin", totalSpin);
+        settings.Flush();
+    }
+}
+
+void SlotMachine::DoRoll() {
+    wasHearWild = false;
+    for (int c = 0; c < 5; ++c) wassc[c] = false;
+    for (platform::GameObject* fx : objsc)
+        if (fx) fx->SetActive(false);
+    for (int c = 0; c < totalLine && c < static_cast<int>(lines.size()); ++c) {
+        platform::GameObject* reel = lines[static_cast<std::size_t>(c)]->gameObject;
+        platform::StartRoutine(
+            this, RepeatAction(
+                      kStepInterval, 8 + 5 * c, [reel] { reel->SendMessage("RollCells", true); },
+                      [this] {
+                          if (stopSound) stopSound->Play();
+                      },
+                      [reel] { reel->SendMessage("RollCells", false); }, c));
+    }
+    isInput = false;
+}
+
+Routine SlotMachine::RepeatAction(float dTime, int count, std::function<void()> callback1,
+                                  std::function<void()> callback2, std::function<void()> callback3, int col) {
+    for (;;) {
+        // Anticipation raised for this reel: it rolls 7 x its index steps longer.
+        if (col != -1 && count >= 2 && col < 5 && wassc[col]) {
+            count += 7 * col;
+            wassc[col] = false;
+        }
+        if (count >= 2) callback1();
+        else callback3();
+        count -= 1;
+        if (count < 1) co_return;
+        if (count == 1) callback2();  // one interval before the last step
+        co_await Wait(dTime);
+    }
+}
+
+void SlotMachine::StopReel(int column, const std::vector<Tile*>& tiles) {
+    ApplyForced(column, tiles, forcedRoll);
+    ChangeResult(column, tiles);
+    ApplyForced(column, tiles, forcedResult);
+    if (column == totalLine - 1) {
+        forcedRoll.clear();
+        forcedResult.clear();
+    }
+}
+
+void SlotMachine::ApplyForced(int column, const std::vector<Tile*>& tiles, std::vector<int>& forced) {
+    if (forced.size() != 15) return;
+    for (std::size_t row = 0; row < tiles.size() && row < 3; ++row)
+        tiles[row]->SetTileType(forced[static_cast<std::size_t>(column) * 3 + row]);
+}
+
+// ---- after the last reel -----------------------------------------------------------------------
+
+Routine SlotMachine::ChangeColumn(std::vector<Tile*> tiles) {
+    keepCheck = false;
+    co_await Wait(1.0);
+    if (indexRandom != -1) {
+        const int boost = indexRandom;
+        std::vector<int> boostedReels;
+        for (std::size_t r = 0; r + 2 < tiles.size(); r += 3)
+            for (std::size_t k = r; k < r + 3; ++k)
+                if (tiles[k]->GetTileType() == boost) {
+                    boostedReels.push_back(static_cast<int>(r / 3));
+                    break;
+                }
+        if (static_cast<int>(boostedReels.size()) >= GetColumn(boost)) {
+            int scatters = 0;
+            for (Tile* t : tiles) scatters += t->GetTileType() == scatterIndex;
+            if (scatters >= 3) {
+                totalFreeSpins += PayData::totalFreeSpins;
+                platform::StartRoutine(this, FXRandom());
+                SetFreeSpins(totalFreeSpins);
+                co_await Wait(PayData::timeShowChoise);
+            }
+            // Spread the boost symbol over every reel that shows it, one cell at a time.
+            keepCheck = true;
+            for (int reel : boostedReels)
+                for (int row = 0; row < 3; ++row) {
+                    Tile* t = tiles[static_cast<std::size_t>(reel * 3 + row)];
+                    if (t->GetTileType() == boost) continue;
+                    t->SetTileType(boost);
+                    if (soundRandom.size() > 1) PlayOnce(soundRandom[1]);
+                    co_await Wait(0.25);
+                }
+        }
+    }
+    co_await Wait(0.25);
+    FindMatch(0, 2);
+}
+
+void SlotMachine::AutoSpin() {
+    DelayAction(1.0f, [this] {
+        if (inRisk) return;
+        if (!isAuto && totalFreeSpins <= 0) return;
+        isInput = true;
+        Spin();
+    });
+}
+
+void SlotMachine::ExitGame() { platform::Engine::Current().quitRequested = true; }
+
+void SlotMachine::PlayOnce(const platform::ClipRef& clip) {
+    platform::Engine::Current().sound.PlayClipAtPoint(clip, platform::Vec3{}, 1.0f);
+}
+
+namespace {
+Routine RunLater(float dTime, std::function<void()> action) {
+    co_await Wait(dTime);
     action();
 }
 }  // namespace

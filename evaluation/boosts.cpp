@@ -1,8 +1,94 @@
-// The machine's surroundings: the background picture and the special offer.
+// Random boosts and the machine's surroundings: the boost symbol draw after a free-spin award,
+// the two-minute booster, the background picture and the special offer.
+#include <cstdio>
+
 #include "core/slot_machine.h"
+#include "evaluation/jackpot_burst.h"
+#include "features/gif_image.h"
 #include "platform/engine.h"
+#include "platform/scene.h"
 
 namespace slots {
+
+using platform::Routine;
+using platform::Wait;
+
+namespace {
+platform::Animator* AnimatorOf(platform::Transform* t) { return t ? t->gameObject->GetComponent<platform::Animator>() : nullptr; }
+void Fire(platform::Transform* t, const char* trigger) {
+    if (auto* a = AnimatorOf(t)) a->SetTrigger(trigger);
+}
+platform::Image* ImageOf(platform::Transform* t) { return t ? t->gameObject->GetComponent<platform::Image>() : nullptr; }
+}  // namespace
+
+Routine SlotMachine::FXRandom() {
+    platform::Transform* award = cardRandom ? cardRandom->GetChild(0) : nullptr;
+    platform::Transform* symbolCard = cardRandom ? cardRandom->GetChild(1) : nullptr;
+    platform::Transform* anchor = cardRandom ? cardRandom->GetChild(2) : nullptr;
+    // t = 0: the award card, first award or on top of free spins still left.
+    if (auto clip = SoundBonus(TyleStyle::Scatter)) PlayOnce(clip);
+    if (spritesRandom.size() > 2)
+        if (auto* img = ImageOf(award)) img->sprite = spritesRandom[totalFreeSpins <= PayData::totalFreeSpins ? 0 : 1];
+    if (award) award->gameObject->SetActive(true);
+    Fire(award, "Open");
+    co_await Wait(1.0);
+    const bool firstAward = totalFreeSpins <= PayData::totalFreeSpins;
+    co_await Wait(2.0);
+    Fire(award, "Close");
+    if (!firstAward) {
+        co_await Wait(1.0);
+        if (award) award->gameObject->SetActive(false);
+        DisplayFreeSpins(true);
+        co_return;
+    }
+    // t = 3 s: shuffle the symbol card; the 13th draw, at 6 s, is the boost symbol.
+    if (symbolCard) {
+        SetFloating(symbolCard->gameObject, false);
+        symbolCard->localPosition = {};
+    }
+    Fire(symbolCard, "Open");
+    for (float c = 3.0f; c >= 0; c -= 0.25f) {
+        indexRandom = RandomType();
+        if (!soundRandom.empty()) PlayOnce(soundRandom[0]);
+        if (auto* img = ImageOf(symbolCard); img && indexRandom >= 0)
+            img->sprite = payTable->settingPays[static_cast<std::size_t>(indexRandom)].sprite;
+        co_await Wait(0.25);
+    }
+    // t = 6.25 s: the card flies to its resting place.
+    if (symbolCard && anchor) scene()->tweens().Move(symbolCard, anchor->position(), 2.0).SetEase(platform::Ease::InSine);
+    co_await Wait(1.0);
+    if (award) award->gameObject->SetActive(false);
+    co_await Wait(2.0);
+    if (symbolCard) SetFloating(symbolCard->gameObject, true);
+    DisplayFreeSpins(true);
+}
+
+Routine SlotMachine::FXBooster(platform::Transform* boster) {
+    platform::Transform* announcement = boster->GetChild(0);
+    platform::Transform* countdown = boster->GetChild(1);
+    timeCounter = 120;
+    Fire(announcement, "Open");
+    if (announcement)
+        if (auto* gif = announcement->gameObject->GetComponent<GifImage>()) gif->Gif();
+    if (auto clip = SoundBonus(TyleStyle::Other)) PlayOnce(clip);
+    co_await Wait(3.0);
+    Fire(announcement, "Close");
+    Fire(countdown, "Open");
+    platform::Text* label = countdown ? countdown->gameObject->GetComponentInChildren<platform::Text>(true) : nullptr;
+    timeCounter -= 2;
+    for (;;) {
+        if (timeCounter < 0) {
+            Fire(countdown, "Close");
+            co_return;
+        }
+        const int left = static_cast<int>(timeCounter);
+        char text[64];
+        std::snprintf(text, sizeof text, "BOOSTER TIME REMAINING: %d:%02d", left / 60, left % 60);
+        if (label) label->text = text;
+        timeCounter -= 1;
+        co_await Wait(1.0);
+    }
+}
 
 void SlotMachine::UpdateBackground() {
     if (background.empty()) return;

@@ -1,14 +1,165 @@
-// Settling a spin: paylines, stake or free spin, win, and what follows.
+// Settling a spin: every active payline is priced, the stake or a free spin is taken, the win
+// is credited, and the presentation, the feature rules and the hand-back are scheduled.
+#include "core/reel.h"
 #include "core/slot_machine.h"
+#include "platform/engine.h"
 
 namespace slots {
 
-void SlotMachine::FindMatch(int, int) {}
-void SlotMachine::DisplayHighlight(int, int, bool) {}
-void SlotMachine::ClearHighlight(bool) {}
-platform::ClipRef SlotMachine::SoundBonus(TyleStyle) const { return nullptr; }
-bool SlotMachine::CheckBonus(int) const { return false; }
-platform::Routine SlotMachine::FXRandom() { co_return; }
-platform::Routine SlotMachine::FXBooster(platform::Transform*) { co_return; }
+namespace {
+constexpr double kBigWinFloor = 10'000'000;
+}
+
+Tile* SlotMachine::Cell(int baseX, int baseY, int reel, int row) const {
+    return lineList[static_cast<std::size_t>(baseX + reel)]->items[static_cast<std::size_t>(baseY + row)];
+}
+
+SlotMachine::Priced SlotMachine::PriceLine(int k, int baseX, int baseY) const {
+    Priced p;
+    int cells[5];
+    for (int r = 0; r < 5; ++r) cells[r] = Cell(baseX, baseY, r, PayData::line[k][r])->GetTileType();
+    const auto& pays = payTable->settingPays;
+    auto payOf = [&](int symbol, int n) {
+        const auto& list = pays[static_cast<std::size_t>(symbol)].tylePay;
+        return n - 1 < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(n - 1)] : 0;
+    };
+    if (!keepCheck) {
+        // The line symbol is the first that is not the wild (the wild itself on five wilds).
+        int symbol = wildIndex;
+        for (int c : cells)
+            if (c != wildIndex) {
+                symbol = c;
+                break;
+            }
+        int m = 0;
+        for (int r = 1; r < 5; ++r) {
+            if (cells[r] == scatterIndex) break;
+            if (cells[r] != symbol && cells[r] != wildIndex) break;
+            ++m;
+        }
+        p.fiveWild = wildIndex >= 0 && cells[0] == wildIndex && cells[1] == wildIndex && cells[2] == wildIndex &&
+                     cells[3] == wildIndex && cells[4] == wildIndex;
+        if (m >= 1 && symbol >= 0) {
+            const int pay = payOf(symbol, m + 1);
+            if (pay >= 1) {
+                p.pay = pay;
+                p.count = m + 1;
+                p.symbol = symbol;
+            }
+        }
+        return p;
+    }
+    // A boosted spin pays the boost symbol and the wild wherever they lie on the line.
+    if (indexRandom < 0) return p;
+    int n = 0;
+    for (int c : cells) n += c == indexRandom || c == wildIndex;
+    p.fiveWild = indexRandom == wildIndex && n == 5;
+    if (n >= 2) {
+        const int pay = payOf(indexRandom, n);
+        if (pay >= 1) {
+            p.pay = pay;
+            p.count = n;
+            p.symbol = indexRandom;
+        }
+    }
+    return p;
+}
+
+void SlotMachine::FindMatch(int baseX, int baseY) {
+    // 1-2.
+    for (platform::Button* b : disableWhenSpin)
+        if (b) b->interactable = true;
+    bingoList.clear();
+    typeList.clear();
+    countList.clear();
+    // 3. Census of the visible cells, row by row.
+    int scatterCount = 0, totalBonus = 0, otherCount = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int reel = 0; reel < 5; ++reel) {
+            Tile* t = Cell(baseX, baseY, reel, row);
+            const int k = t->GetTileType();
+            if (k == scatterIndex) ++scatterCount;
+            if (k == bonusIndex) ++totalBonus;
+            if (k == otherIndex) {
+                ++otherCount;
+                tileOther = t;
+            }
+        }
+    // 4. Paylines.
+    double lineTotal = 0;
+    bool fiveWild = false;
+    for (int k = 0; k < lanes && k < PayData::LineCount(); ++k) {
+        const Priced p = PriceLine(k, baseX, baseY);
+        fiveWild |= p.fiveWild;
+        if (p.count == 0) continue;
+        bingoList.push_back(k);
+        typeList.push_back(p.symbol);
+        countList.push_back(p.count);
+        lineTotal += p.pay;
+    }
+    // 5. Boosted marking: every boost or wild cell of every active line, for the whole display.
+    if (keepCheck) {
+        const float t = 0.5f * static_cast<float>(bingoList.size() + 1);
+        for (int k = 0; k < lanes && k < PayData::LineCount(); ++k)
+            for (int r = 0; r < 5; ++r) {
+                Tile* cell = Cell(baseX, baseY, r, PayData::line[k][r]);
+                if (cell->GetTileType() == indexRandom || cell->GetTileType() == wildIndex) cell->ShowChoice(t);
+            }
+    }
+    // 6. The stake of a paid spin is taken now, when the result is settled.
+    if (totalFreeSpins < 1) {
+        SetMoney(money - totalBet);
+    } else {
+        totalFreeSpins -= 1;
+        SetFreeSpins(totalFreeSpins);
+        if (totalFreeSpins < 1) {
+            DisplayFreeSpins(false);
+            showTotalWin = true;
+        }
+    }
+    // 7.
+    const double w = lineTotal * bet;
+    SetWin(w);
+    SetMoney(money + w);
+    // 8.
+    if (!bingoList.empty()) {
+        isHighlight = true;
+        if (keepCheck) LineByLineDisplay();
+        else DelayAction(1.0f, [this] { AllLinesDisplay(); });
+    }
+    // 9.
+    DelayAction(1.0f, [this] { isInput = true; });
+    // 10-12.
+    ScatterRule(scatterCount, baseX, baseY);
+    const int boosters = otherCount >= 1 ? OtherRule() : 0;
+    showChoiseCorotine.Stop();
+    showChoiseCorotine = DelayAction(1.0f, [this, totalBonus, baseX, baseY] { BonusRule(totalBonus, baseX, baseY); });
+    // 13. A big win or the end of a free-spin series takes over the hand-back.
+    const bool displayDue = showTotalWin || (totalFreeSpins < 1 && !fiveWild && !bingoList.empty() &&
+                                             lastWin > totalBet && lastWin >= kBigWinFloor);
+    if (displayDue) {
+        showWin = false;
+        DelayAction(1.0f, [this, totalBonus] { BigWinDisplay(totalBonus); });
+    }
+    // 14.
+    if (fiveWild) JackpotRule();
+    // 15.
+    if (displayDue) return;
+    double d = 1;
+    d += 4.0 * boosters;
+    if (fiveWild) d += 2;
+    if (!bingoList.empty()) d += PayData::timeShowChoise;
+    if (scatterCount >= 3 && d <= 1) d += PayData::timeShowChoise;
+    if (lastWin == 0 && scatterCount < 3 && otherCount == 0) d = 0;
+    ScheduleHandBack(d, totalBonus);
+}
+
+void SlotMachine::ScheduleHandBack(double delay, int totalBonus) {
+    autoSpinCorotine.Stop();
+    autoSpinCorotine = DelayAction(static_cast<float>(delay), [this, totalBonus] {
+        // A won bonus resumes play through the feature's close instead.
+        if (!CheckBonus(totalBonus)) AutoSpin();
+    });
+}
 
 }  // namespace slots

@@ -1,6 +1,10 @@
 // Showing what a spin won: the win labels, the free-spin counter and panel.
+#include "core/reel.h"
 #include "core/slot_machine.h"
+#include "evaluation/highlight_line.h"
+#include "platform/engine.h"
 #include "platform/format.h"
+#include "platform/scene.h"
 
 namespace slots {
 
@@ -34,6 +38,101 @@ void SlotMachine::DisplayFreeSpins(bool isON) {
         if (auto* card = cardRandom->GetChild(1))
             if (auto* a = card->gameObject->GetComponent<platform::Animator>()) a->SetTrigger("Close");
     if (anim) anim->SetTrigger("Close");
+}
+
+
+// ---- paylines over the reels -----------------------------------------------------------------
+
+
+void SlotMachine::DisplayHighlight(int baseX, int baseY, bool isSingle) {
+    hightlinesMade = true;
+    if (!isHighlight || bingoList.empty()) return;
+    const int n = static_cast<int>(bingoList.size());
+    const int i = highlightCounter % n;
+    const int k = bingoList[static_cast<std::size_t>(i)];
+    const int s = typeList[static_cast<std::size_t>(i)];
+    const int count = countList[static_cast<std::size_t>(i)];
+    std::vector<platform::Vec3> path;
+    for (int p = 0; p < 5; ++p) path.push_back(Cell(baseX, baseY, p, PayData::line[k][p])->tf->position());
+    auto& sound = platform::Engine::Current().sound;
+    if (isSingle) {
+        if (highlightLine) {
+            highlightLine->SetVisible(true);
+            highlightLine->path = path;
+            highlightLine->DrawLines();
+        }
+        const platform::ClipRef& cash = payTable->settingPays[static_cast<std::size_t>(s)].soundCash;
+        if (cash) {
+            // Long clips play only with the first line of the cycle.
+            if (i == 0 || cash->length <= 2.0f) sound.PlayClipAtPoint(cash, {}, 1.0f);
+        } else if (cashSound) {
+            cashSound->Play();
+        }
+    } else {
+        if (highlightLine) {
+            platform::GameObject* copy = scene()->Instantiate(highlightLine->gameObject(),
+                                                              highlightLine->transform()->parent(), true);
+            copy->SetActive(true);
+            hightlines.emplace_back(copy);
+            if (auto* h = copy->GetComponent<HighlightLine>()) {
+                h->path = path;
+                h->DrawLines();
+            }
+        }
+        for (int p = 0; p < count; ++p) {
+            Tile* cell = Cell(baseX, baseY, p, PayData::line[k][p]);
+            if (!wasHearWild && cell->GetTileType() == wildIndex) {
+                if (auto clip = SoundBonus(TyleStyle::Wild)) sound.PlayClipAtPoint(clip, {}, 1.0f);
+                wasHearWild = true;
+            }
+            cell->ShowChoice(PayData::timeShowChoise);
+        }
+    }
+    highlightCounter += 1;
+}
+
+void SlotMachine::ClearHighlight(bool) {
+    isHighlight = false;
+    highlightCounter = 0;
+    if (highlightLine) highlightLine->SetVisible(false);
+    for (auto& copy : hightlines)
+        if (copy) scene()->Destroy(copy.get());
+    hightlines.clear();
+}
+
+void SlotMachine::AllLinesDisplay() {
+    const std::size_t n = bingoList.size();
+    for (std::size_t i = 0; i < n; ++i) DisplayHighlight(0, 2, false);
+    if (cashSound) cashSound->Play();
+    DelayAction(PayData::timeShowChoise, [this] { ClearHighlight(false); });
+}
+
+void SlotMachine::LineByLineDisplay() {
+    const int n = static_cast<int>(bingoList.size());
+    platform::StartRoutine(this, RepeatAction(
+                                     0.5f, n + 1, [this] { DisplayHighlight(0, 2, true); }, [] {},
+                                     [this] { ClearHighlight(false); }, -1));
+}
+
+void SlotMachine::BigWinDisplay(int totalBonus) {
+    bigWinValue = 0;
+    if (bigWinAnim) bigWinAnim->SetTrigger("Open");
+    // For a free-spin total the panel counts to the series' wins, the last spin included.
+    const double target = bigWinValue + lastWin + totalFeeWin;
+    scene()
+        ->tweens()
+        .To([this] { return bigWinValue; }, [this](double v) { bigWinValue = v; }, target, 4.0)
+        .SetDelay(1.0)
+        .SetTarget(this)
+        .OnUpdate([this] {
+            if (bigWinLabel) bigWinLabel->text = platform::FormatMoney(bigWinValue);
+        })
+        .OnComplete([this, totalBonus] {
+            showWin = true;
+            totalFeeWin = 0;
+            showTotalWin = false;
+            ScheduleHandBack(1.0, totalBonus);
+        });
 }
 
 }  // namespace slots

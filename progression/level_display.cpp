@@ -1,8 +1,20 @@
-// The machine's level display.
+// The machine's level display: level, progress text and bar.
+#include <algorithm>
+
 #include "core/slot_machine.h"
+#include "progression/experience.h"
 
 namespace slots {
 
-void SlotMachine::LevelUpdate(int) {}
+void SlotMachine::LevelUpdate(int exp) {
+    Experience* xp = Experience::Instance;
+    if (!xp) return;
+    xp->GainExp(exp);
+    if (LevelName) LevelName->text = std::to_string(xp->vLevel);
+    if (LevelProcess) LevelProcess->text = std::to_string(xp->vCurrExp) + "/" + std::to_string(xp->vExpLeft);
+    if (processLevel)
+        processLevel->fillAmount =
+            std::clamp(static_cast<float>(xp->vCurrExp) / static_cast<float>(xp->vExpLeft), 0.0f, 1.0f);
+}
 
 }  // namespace slots

@@ -1,0 +1,91 @@
+// The symbols that do more than pay on a line: scatters, the bonus and other symbols, and five
+// wilds on a payline.
+#include "core/reel.h"
+#include "core/slot_machine.h"
+#include "evaluation/jackpot_burst.h"
+#include "features/gif_image.h"
+#include "features/wheel_controller.h"
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace slots {
+
+platform::ClipRef SlotMachine::SoundBonus(TyleStyle style) const {
+    if (!payTable) return nullptr;
+    for (auto& s : payTable->settingPays)
+        if (s.tyleStyle == style) return s.soundCash;
+    return nullptr;
+}
+
+bool SlotMachine::CheckBonus(int bonus) const {
+    return bonus >= 3 && payTable && payTable->FeatureScreen(TyleStyle::Bonus) != nullptr;
+}
+
+void SlotMachine::MarkCells(int baseX, int baseY, int symbol, float seconds) {
+    for (int row = 0; row < 3; ++row)
+        for (int reel = 0; reel < 5; ++reel)
+            if (Tile* t = Cell(baseX, baseY, reel, row); t->GetTileType() == symbol) t->ShowChoice(seconds);
+}
+
+void SlotMachine::ScatterRule(int scatterCount, int baseX, int baseY) {
+    if (scatterCount >= 3) {
+        // Awards add to free spins still left; the spin just played was already taken off.
+        totalFreeSpins += PayData::totalFreeSpins;
+        platform::StartRoutine(this, FXRandom());
+        SetFreeSpins(totalFreeSpins);
+        scatterChoiseCorotine.Stop();
+        scatterChoiseCorotine =
+            DelayAction(1.0f, [this, baseX, baseY] { MarkCells(baseX, baseY, scatterIndex, PayData::timeShowChoise); });
+    } else if (scatterCount == 2) {
+        // The win shows the line win plus the award; only the award is credited here.
+        SetWin(lastWin + 2 * totalBet);
+        SetMoney(money + 2 * totalBet);
+    }
+}
+
+int SlotMachine::OtherRule() {
+    int started = 0;
+    if (!payTable) return 0;
+    for (auto& page : payTable->settingBonus) {
+        if (page.tyleStyle != TyleStyle::Other || !page.bonusObj) continue;
+        platform::Transform* display = &page.bonusObj->transform;
+        platform::Transform* container = display->GetChild(3);
+        if (container) {
+            const platform::Vec3 at = container->position();
+            container->SetPosition({0, 0, at.z});
+            if (platform::Transform* anchor = container->GetChild(7))
+                if (platform::Transform* announcement = display->GetChild(0)) announcement->SetPosition(anchor->position());
+        }
+        platform::StartRoutine(this, FXBooster(display));
+        ++started;
+    }
+    return started;
+}
+
+void SlotMachine::BonusRule(int totalBonus, int baseX, int baseY) {
+    if (totalBonus < 3) return;
+    MarkCells(baseX, baseY, bonusIndex, PayData::timeShowChoise);
+    if (auto clip = SoundBonus(TyleStyle::Bonus)) PlayOnce(clip);
+    // Only a machine that can open its bonus screen locks the spin button for it; elsewhere the
+    // announcement would lock it for good.
+    if (!payTable || !payTable->FeatureScreen(TyleStyle::Bonus)) return;
+    inBonus = true;
+    DelayAction(2.0f, [this] {
+        if (!payTable->FeatureScreen(TyleStyle::Bonus)) return;
+        autoSpinCorotine.Stop();
+        if (mainGame) mainGame->SetTrigger("Hide");
+        if (WheelController::Instance) WheelController::Instance->OpenWheel();
+        inBonus = false;
+    });
+}
+
+void SlotMachine::JackpotRule() {
+    if (!effectWin.empty() && effectWin[0]) StartJackpotBurst(effectWin[0], 2 * PayData::timeShowChoise);
+    if (pathTextWin.size() >= 5 && fxImage) {
+        if (auto* gif = fxImage->GetComponentInChildren<GifImage>(true)) gif->gifPath = pathTextWin[4];
+        fxImage->SetActive(true);
+    }
+    SendJackpot(0, true);
+}
+
+}  // namespace slots
