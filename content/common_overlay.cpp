@@ -1,8 +1,42 @@
-// What every scene carries on top.
+// What every scene carries on top: the main camera, the debug console and the advertising
+// layer's view (banner strip and interstitial). Machine scenes also show the first ad
+// network's interstitial when they start.
+#include <string>
+
+#include "content/lobby_scene.h"
 #include "content/scene_parts.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "screens/advertising.h"
+#include "screens/console.h"
+#include "screens/screen_fitting.h"
 
 namespace slots::content {
 
-void BuildCommonOverlay(Kit&, platform::Scene&) {}
+using namespace platform;
+
+void BuildCommonOverlay(Kit& kit, Scene& scene) {
+    GameObject* camObj = kit.Node("Main Camera", nullptr, {0, 0, -10});
+    auto* camera = camObj->AddComponent<Camera>();
+    camera->isMain = true;
+    camera->orthographicSize = 3.6f;
+    camObj->AddComponent<ResetAspect>()->projection = CameraProjection::Orthographic;
+
+    kit.Node("Console", nullptr)->AddComponent<Console>();
+
+    GameObject* layer = kit.Node("AdLayer", nullptr);
+    auto* view = layer->AddComponent<AdLayerView>();
+    auto* banner = kit.Picture("AdBanner", &layer->transform, {0, -335}, "UI/PanelBlue", {1280, 50});
+    banner->gameObject()->SetActive(false);
+    view->banner = banner->gameObject();
+    GameObject* full = kit.Node("AdInterstitial", &layer->transform);
+    kit.Picture("Picture", &full->transform, {}, "UI/PanelDark", {1280, 720});
+    kit.Label("Caption", &full->transform, {}, "ADVERTISEMENT", 48, {800, 70});
+    kit.Btn("butCloseAd", &full->transform, {590, 320}, "", {56, 56}, "UI/Close")->AddOnClick([view] { view->Close(); });
+    full->SetActive(false);
+    view->interstitial = full;
+
+    if (scene.name() != kLobbyScene) kit.Node("Ads", nullptr)->AddComponent<InterstitialAdHook>();
+}
 
 }  // namespace slots::content

@@ -70,6 +70,11 @@ void FortuneWheel::OnEnable() {
     // wheel never stays locked; the lamps start over.
     if (spinning && !turn_.IsRunning()) {
         if (wheelToRotate) wheelToRotate->localEulerAngles = {0, 0, turnTo_};
+        // No contacts ran while hidden: the stop angle tells the segment under the pointer.
+        if (anglePerReward > 0 && !wheelParts.empty()) {
+            const float turn = std::fmod(std::fmod(turnTo_, 360.0f) + 360.0f, 360.0f);
+            _selectReward = static_cast<int>(std::lround(turn / anglePerReward)) % static_cast<int>(wheelParts.size());
+        }
         const int before = _coins;
         GivePrize();
         StartRoutine(this, IncrementCoroutine(coinsText, _coins, before));

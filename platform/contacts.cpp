@@ -147,16 +147,15 @@ void Check(ContactWorld& w) {
     for (Collider2D* c : list) shapes.push_back(WorldShape(*c));
     std::set<std::pair<Collider2D*, Collider2D*>> now;
     std::vector<Event> events;
+    // Events in the order the colliders came in, so that runs repeat exactly.
     for (std::size_t i = 0; i < list.size(); ++i)
         for (std::size_t j = i + 1; j < list.size(); ++j) {
-            if (list[i]->gameObject() == list[j]->gameObject()) continue;
-            if (!ShapesOverlap(shapes[i], shapes[j])) continue;
             const auto key = Key(list[i], list[j]);
-            now.insert(key);
-            if (!w.touching.count(key)) events.push_back({list[i], list[j], true});
+            const bool was = w.touching.count(key) > 0;
+            const bool is = list[i]->gameObject() != list[j]->gameObject() && ShapesOverlap(shapes[i], shapes[j]);
+            if (is) now.insert(key);
+            if (is != was) events.push_back({list[i], list[j], is});
         }
-    for (auto& key : w.touching)
-        if (!now.count(key)) events.push_back({key.first, key.second, false});
     w.touching = std::move(now);
     // Listeners may switch colliders off or destroy them: each event checks both are alive.
     for (auto& e : events) {

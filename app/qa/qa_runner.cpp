@@ -12,6 +12,7 @@
 #include "content/scenes.h"
 #include "core/slot_machine.h"
 #include "online/server_address.h"
+#include "platform/drag.h"
 #include "platform/engine.h"
 #include "platform/input_field.h"
 #include "platform/settings.h"
@@ -196,6 +197,19 @@ struct Runner::State {
             while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
             field->text.clear();
             field->Type(text);
+        } else if (cmd == "drag") {
+            need(5);
+            platform::GameObject* obj = NeedScene().FindObject(w[1]);
+            if (!obj) throw ScriptError("unknown object \"" + w[1] + "\"");
+            const double dx = ParseNumber(w[2], "distance"), dy = ParseNumber(w[3], "distance");
+            const double s = ParseNumber(w[4], "time");
+            if (s < 0 || s > 1e4) throw ScriptError("drag takes 0 to 10000 seconds");
+            if (!platform::PlayDrag(engine, obj, {static_cast<float>(dx), static_cast<float>(dy)}, s))
+                throw ScriptError("\"" + w[1] + "\" takes no drags");
+        } else if (cmd == "pause") {
+            need(2);
+            if (w[1] != "on" && w[1] != "off") throw ScriptError("pause takes on or off");
+            engine.SetApplicationPause(w[1] == "on");
         } else if (cmd == "pick") {
             need(2);
             if (!engine.picker.Choose(w[1])) throw ScriptError("cannot pick \"" + w[1] + "\": not a JPEG or PNG picture");
@@ -218,6 +232,7 @@ struct Runner::State {
                 else if (what == "triggers") j = DumpTriggers(engine, cursor);
                 else if (what == "http") j = DumpHttp(engine, cursor);
                 else if (what == "ranking") j = DumpRanking();
+                else if (what == "scene") j = {{"scene", engine.scene() ? engine.scene()->name() : ""}, {"quit", engine.quitRequested}};
                 else throw ScriptError("unknown dump \"" + what + "\"");
             }
             out << j.dump() << "\n";
@@ -251,8 +266,12 @@ int Runner::Run(std::istream& script) {
     int n = 0;
     while (std::getline(script, line)) {
         ++n;
+        // Once the application has quit only dumps still run: they tell how it ended.
+        if (s_->engine.quitRequested) {
+            const auto words = Split(line.substr(0, line.find('#')));
+            if (words.empty() || words.front() != "dump") continue;
+        }
         if (!RunLine(line, n)) return 2;
-        if (s_->engine.quitRequested) break;
     }
     s_->out.flush();
     return 0;

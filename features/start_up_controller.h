@@ -1,0 +1,35 @@
+#pragma once
+// The day reward screen: a calendar of day tiles, each with its day number and reward name,
+// the third day marked as the current one. A display only: it counts no days and pays nothing.
+#include <vector>
+
+#include "features/wheel_reward.h"
+#include "platform/object.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+
+namespace slots {
+
+class StartUpController : public platform::Behaviour<StartUpController> {
+public:
+    static thread_local StartUpController* Instance;
+
+    // Day tiles in day order: each has a toggle, child 1 the reward name, child 3 the day label.
+    std::vector<platform::Transform*> daysRewards;
+    std::vector<platform::SpriteRef> days;       // per day, the current-day picture
+    std::vector<platform::SpriteRef> daysCount;  // per day, the day-number picture
+    std::vector<WheelReward> reward;             // per day; only the name is shown
+    platform::Image* showDay = nullptr;
+    platform::Image* showDayCount = nullptr;
+
+    void Awake() override { Instance = this; }
+    // Labels the tiles that have a reward ("DAY 1", ...), then marks the current day.
+    void Start() override;
+    // Shows the third day as the current one.
+    void RewardByDay();
+    void OnDestroy() override {
+        if (Instance == this) Instance = nullptr;
+    }
+};
+
+}  // namespace slots
