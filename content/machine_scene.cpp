@@ -10,6 +10,8 @@
 #include "evaluation/highlight_line.h"
 #include "features/gif_image.h"
 #include "progression/experience.h"
+#include "screens/animator_3d.h"
+#include "screens/motion.h"
 #include "platform/engine.h"
 
 namespace slots::content {
@@ -158,7 +160,11 @@ struct MachineBuilder {
         GameObject* symbolCard = kit.Node("SymbolCard", &card->transform);
         kit.Panel(symbolCard, false);
         symbolCard->AddComponent<Image>()->size = {150, 150};
-        kit.Node("CardAnchor", &card->transform, {-520, 80});
+        auto* floating = symbolCard->AddComponent<Floating>();
+        floating->floatStrength = 6;
+        floating->speed = 2;
+        // The card rests at the height it floats around (Floating keeps its starting height).
+        kit.Node("CardAnchor", &card->transform, {-520, 0});
         m->cardRandom = &card->transform;
         m->spritesRandom = {GetSprite("UI/AwardFirst"), GetSprite("UI/AwardMore"), GetSprite("UI/AwardCard")};
 
@@ -179,7 +185,20 @@ struct MachineBuilder {
         m->fxImage = fx;
         m->pathTextWin = {"GIFs/Text/Win", "GIFs/Text/BigWin", "GIFs/Text/MegaWin", "GIFs/Text/FreeSpins",
                           "GIFs/Text/Jackpot"};
-        m->effectWin = {kit.Node("JackpotBurst", canvas)};
+        GameObject* coin = scene.CreateTemplate("BurstCoin");
+        coin->AddComponent<Image>()->sprite = GetSprite("UI/Coin");
+        GameObject* burstObj = kit.Node("JackpotBurst", canvas, {0, 60});
+        auto* burst = burstObj->AddComponent<Animator3D>();
+        burst->Name = "JackpotBurst";
+        burst->ObjectTemplate = coin;
+        burst->SpawnEllipsoid = {60, 30, 0};
+        burst->MinVelocity = {-300, 200, 0};
+        burst->MaxVelocity = {300, 600, 0};
+        burst->Acceleration = {0, -900, 0};
+        burst->MinRotation = {0, 0, -360};
+        burst->MaxRotation = {0, 0, 360};
+        burst->LifeTime = 2;
+        m->effectWin = {burstObj};
     }
 
     void BuildFeatureScreens(Transform* canvas) {

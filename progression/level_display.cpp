@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/slot_machine.h"
+#include "online/ranking_controller.h"
 #include "progression/experience.h"
 
 namespace slots {
@@ -15,6 +16,7 @@ void SlotMachine::LevelUpdate(int exp) {
     if (processLevel)
         processLevel->fillAmount =
             std::clamp(static_cast<float>(xp->vCurrExp) / static_cast<float>(xp->vExpLeft), 0.0f, 1.0f);
+    if (RankingController::Instance) RankingController::Instance->PostData("update");
 }
 
 }  // namespace slots

@@ -208,6 +208,28 @@ TEST_F(SettlementTest, TheFreeSpinTotalCountsToTheSumOfTheSeries) {
     EXPECT_FALSE(m->showTotalWin);
 }
 
+TEST_F(SettlementTest, FiveWildsStartTheJackpotBurstCaptionAndReportButNoBigWin) {
+    StartMachine();
+    m->lanes = 1;
+    m->SetLine();
+    const double eval = SpinOnto(Rows({A, Bs, C, D, E}, {W, W, W, W, W}, {E, F, A, Bs, C}));
+    RunTo(eval);
+    ASSERT_EQ(m->lastWin, 1000 * 50'000.0);
+    EXPECT_TRUE(m->fxImage->activeSelf()) << "the jackpot caption shows";
+    int reports = 0;
+    for (auto& r : engine.http.requests)
+        if (r.url.find("jackpot.php") != std::string::npos)
+            for (auto& f : r.fields) reports += f.name == "isJackpot" && f.value == "True";
+    EXPECT_EQ(reports, 1);
+    platform::Transform* burst = &m->effectWin[0]->transform;
+    engine.Advance(0.02);
+    EXPECT_EQ(burst->childCount(), 1) << "one coin at once";
+    RunTo(eval + 1.0);
+    EXPECT_NEAR(burst->childCount(), 26, 1) << "then one every 0.04 s";
+    RunTo(eval + 10);
+    EXPECT_EQ(Triggers("Canvas/BigWin", "Open"), 0) << "a jackpot spin gets no big-win display";
+}
+
 TEST_F(SettlementTest, OneOtherSymbolStartsTheBoosterAndItsCountdown) {
     StartMachine();
     const double eval = SpinOnto(Rows({A, Bs, C, D, E}, {C, D, O, F, A}, {E, F, A, Bs, C}));
