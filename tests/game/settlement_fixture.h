@@ -12,6 +12,17 @@ constexpr int A = 0, Bs = 1, C = 2, D = 3, E = 4, F = 5, S = 6, W = 7, O = 8, Bn
 
 class SettlementTest : public MachineTest {
 protected:
+    // The machine with a pay table of its own, so that tuning the shipped pays changes no test.
+    void StartMachine(const std::string& scene = "Game") {
+        MachineTest::StartMachine(scene);
+        if (!m) return;
+        const std::vector<std::vector<int>> pays = {
+            {0, 0, 5, 20, 100}, {0, 0, 5, 25, 125}, {0, 0, 10, 40, 150}, {0, 0, 10, 50, 200}, {0, 2, 20, 80, 300},
+            {0, 2, 25, 100, 500}, {0, 0, 0, 0, 0}, {0, 0, 50, 250, 1000}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+        for (std::size_t i = 0; i < pays.size() && i < m->payTable->settingPays.size(); ++i)
+            m->payTable->settingPays[i].tylePay = pays[i];
+    }
+
     // Reel by reel, top row first, from three rows of five.
     static std::vector<int> Rows(std::array<int, 5> top, std::array<int, 5> middle, std::array<int, 5> bottom) {
         std::vector<int> g;
