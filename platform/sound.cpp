@@ -42,13 +42,26 @@ bool AudioSource::isPlaying() const {
     return Engine::Current().time() < startedAt_ + clip->length;
 }
 
-ClipRef GetClip(const std::string& name, float lengthSeconds) {
-    static std::mutex mu;
+namespace {
+std::mutex clipsMu;
+std::map<std::pair<std::string, float>, ClipRef>& Clips() {
     static std::map<std::pair<std::string, float>, ClipRef> clips;
-    std::lock_guard lock(mu);
-    auto& slot = clips[{name, lengthSeconds}];
+    return clips;
+}
+}  // namespace
+
+ClipRef GetClip(const std::string& name, float lengthSeconds) {
+    std::lock_guard lock(clipsMu);
+    auto& slot = Clips()[{name, lengthSeconds}];
     if (!slot) slot = std::make_shared<AudioClip>(AudioClip{name, lengthSeconds});
     return slot;
+}
+
+std::vector<ClipRef> KnownClips() {
+    std::lock_guard lock(clipsMu);
+    std::vector<ClipRef> out;
+    for (auto& [key, clip] : Clips()) out.push_back(clip);
+    return out;
 }
 
 }  // namespace platform

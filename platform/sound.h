@@ -57,4 +57,8 @@ private:
 // A shared registry of clips by name (lengths from the content, or from the generated files).
 ClipRef GetClip(const std::string& name, float lengthSeconds = 1.0f);
 
+// Every clip asked for so far (one per name and length); for checking that the generated sounds
+// cover what the scenes use.
+std::vector<ClipRef> KnownClips();
+
 }  // namespace platform

@@ -46,4 +46,11 @@ std::vector<SpriteRef> LoadAll(const std::string& folder) {
     return out;
 }
 
+std::vector<std::string> KnownSpritePaths() {
+    std::lock_guard lock(mu);
+    std::vector<std::string> out;
+    for (auto& [path, sprite] : Sprites()) out.push_back(path);
+    return out;
+}
+
 }  // namespace platform

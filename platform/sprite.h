@@ -21,4 +21,8 @@ SpriteRef GetSprite(const std::string& path, int width = 128, int height = 128);
 void RegisterResource(const std::string& path, int width = 128, int height = 128);
 std::vector<SpriteRef> LoadAll(const std::string& folder);
 
+// Every resource path asked for so far (GetSprite or RegisterResource), in name order; for
+// checking that the generated pictures cover what the scenes use.
+std::vector<std::string> KnownSpritePaths();
+
 }  // namespace platform
