@@ -133,13 +133,13 @@ struct LobbyBuilder {
             const std::string theme = ThemeOf(mc);
             GameObject* page = kit.Node(std::string("Page") + mc.control, &pages->transform);
             if (!theme.empty()) {
-                auto* preview = kit.Picture("Preview", &page->transform, {0, 40}, "Lobby/" + theme, {210, 280});
+                auto* preview = kit.Picture("Preview", &page->transform, {0, 60}, "Lobby/" + theme, {520, 260});
                 auto* floating = preview->gameObject()->AddComponent<Floating>();
                 floating->floatStrength = 6;
                 floating->speed = 1.5f;
             }
-            kit.Label("Name", &page->transform, {-280, 40}, Upper(theme), 32, {300, 44});
-            auto* play = kit.Btn(mc.control, &page->transform, {280, 40}, "PLAY", {200, 64}, "UI/ButtonGreen");
+            kit.Label("Name", &page->transform, {0, -100}, Upper(theme), 32, {520, 44});
+            auto* play = kit.Btn(mc.control, &page->transform, {0, -155}, "PLAY", {200, 64}, "UI/ButtonGreen");
             const std::string control = mc.control;
             play->AddOnClick([lobby = lobby, control] { lobby->OnMessage(control, {}); });
         }

@@ -77,6 +77,7 @@ GameObject* BuildFortuneWheelScreen(Kit& kit, Transform* canvas) {
     GameObject* parts = kit.Node("Parts", &wheelObj->transform);
     config->wheelPart = BuildSegmentTemplate(kit, &parts->transform);
 
+    kit.Picture("Rim", t, kWheelAt, "FortuneWheel/Rim", {2 * kRadius + 20, 2 * kRadius + 20});
     GameObject* lamps = kit.Node("Lamps", t, kWheelAt);
     for (int i = 0; i < kLamps; ++i) {
         GameObject* lamp = kit.Node("Lamp" + std::to_string(i), &lamps->transform);
@@ -145,7 +146,7 @@ GameObject* BuildDayRewardScreen(Kit& kit, Transform* canvas) {
         controller->reward.push_back(rewards[i]);
     }
     controller->showDay = kit.Picture("TodayPicture", t, {-120, -200}, "", {120, 120});
-    controller->showDayCount = kit.Picture("TodayNumber", t, {80, -200}, "", {160, 56});
+    controller->showDayCount = kit.Picture("TodayNumber", t, {80, -200}, "", {120, 120});
     kit.Btn("butCloseDayReward", t, {560, 250}, "", {56, 56}, "UI/Close")->AddOnClick([screen] {
         screen->GetComponent<Animator>()->SetTrigger("Hide");
     });
