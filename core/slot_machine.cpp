@@ -23,6 +23,7 @@ void SlotMachine::Awake() {
     double stored = 0;
     money = platform::ParseDouble(engine.settings().GetString("mm", "6000000"), stored) ? stored : 0;
     totalSpin = static_cast<int>(engine.settings().GetInt("totalSpin", 0));
+    ledger.start = money;
     bet = static_cast<double>(PayData::betline[betIndex]);
     totalBet = bet * lanes;
 }
@@ -128,8 +129,29 @@ void SlotMachine::AutoLine() {
 
 // ---- balance -------------------------------------------------------------------------------
 
-void SlotMachine::SetMoney(double val) {
+const char* ToString(MoneyCause cause) {
+    switch (cause) {
+        case MoneyCause::Scene: return "scene";
+        case MoneyCause::Stake: return "stake";
+        case MoneyCause::LineWin: return "line win";
+        case MoneyCause::TwoScatter: return "two-scatter award";
+        case MoneyCause::Chest: return "chest";
+        case MoneyCause::Wheel: return "wheel";
+        case MoneyCause::Risk: return "risk";
+        case MoneyCause::Jackpot: return "jackpot";
+    }
+    return "scene";
+}
+
+void SlotMachine::SetMoney(double val, MoneyCause cause) {
     const double old = money;
+    const double delta = val - old;
+    if (delta != 0) {
+        const auto i = static_cast<std::size_t>(cause);
+        ledger.totals[i] += delta;
+        ledger.counts[i] += 1;
+        if (ledger.keepEntries) ledger.entries.push_back({delta, cause, Engine::Current().time()});
+    }
     money = val;
     tweenMoney = old;
     if (val - old > 0) TweenMoney(val - old);

@@ -26,6 +26,32 @@ class Line;
 class Tile;
 class HighlightLine;
 
+// Why the balance changed: every change goes through SetMoney with its cause.
+enum class MoneyCause { Scene, Stake, LineWin, TwoScatter, Chest, Wheel, Risk, Jackpot };
+inline constexpr int kMoneyCauses = 8;
+const char* ToString(MoneyCause cause);
+
+// The credits ledger: the balance at start plus every change since, by cause. Totals are always
+// kept; single entries while keepEntries is set (tests and QA; off in long simulations).
+struct CreditsLedger {
+    struct Entry {
+        double delta;
+        MoneyCause cause;
+        double t;
+    };
+    double start = 0;
+    double totals[kMoneyCauses] = {};
+    long long counts[kMoneyCauses] = {};
+    bool keepEntries = true;
+    std::vector<Entry> entries;
+    // The sum of every recorded change.
+    double Sum() const {
+        double s = 0;
+        for (double t : totals) s += t;
+        return s;
+    }
+};
+
 class SlotMachine : public platform::Behaviour<SlotMachine> {
 public:
     // The machine of the current scene: the one created last.
@@ -147,8 +173,12 @@ public:
     void AutoBet();
     void AutoLine();
     void InitLabels();
-    void SetMoney(double val);
+    // Sets the balance (shows it, saves it, checks the special offer). The one-argument form is
+    // for scene bindings; the game's own changes name their cause for the ledger.
+    void SetMoney(double val) { SetMoney(val, MoneyCause::Scene); }
+    void SetMoney(double val, MoneyCause cause);
     void PlusMoney(double val);
+    CreditsLedger ledger;
     void TweenMoney(double val);
     void OnRiskButton();
 

@@ -108,7 +108,7 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     }
     // 6. The stake of a paid spin is taken now, when the result is settled.
     if (totalFreeSpins < 1) {
-        SetMoney(money - totalBet);
+        SetMoney(money - totalBet, MoneyCause::Stake);
     } else {
         totalFreeSpins -= 1;
         SetFreeSpins(totalFreeSpins);
@@ -120,7 +120,7 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     // 7.
     const double w = lineTotal * bet;
     SetWin(w);
-    SetMoney(money + w);
+    SetMoney(money + w, MoneyCause::LineWin);
     // 8.
     if (!bingoList.empty()) {
         isHighlight = true;

@@ -39,7 +39,7 @@ void SlotMachine::ScatterRule(int scatterCount, int baseX, int baseY) {
     } else if (scatterCount == 2) {
         // The win shows the line win plus the award; only the award is credited here.
         SetWin(lastWin + 2 * totalBet);
-        SetMoney(money + 2 * totalBet);
+        SetMoney(money + 2 * totalBet, MoneyCause::TwoScatter);
     }
 }
 

@@ -124,7 +124,7 @@ void BonusController::OnSelected(GameObject* chest, int bonus) {
         return;
     }
     reveal();
-    if (m) m->SetMoney(m->money + bonus);  // each prize is credited as it is found
+    if (m) m->SetMoney(m->money + bonus, MoneyCause::Chest);  // each prize is credited as it is found
     count -= 1;
     totalBonus += bonus;
     if (count > 0) return;

@@ -196,7 +196,7 @@ void PokerController::ResetTimes() {
 
 void PokerController::PayOut() {
     if (SlotMachine* m = SlotMachine::Instance) {
-        m->SetMoney(m->money + lastWin);
+        m->SetMoney(m->money + lastWin, MoneyCause::Risk);
         m->SetWin(lastWin > 0 ? lastWin : 0);
         m->CloseBonus(TyleStyle::Wild);
     }

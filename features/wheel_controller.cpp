@@ -127,7 +127,7 @@ void WheelController::Wheel() {
 void WheelController::TurnEnded(int index) {
     const int reward = wheelRewards[static_cast<std::size_t>(index)].Reward;
     if (SlotMachine* m = SlotMachine::Instance) {
-        m->SetMoney(m->money + reward);
+        m->SetMoney(m->money + reward, MoneyCause::Wheel);
         m->SetWin(reward);
     }
     if (fxSouce) fxSouce->Stop();

@@ -29,7 +29,7 @@ platform::Routine JackpotPost(SlotMachine* m, int addjp, bool isjp) {
     if (req->error().empty() && platform::ParseDouble(req->text(), amount) && amount >= 0) m->jackpot = amount;
     if (isjp) {
         m->SetWin(m->lastWin + m->jackpot);
-        m->SetMoney(m->money + m->jackpot);
+        m->SetMoney(m->money + m->jackpot, MoneyCause::Jackpot);
         m->jackpot = 0;
     }
     if (m->labelJackpot) m->labelJackpot->text = "<color=yellow>JACKPOT:</color> " + platform::FormatMoney(m->jackpot);

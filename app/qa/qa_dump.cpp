@@ -47,6 +47,11 @@ Dump DumpMachine(const SlotMachine& m) {
     d["indexRandom"] = m.indexRandom;
     d["timeCounter"] = m.timeCounter;
     d["time"] = Num(Engine::Current().time());
+    Dump ledger;
+    ledger["start"] = Num(m.ledger.start);
+    for (int i = 0; i < kMoneyCauses; ++i)
+        if (m.ledger.counts[i] > 0) ledger[ToString(static_cast<MoneyCause>(i))] = Num(m.ledger.totals[i]);
+    d["ledger"] = ledger;
     Dump grid = Dump::array();
     for (const Line* line : m.lineList) {
         Dump reel = Dump::array();

@@ -230,6 +230,27 @@ TEST_F(SettlementTest, FiveWildsStartTheJackpotBurstCaptionAndReportButNoBigWin)
     EXPECT_EQ(Triggers("Canvas/BigWin", "Open"), 0) << "a jackpot spin gets no big-win display";
 }
 
+TEST_F(SettlementTest, TheLedgerAccountsForEveryCreditOfAnAutoPlaySession) {
+    engine.random.Seed(77);
+    StartMachine();
+    m->ToggleAuto();  // auto mode spins by itself, features included
+    int wheels = 0;
+    for (int minute = 0; minute < 30; ++minute) {
+        engine.AdvanceByEvents(60);
+        // The bonus wheel waits for the player's spin.
+        if (auto* spin = engine.scene()->FindObject("spinBut"))
+            if (auto* b = spin->GetComponent<platform::Button>(); b && b->Accepts()) wheels += b->Click();
+    }
+    ASSERT_GT(m->totalSpin, 100);
+    EXPECT_EQ(m->money, m->ledger.start + m->ledger.Sum());
+    double fromEntries = 0;
+    for (auto& e : m->ledger.entries) fromEntries += e.delta;
+    EXPECT_EQ(fromEntries, m->ledger.Sum());
+    const auto stake = static_cast<std::size_t>(MoneyCause::Stake);
+    EXPECT_EQ(m->ledger.totals[stake], -450'000.0 * static_cast<double>(m->ledger.counts[stake]));
+    EXPECT_EQ(m->ledger.totals[static_cast<std::size_t>(MoneyCause::Scene)], 0) << "the game itself names every cause";
+}
+
 TEST_F(SettlementTest, OneOtherSymbolStartsTheBoosterAndItsCountdown) {
     StartMachine();
     const double eval = SpinOnto(Rows({A, Bs, C, D, E}, {C, D, O, F, A}, {E, F, A, Bs, C}));
