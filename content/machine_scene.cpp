@@ -202,6 +202,11 @@ struct MachineBuilder {
     }
 
     void BuildFeatureScreens(Transform* canvas) {
+        // The risk game's dim background lies under the feature screens.
+        GameObject* riskBg = kit.Node("RiskBackground", canvas);
+        kit.Picture("Dim", &riskBg->transform, {}, "UI/Dim", {1280, 720});
+        riskBg->SetActive(false);
+        m->riskBackground = riskBg;
         // The feature games build their own screens; a page whose screen nobody built gets an
         // empty panel, so the machine still finds it by kind.
         const ScreenMap built = BuildFeatureGames(kit, canvas, *m, def);
@@ -217,10 +222,6 @@ struct MachineBuilder {
             }
             m->payTable->settingBonus.push_back({f.kind, f.text, screen});
         }
-        GameObject* riskBg = kit.Node("RiskBackground", canvas);
-        kit.Picture("Dim", &riskBg->transform, {}, "UI/Dim", {1280, 720});
-        riskBg->SetActive(false);
-        m->riskBackground = riskBg;
         BuildRankingScreen(kit, canvas, *m);
         BuildPayTableScreen(kit, canvas, *m);
     }
