@@ -84,5 +84,24 @@ TEST(LobbyNavigationTest, ADragNeedsSomethingThatTakesDrags) {
     EXPECT_NE(unknown.err.find("unknown object"), std::string::npos) << unknown.err;
 }
 
+TEST(LobbyNavigationTest, PausingTheGameStoresTheCoinWheelBalance) {
+    const Played p = Play(
+        "start Lobby\n"
+        "click butFortuneWheel\n"
+        "advance 0.5\n"
+        "random-int 0\n"
+        "click butSpinWheel\n"
+        "advance 6\n"
+        "dump settings\n"
+        "pause on\n"
+        "dump settings\n"
+        "pause sideways\n");
+    EXPECT_NE(p.status, 0) << "pause takes on or off";
+    EXPECT_NE(p.err.find("line 10"), std::string::npos) << p.err;
+    ASSERT_EQ(p.dumps.size(), 2u);
+    EXPECT_FALSE(p.dumps[0].contains("COINS_COUNT"));
+    EXPECT_EQ(p.dumps[1]["COINS_COUNT"], 2750) << "3,000 - 300 + the first segment's 50";
+}
+
 }  // namespace
 }  // namespace slots::qa
