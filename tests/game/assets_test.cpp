@@ -242,23 +242,21 @@ TEST(GeneratedAssetsTest, PicturesHaveTheirSizeAndAreNotBlank) {
         ASSERT_FALSE(px.rgba.empty()) << pic.path << " cannot be read";
         EXPECT_EQ(px.width, pic.width) << pic.path;
         EXPECT_EQ(px.height, pic.height) << pic.path;
-        std::set<std::uint32_t> colours;
         std::size_t visible = 0;
-        for (std::uint32_t c : px.rgba) {
-            if ((c & 0xff) == 0) continue;
-            ++visible;
-            colours.insert(c);
-        }
+        for (std::uint32_t c : px.rgba) visible += (c & 0xff) != 0;
         EXPECT_GT(visible, 0u) << pic.path << " is empty";
         // A symbol's animation frame: "GIFs/<theme>/<symbol>/NN" of a "Symbols/<theme>/<symbol>".
         const auto folder = pic.path.substr(0, pic.path.rfind('/'));
         const bool symbolFrame = folder.starts_with("GIFs/") && m.FindPicture("Symbols/" + folder.substr(5));
         const bool detailed = symbolFrame || pic.path.starts_with("Symbols/") || pic.path.starts_with("Cards/") ||
                               pic.path.starts_with("Backgrounds/") || pic.path.starts_with("Avatars/");
-        if (detailed) {
-            EXPECT_GT(colours.size(), 200u) << pic.path << " looks flat";
-            EXPECT_GT(visible, px.rgba.size() / 3) << pic.path << " is mostly empty";
-        }
+        if (!detailed) continue;
+        constexpr std::size_t kDrawn = 200;  // distinct visible colours of a drawn picture, at least
+        std::set<std::uint32_t> colours;
+        for (std::size_t i = 0; i < px.rgba.size() && colours.size() <= kDrawn; ++i)
+            if (px.rgba[i] & 0xff) colours.insert(px.rgba[i]);
+        EXPECT_GT(colours.size(), kDrawn) << pic.path << " looks flat";
+        EXPECT_GT(visible, px.rgba.size() / 3) << pic.path << " is mostly empty";
     }
 }
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
+
 #include "plan.h"
 #include "synth.h"
 
@@ -180,6 +182,9 @@ int main(int argc, char** argv) {
         std::cerr << "slots-assetgen: cannot write the manifest: " << ec.message() << "\n";
         return 1;
     }
+    // Cairo's and fontconfig's caches go back before exit, so leak checkers see a clean end.
+    cairo_debug_reset_static_data();
+    FcFini();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("slots-assetgen: %zu pictures, %zu sounds in %.1f s (%u threads)\n", plan.pictures.size(),
                 plan.sounds.size(), took, threads);
