@@ -2,6 +2,7 @@
 #include "plan.h"
 
 #include "content/cards.h"
+#include "symbols.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,8 @@ std::string FrameName(int i, int frames) {
 class Planner {
 public:
     explicit Planner(Plan& plan) : plan_(plan) {}
+
+    void Warn(const std::string& message) { plan_.warnings.push_back(message); }
 
     void Picture(const std::string& path, const std::string& recipe, int w, int h, json params, int frames = 0,
                  const std::string& where = {}) {
@@ -133,6 +136,7 @@ std::pair<std::string, json> PlanMachine(Planner& p, const fs::path& file, const
     int rank = 0;
     for (auto& s : m.value("symbols", json::array())) {
         const std::string name = s.value("name", ""), kind = s.value("kind", "Normal");
+        if (!HasGlyph(theme, name)) p.Warn(where + ": no drawing for " + theme + " symbol " + name + ", drawn as a letter");
         const json params = {{"theme", theme}, {"name", name}, {"kind", kind}, {"symbolSize", kSymbolSize}};
         if (s.contains("sprite")) p.Picture(s["sprite"], "symbol", kSymbolSize, kSymbolSize, params, 0, where);
         if (s.contains("animation"))
