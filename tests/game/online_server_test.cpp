@@ -97,7 +97,12 @@ TEST_P(OnlineServerTest, AFreshPlayerIsRegisteredWithTheDefaultRecordAndTheDrawn
     EXPECT_EQ(me->at("EXP"), "0");
     EXPECT_EQ(me->at("Level"), 1);
     EXPECT_EQ(me->at("Avatar"), drawn);
-    EXPECT_EQ(me->at("Credit"), "6000000") << "the updates carry the stored balance";
+    // The posts of a first start run side by side and may reach the server in any order, so
+    // the stored credit is checked after one more post, which carries the saved balance.
+    RankingController::Instance->PostData("update");
+    ASSERT_TRUE(Settle());
+    const nlohmann::json after = Ranking();
+    EXPECT_EQ(RowOf(after, kDevice)->at("Credit"), "6000000") << "the updates carry the stored balance";
     // The first "getrank" reply listed the player and filled the panel.
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(Listed()[0]->Name->text, "PLAYER");
