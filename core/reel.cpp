@@ -74,15 +74,8 @@ void Tile::TweenMove2Back(platform::Transform* t, Vec3 start, Vec3 via, Vec3 end
     seq.Append(tweens.LocalMove(t, end, 0.1).SetEase(platform::Ease::Linear));
 }
 
-namespace {
-platform::Routine RunLater(float dTime, std::function<void()> action) {
-    co_await platform::Wait(dTime);
-    action();
-}
-}  // namespace
-
 platform::RoutineHandle Tile::DelayAction(float dTime, std::function<void()> action) {
-    return platform::StartRoutine(this, RunLater(dTime, std::move(action)));
+    return platform::StartDelayed(this, dTime, std::move(action));
 }
 
 // ---- Line -----------------------------------------------------------------------------------

@@ -187,15 +187,8 @@ void SlotMachine::PlayOnce(const platform::ClipRef& clip) {
     platform::Engine::Current().sound.PlayClipAtPoint(clip, platform::Vec3{}, 1.0f);
 }
 
-namespace {
-Routine RunLater(float dTime, std::function<void()> action) {
-    co_await Wait(dTime);
-    action();
-}
-}  // namespace
-
 platform::RoutineHandle SlotMachine::DelayAction(float dTime, std::function<void()> action) {
-    return platform::StartRoutine(this, RunLater(dTime, std::move(action)));
+    return platform::StartDelayed(this, dTime, std::move(action));
 }
 
 }  // namespace slots

@@ -8,13 +8,8 @@
 
 namespace slots {
 
-inline platform::Routine RunAfter(float dTime, std::function<void()> action) {
-    co_await platform::Wait(dTime);
-    action();
-}
-
 inline platform::RoutineHandle DelayActionOn(platform::Component* owner, float dTime, std::function<void()> action) {
-    return platform::StartRoutine(owner, RunAfter(dTime, std::move(action)));
+    return platform::StartDelayed(owner, dTime, std::move(action));
 }
 
 }  // namespace slots

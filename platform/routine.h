@@ -10,6 +10,7 @@
 // routine's waits allocate nothing.
 #include <coroutine>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace platform {
@@ -68,6 +69,8 @@ private:
 
 // co_await Wait(seconds): resume after that much game time (0 or less: later in this instant).
 struct Wait {
+    // Spelled out for compilers without parenthesised aggregate initialisation.
+    explicit constexpr Wait(double s) noexcept : seconds(s) {}
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
@@ -93,6 +96,10 @@ struct Until {
 
 // Starts a routine owned by `owner`; it runs at once up to its first wait.
 RoutineHandle StartRoutine(Component* owner, Routine routine);
+
+// A component's DelayAction: after `seconds` of game time run `action` once, unless the routine
+// was stopped or its owner went away first.
+RoutineHandle StartDelayed(Component* owner, double seconds, std::function<void()> action);
 
 // Internal: lets Until park a routine with a type-erased check that lives in the coroutine frame.
 void ParkUntil(Routine::Handle h, bool (*check)(void*), void* ctx);

@@ -98,14 +98,7 @@ void Scene::EndBuild() {
     for (auto& r : refs)
         if (Component* c = r.get(); c && !c->awoken_ && c->gameObject()->activeInHierarchy()) Wake(c);
     // Every component exists and is awake: start them all before the first frame.
-    startBatch_.swap(pendingStart_);
-    pendingStart_.clear();
-    for (auto& r : startBatch_)
-        if (Component* c = r.get(); c && !c->started_ && c->isActiveAndEnabled()) {
-            c->started_ = true;
-            c->Start();
-        }
-    startBatch_.clear();
+    RunPendingStarts();
     FlushDestroys();
 }
 
@@ -150,7 +143,7 @@ void Scene::CollectComponents(const GameObject* obj, std::vector<Component*>& ou
     for (auto& child : obj->transform.children_) CollectComponents(child.get(), out);
 }
 
-void Scene::Frame() {
+void Scene::RunPendingStarts() {
     startBatch_.swap(pendingStart_);
     pendingStart_.clear();
     for (auto& r : startBatch_)
@@ -159,6 +152,10 @@ void Scene::Frame() {
             c->Start();
         }
     startBatch_.clear();
+}
+
+void Scene::Frame() {
+    RunPendingStarts();
 
     frameList_.clear();
     for (auto& r : roots_) CollectComponents(r.get(), frameList_);

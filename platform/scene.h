@@ -61,6 +61,7 @@ public:
     void FlushDestroys();
 
 private:
+    void RunPendingStarts();
     void CollectComponents(const GameObject* obj, std::vector<Component*>& out) const;
     void DestroyNow(GameObject* obj);
     void Teardown(GameObject* obj);

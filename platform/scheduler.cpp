@@ -234,6 +234,17 @@ void RoutineHandle::Stop() {
     if (s_) s_->Stop(slot_, gen_);
 }
 
+namespace {
+Routine RunAfter(double seconds, std::function<void()> action) {
+    co_await Wait(seconds);
+    action();
+}
+}  // namespace
+
+RoutineHandle StartDelayed(Component* owner, double seconds, std::function<void()> action) {
+    return StartRoutine(owner, RunAfter(seconds, std::move(action)));
+}
+
 RoutineHandle StartRoutine(Component* owner, Routine routine) {
     Scene* scene = owner ? owner->scene() : Engine::Current().scene();
     if (!scene) return {};

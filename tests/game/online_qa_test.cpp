@@ -46,6 +46,9 @@ TEST(OnlineQa, AScriptPlaysTheRankingAgainstARealServer) {
                                 "dump http\n"
                                 "click butRank\n"
                                 "advance 0.5\n"
+                                // Replies arrive in any order and the last one wins: let the
+                                // opening's reply in before the rename's.
+                                "wait-http\n"
                                 "click EditName\n"
                                 "type textUpdate Bob the Builder\n"
                                 "click SaveName\n"
