@@ -1,6 +1,7 @@
 // The spin: from the press to the stopped grid, and the loop that spins again by itself.
 #include "core/reel.h"
 #include "core/slot_machine.h"
+#include "online/jackpot_client.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 
@@ -12,9 +13,6 @@ using platform::Wait;
 namespace {
 constexpr float kStepInterval = 0.05f;
 constexpr float kHoldForAuto = 2.0f;
-// The contribution and the experience of a spin: a tenth of the total bet, the tenth being the
-// single-precision constant widened to double.
-int TenthOf(double totalBet) { return static_cast<int>(totalBet * static_cast<double>(0.1f)); }
 }  // namespace
 
 // ---- the spin button -------------------------------------------------------------------------
@@ -70,7 +68,8 @@ void SlotMachine::Spin() {
     ClearChoice();
     RandomStateResult();
     DoRoll();
-    const int x = TenthOf(totalBet);
+    // The spin's jackpot contribution, and its experience: a tenth of the total bet.
+    const int x = JackpotContribution(totalBet);
     SendJackpot(x, false);
     LevelUpdate(timeCounter > 0 ? x * 2 : x);
     if (spinSound) spinSound->Play();
