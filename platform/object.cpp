@@ -144,6 +144,9 @@ void GameObject::PropagateActive(bool nowActive, bool changedHere) {
         if (nowActive) {
             if (!c->awoken_) scene_->Wake(c);
             else if (c->enabled_) scene_->DeliverEnable(c, true);
+            // A component may switch its own object (or a parent) off again while waking: the
+            // rest of the object and its children then stay asleep.
+            if (!activeInHierarchy()) return;
         } else if (c->awoken_) {
             scene_->DeliverEnable(c, false);
         }

@@ -81,6 +81,24 @@ TEST_F(EngineTest, EveryComponentOfASceneIsCreatedAndAwakeBeforeAnyStarts) {
     EXPECT_EQ(engine.scene()->FindObject("C"), nullptr);
 }
 
+class HidesItself final : public Behaviour<HidesItself> {
+public:
+    void OnEnable() override { gameObject()->SetActive(false); }
+};
+
+TEST_F(EngineTest, AnObjectThatHidesItselfWhileWakingLeavesItsChildrenAsleep) {
+    Scene& s = Start("self-hiding", [](Scene& sc) {
+        auto* a = sc.CreateObject("A");
+        a->SetActive(false);
+        a->AddComponent<HidesItself>();
+        sc.CreateObject("B", &a->transform)->AddComponent<Probe>()->tag = "b";
+    });
+    log.clear();
+    s.FindObject("A")->SetActive(true);
+    EXPECT_FALSE(s.FindObject("A")->activeSelf());
+    EXPECT_TRUE(log.empty()) << "the child never woke";
+}
+
 TEST_F(EngineTest, MessagesReachOnlyReceiversAndDelayedCallsRunOnTime) {
     Scene& s = Start("messages", [](Scene& sc) { sc.CreateObject("A")->AddComponent<Probe>()->tag = "a"; });
     GameObject* a = s.FindObject("A");
