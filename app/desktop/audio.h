@@ -1,0 +1,58 @@
+#pragma once
+// Sound through SDL_mixer: the engine's sound backend, playing the generated WAV file of each
+// clip by name (<folder>/<name>.wav). Loops (music, wheel whirr) play until the engine stops
+// them, until no active looping source of the scene plays their clip any more (a source that
+// was switched off or destroyed), or until the scene changes.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/scene.h"
+#include "platform/sound.h"
+
+namespace slots::desktop {
+
+class Audio {
+public:
+    // Opens the audio device; without one (or with `mute`) the game runs silent.
+    Audio(std::string soundFolder, bool mute);
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
+    bool open() const { return open_; }
+    // Installs this player as the engine's sound backend.
+    void Install(platform::SoundService& sound);
+    void Uninstall(platform::SoundService& sound);
+
+    void Play(const platform::AudioClip& clip, float volume, bool loop);
+    void Stop(const platform::AudioClip& clip);
+    void StopAll();
+    // Once a frame: stops loops that no playing source of `scene` holds; all of them when the
+    // scene is a new one.
+    void Sync(const platform::Scene* scene);
+
+    // Clips played so far that have no file.
+    const std::set<std::string>& missing() const { return missing_; }
+    // Plays started on the device so far.
+    int started() const { return started_; }
+    // Looping clips playing now.
+    std::set<std::string> loopsPlaying() const;
+
+private:
+    Mix_Chunk* Chunk(const std::string& name);
+
+    std::string folder_;
+    bool open_ = false;
+    std::map<std::string, Mix_Chunk*> chunks_;
+    std::set<std::string> missing_;
+    std::map<int, std::string> loops_;  // channel -> looping clip
+    const platform::Scene* scene_ = nullptr;
+    int frame_ = 0;
+    int started_ = 0;
+};
+
+}  // namespace slots::desktop
