@@ -338,9 +338,8 @@ bool App::Step(double seconds) {
         vsync_ = engine_->vSyncCount;
         SDL_RenderSetVSync(renderer_, vsync_ > 0 ? 1 : 0);
     }
-    if (engine_->scene() != lastScene_) {
+    if (sceneWatch_.Changed(engine_->scene())) {
         // A new scene: nothing pressed or focused survives from the old one.
-        lastScene_ = engine_->scene();
         pointer_.Cancel();
         pointer_.ClearFocus();
         spaceButton_ = nullptr;
@@ -409,7 +408,12 @@ Picture App::Capture() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     Picture p(w, h);
+    // The whole window, bars included: reading is limited to the viewport, so the logical
+    // size is lifted while reading (what was drawn stays).
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), w * 4);
+    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
     // The alpha channel of the window means nothing: the frame is opaque.
     for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
     return p;

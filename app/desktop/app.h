@@ -16,6 +16,7 @@
 #include "app/desktop/options.h"
 #include "app/desktop/pointer_input.h"
 #include "app/desktop/scene_renderer.h"
+#include "app/desktop/scene_watch.h"
 #include "app/desktop/text_renderer.h"
 #include "app/desktop/textures.h"
 #include "platform/assets.h"
@@ -56,7 +57,7 @@ public:
     // Plays `frames` frames of auto-spin on the machine, measuring each frame's wall time.
     BenchResult Bench(int frames);
 
-    // The frame as it is drawn now (logical size), RGBA.
+    // The window's pixels with the frame drawn now (letterbox bars included), RGBA.
     platform::Picture Capture();
     bool SaveScreenshot(const std::string& pngFile);
 
@@ -95,7 +96,7 @@ private:
     PointerInput pointer_;
     platform::Vec2 mouse_{};
     platform::Ref<platform::Button> spaceButton_;
-    const platform::Scene* lastScene_ = nullptr;
+    SceneWatch sceneWatch_;
     int vsync_ = -1;
     bool quit_ = false;
     std::string pickerHint_;

@@ -100,8 +100,7 @@ std::set<std::string> Audio::loopsPlaying() const {
 }
 
 void Audio::Sync(const platform::Scene* scene) {
-    if (scene != scene_) {
-        scene_ = scene;
+    if (scene_.Changed(scene)) {
         // The old scene's loops end with it.
         for (auto& [channel, name] : loops_) Mix_HaltChannel(channel);
         loops_.clear();

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "app/desktop/scene_watch.h"
 #include "platform/scene.h"
 #include "platform/sound.h"
 
@@ -50,7 +51,7 @@ private:
     std::map<std::string, Mix_Chunk*> chunks_;
     std::set<std::string> missing_;
     std::map<int, std::string> loops_;  // channel -> looping clip
-    const platform::Scene* scene_ = nullptr;
+    SceneWatch scene_;
     int frame_ = 0;
     int started_ = 0;
 };

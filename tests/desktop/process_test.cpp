@@ -1,0 +1,63 @@
+// The slots program as a player starts it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "xvfb.h"
+
+namespace slots::desktop::test {
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command line (our own, fixed text), collecting its output.
+Outcome Shell(const std::string& command) {
+    Outcome r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string DataDir() { return ::testing::TempDir() + "slots-process-" + std::to_string(getpid()); }
+
+}  // namespace
+
+TEST(SlotsProgram, WithoutADisplayItSaysSoInOneLineAndFails) {
+    const Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SLOTS_DATA_DIR=" + DataDir() + " " +
+                        SLOTS_DESKTOP_BIN);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+}
+
+TEST(SlotsProgram, BenchmarkPrintsFrameTimesAndPeakMemory) {
+    std::string why;
+    if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(UseVirtualDisplay(&why)) << why;
+    const Outcome r = Shell("SDL_AUDIODRIVER=dummy SLOTS_DATA_DIR=" + DataDir() + " " + SLOTS_DESKTOP_BIN + " --bench-frames 30");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::regex line(R"(frames 30 at 1280x720 \(software renderer\): median [0-9.]+ ms, 99th percentile [0-9.]+ ms, )"
+                          R"(slowest [0-9.]+ ms; [0-9]+ spins; peak memory [0-9.]+ MB)");
+    EXPECT_TRUE(std::regex_search(r.output, line)) << r.output;
+}
+
+TEST(SlotsProgram, RejectsABadOption) {
+    const Outcome r = Shell(std::string(SLOTS_DESKTOP_BIN) + " --bench-frames -3");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("--bench-frames"), std::string::npos) << r.output;
+}
+
+}  // namespace slots::desktop::test

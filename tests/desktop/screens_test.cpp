@@ -1,0 +1,230 @@
+// Screenshots of every screen, drawn by the real window; each is checked for what it must show.
+#include <algorithm>
+
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/line_renderer.h"
+#include "platform/ui.h"
+#include "screens/console.h"
+#include "window_fixture.h"
+
+namespace slots::desktop::test {
+
+using namespace platform;
+
+namespace {
+
+const SurfaceRect kScreen{0, 0, 1280, 720};
+// Reel by reel, top row first. Neighbouring reels share no symbol: no line pays.
+const std::vector<int> kLoseA = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2};
+const std::vector<int> kLoseB = {3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5};
+// The first symbol three times along the middle line.
+const std::vector<int> kMiddleWin = {1, 0, 2, 3, 0, 4, 5, 0, 1, 2, 3, 4, 5, 4, 3};
+// Three scatters (6) and three bonus symbols (9) on the middle line.
+const std::vector<int> kScatters = {1, 6, 2, 3, 6, 4, 5, 6, 1, 2, 3, 4, 5, 4, 3};
+const std::vector<int> kBonus = {1, 0, 2, 3, 9, 4, 5, 9, 1, 2, 9, 4, 5, 4, 3};
+
+bool Yellowish(const std::uint8_t* c) { return c[0] > 200 && c[1] > 180 && c[2] < 110; }
+
+// A panel that is fully open: active, not fading, not scaling in.
+bool FullyShown(const GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return false;
+    const auto* a = o->GetComponent<Animator>();
+    return (!a || a->alpha >= 0.999f) && o->transform.localScale.x >= 0.999f;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, LobbyDrawsItsPicturesAndLabels) {
+    Open("");
+    ASSERT_EQ(app->engine().scene()->name(), "Lobby");
+    Play(1);
+    const Picture shot = Shot("lobby");
+    EXPECT_GT(DistinctColours(shot, kScreen), 1000);
+    EXPECT_GT(app->sceneRenderer().counts().pictures, 10);
+    EXPECT_GT(app->sceneRenderer().counts().labels, 5);
+    EXPECT_TRUE(app->textures().missing().empty()) << "no picture for " << *app->textures().missing().begin();
+}
+
+TEST_F(WindowTest, ReelsShowTheForcedResultInsideTheirWindow) {
+    Open("Game");
+    const SurfaceRect reels = app->sceneRenderer().ReelClip();
+    // Five reels of 1.6 units and three rows of 1.4, at 100 pixels a unit, centred in the frame
+    // between the top and the bottom bar.
+    EXPECT_NEAR(reels.w, 800, 1);
+    EXPECT_NEAR(reels.h, 420, 1);
+    EXPECT_NEAR(reels.x + reels.w / 2, 640, 1);
+    EXPECT_GT(reels.y, RectOf("TopBar").y + RectOf("TopBar").h);
+    EXPECT_LT(reels.y + reels.h, RectOf("BottomBar").y);
+
+    ForceResult(kLoseA);
+    SpinAndSettle();
+    Play(0.5);
+    const Picture a = Shot("machine_result_a");
+    ForceResult(kLoseB);
+    SpinAndSettle();
+    Play(0.5);
+    const Picture b = Shot("machine_result_b");
+    EXPECT_GT(MeanDifference(a, b, reels), 20);
+    EXPECT_GT(DistinctColours(a, reels), 2000);
+    // The hidden slots above the window hold other symbols after each spin; the mask keeps
+    // them out of sight, so only the unchanged background shows there.
+    const SurfaceRect above{reels.x, reels.y - 60, reels.w, 55};
+    EXPECT_LT(MeanDifference(a, b, above), 1.0);
+}
+
+TEST_F(WindowTest, WinningSpinDrawsItsLineOverTheReels) {
+    Open("Game");
+    ForceResult(kMiddleWin);
+    Click("butSpin");
+    ASSERT_TRUE(PlayUntil([&] { return app->sceneRenderer().counts().lines > 0; }, 10)) << "no line was drawn";
+    Play(0.1);
+    const Picture shot = Shot("machine_win_line");
+    // The line runs through the middle row: it shows in the gaps between the reels' cells.
+    const SurfaceRect reels = app->sceneRenderer().ReelClip();
+    const int y = static_cast<int>(reels.y + reels.h / 2);
+    int yellow = 0;
+    for (int k = 1; k <= 4; ++k) {
+        const int x = static_cast<int>(reels.x + 160.0f * static_cast<float>(k));
+        for (int dy = -2; dy <= 2; ++dy) yellow += Yellowish(shot.At(x, y + dy)) ? 1 : 0;
+    }
+    EXPECT_GE(yellow, 10) << "the line's colour shows in too few of the gaps";
+    // Above and below the middle row there is no line.
+    int off = 0;
+    for (int k = 1; k <= 4; ++k) off += Yellowish(shot.At(static_cast<int>(reels.x + 160.0f * static_cast<float>(k)), y - 140)) ? 1 : 0;
+    EXPECT_EQ(off, 0);
+}
+
+TEST_F(WindowTest, FreeSpinPanelShowsWithTheBoostCard) {
+    Open("Game");
+    const Picture before = Shot("free_spins_before");
+    ForceResult(kScatters);
+    Click("butSpin");
+    GameObject* panel = Machine().freeSpinsObject;
+    GameObject* card = Object("SymbolCard");
+    ASSERT_TRUE(panel && card);
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(panel) && card->activeInHierarchy(); }, 20)) << "the free-spin panel did not open";
+    Play(0.5);
+    const Picture shot = Shot("free_spins");
+    const SurfaceRect panelRect = [&] {
+        for (const HitTarget& h : app->sceneRenderer().hitTargets())
+            if (h.object.get() && h.object->transform.parent() == &panel->transform) return h.rect;
+        return SurfaceRect{};
+    }();
+    ASSERT_FALSE(panelRect.Empty());
+    EXPECT_GT(MeanDifference(before, shot, panelRect), 15);
+    EXPECT_GT(MeanDifference(before, shot, RectOf("SymbolCard")), 15);
+}
+
+TEST_F(WindowTest, BonusWheelOpensAndTurns) {
+    Open("Game");
+    const Picture before = Shot("bonus_wheel_before");
+    ForceResult(kBonus);
+    Click("butSpin");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("BonusScreen")); }, 15)) << "the bonus wheel did not open";
+    Play(0.2);
+    const Picture wheel = Shot("bonus_wheel");
+    const SurfaceRect disc = RectOf("Disc");
+    EXPECT_GT(MeanDifference(before, wheel, disc), 30);
+    Click("spinBut");
+    Play(1);
+    const Picture turning = Shot("bonus_wheel_turning");
+    EXPECT_GT(MeanDifference(wheel, turning, disc), 10) << "the wheel did not turn on screen";
+}
+
+TEST_F(WindowTest, ChestGameOpensThePickedChest) {
+    Open("Game2");
+    ForceResult(kBonus);
+    Click("butSpin");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("BonusScreen")); }, 15)) << "the chest game did not open";
+    Play(0.2);
+    const Picture closed = Shot("chest_game");
+    const SurfaceRect first = RectOf("Chest1"), second = RectOf("Chest2");
+    Click("Chest1");
+    Play(1.5);
+    const Picture opened = Shot("chest_opened");
+    EXPECT_GT(MeanDifference(closed, opened, first), 10);
+    EXPECT_LT(MeanDifference(closed, opened, second), 1);
+}
+
+TEST_F(WindowTest, RiskGameDealsACard) {
+    Open("Game");
+    ForceResult(kMiddleWin);
+    SpinAndSettle();
+    auto* risk = Object("butRisk")->GetComponent<Button>();
+    ASSERT_TRUE(PlayUntil([&] { return risk->Accepts(); }, 10));
+    Click("butRisk");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("RiskScreen")); }, 5)) << "the risk game did not open";
+    Play(0.2);
+    const Picture table = Shot("risk_game");
+    Click("BetRed");
+    Play(1.5);
+    const Picture dealt = Shot("risk_card");
+    // The card lands in the middle of the table.
+    const Vec2 centre = UiToSurface({0, 110});
+    EXPECT_GT(MeanDifference(table, dealt, {centre.x - 60, centre.y - 80, 120, 160}), 20);
+}
+
+TEST_F(WindowTest, RankingScreenShowsTheEmbeddedServersTable) {
+    Open("Game3", true);
+    ASSERT_TRUE(app->serverUrl().starts_with("http://127.0.0.1:")) << app->serverUrl();
+    const Picture before = Shot("ranking_before");
+    Click("butRank");
+    // The table comes back from the server: one row, this player's, ranked first.
+    GameObject* list = Object("List");
+    ASSERT_TRUE(list);
+    auto rowName = [&]() -> std::string {
+        std::vector<Text*> labels;
+        list->GetComponentsInChildren(labels, false);
+        for (Text* t : labels)
+            if (t->gameObject()->name == "Name" && !t->text.empty()) return t->text;
+        return "";
+    };
+    ASSERT_TRUE(PlayUntilAnswered([&] { return !rowName().empty(); }, 30)) << "no ranking came back";
+    Play(0.5);
+    const Picture shot = Shot("ranking");
+    const Vec2 at = app->sceneRenderer().SurfacePointOf(*list);
+    EXPECT_GT(MeanDifference(before, shot, {at.x - 300, at.y - 200, 600, 400}), 20);
+}
+
+TEST_F(WindowTest, PayTableTurnsItsPages) {
+    Open("Game");
+    Click("butPayTable");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("PayTableScreen")); }, 5));
+    Play(0.3);
+    const Picture first = Shot("pay_table");
+    Click("butPayNext");
+    Play(1.5);
+    const Picture second = Shot("pay_table_page2");
+    EXPECT_GT(MeanDifference(first, second, {200, 150, 880, 420}), 5);
+}
+
+TEST_F(WindowTest, ConsoleShowsTheLogAndClears) {
+    Open("Game");
+    Log().Warning("window test: a warning in the console");
+    Key(SDLK_BACKQUOTE, true);
+    Key(SDLK_BACKQUOTE, false);
+    Console* console = ConsoleView::Find(*app->engine().scene());
+    ASSERT_TRUE(console && console->View()) << "the console did not open";
+    const Picture shot = Shot("console");
+    // Warnings are yellow.
+    auto yellowPixels = [](const Picture& p, const SurfaceRect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x) n += Yellowish(p.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    const Rect w = console->View()->rect;
+    const SurfaceRect list{w.x, w.y + 20, w.width, w.height - 60};
+    EXPECT_GT(yellowPixels(shot, list), 30);
+    // Clear empties it.
+    const SurfaceRect clear = ConsoleView::ClearRect(w);
+    const SDL_Point at{static_cast<int>(clear.x + clear.w / 2), static_cast<int>(clear.y + clear.h / 2)};
+    PushMouse(SDL_MOUSEBUTTONDOWN, at);
+    PushMouse(SDL_MOUSEBUTTONUP, at);
+    Play(0.1);
+    EXPECT_TRUE(console->logs.empty());
+    EXPECT_EQ(yellowPixels(Shot("console_cleared"), list), 0);
+}
+
+}  // namespace slots::desktop::test
