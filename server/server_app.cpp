@@ -30,8 +30,6 @@ constexpr int kKeepAliveTimeoutSeconds = 5;
 // After this many requests a connection is closed, so that busy clients take turns with the ones
 // waiting for a thread.
 constexpr std::size_t kKeepAliveMaxRequests = 10'000;
-// The largest body: an avatar upload plus the multipart framing around it.
-constexpr std::size_t kMaxPayload = kMaxAvatarBytes + 64 * 1024;
 
 std::string FormatAddress(const std::string& host, int port) {
   const bool ipv6 = host.find(':') != std::string::npos;

@@ -9,8 +9,12 @@
 
 #include "jackpot_committer.h"
 #include "jackpot_pool.h"
+#include "validate.h"
 
 namespace server {
+
+// The largest request body: an avatar upload plus the multipart framing around it.
+inline constexpr std::size_t kMaxPayload = kMaxAvatarBytes + 64 * 1024;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";

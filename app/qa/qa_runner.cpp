@@ -13,6 +13,7 @@
 #include "core/slot_machine.h"
 #include "online/server_address.h"
 #include "platform/drag.h"
+#include "platform/format.h"
 #include "platform/engine.h"
 #include "platform/input_field.h"
 #include "platform/settings.h"
@@ -62,10 +63,21 @@ struct Runner::State {
     platform::MemorySettingsStore store;
     Engine engine{store};
     Cursor cursor;
+    Limits limits;
+    double advanced = 0;  // game time run by the script so far
 
     State(std::ostream& o, std::ostream& e) : out(o), err(e) {
         engine.log.echoLevel = static_cast<int>(platform::LogLevel::Warning);
         content::RegisterScenes();
+    }
+
+    // Counts `seconds` of game time against the script's bounds before it runs.
+    void Spend(double seconds) {
+        if (seconds > limits.maxAdvance)
+            throw ScriptError("this run advances at most " + platform::FormatGeneral(limits.maxAdvance) + " s at a time");
+        if (advanced + seconds > limits.maxTotalAdvance)
+            throw ScriptError("this run advances at most " + platform::FormatGeneral(limits.maxTotalAdvance) + " s in all");
+        advanced += seconds;
     }
 
     platform::Scene& NeedScene() {
@@ -157,6 +169,7 @@ struct Runner::State {
             const double s = ParseNumber(w[1], "time");
             if (s < 0 || s > 1e7) throw ScriptError("advance takes 0 to 10000000 seconds");
             NeedScene();
+            Spend(s);
             engine.Advance(s);
         } else if (cmd == "force-roll" || cmd == "force-result") {
             Force(w, cmd == "force-result");
@@ -164,12 +177,13 @@ struct Runner::State {
             need(2);
             // The game's server: the setting is read at every request, so this works live too.
             store.SetString(kServerUrlKey, w[1]);
-            engine.http.UseNetwork();
+            if (!limits.sandbox) engine.http.UseNetwork();
         } else if (cmd == "wait-http") {
             if (w.size() > 2) throw ScriptError("wait-http takes at most 1 argument(s)");
             const double limit = w.size() == 2 ? ParseNumber(w[1], "time") : 30.0;
             if (limit < 0 || limit > 1e5) throw ScriptError("wait-http takes 0 to 100000 seconds");
             NeedScene();
+            Spend(limit);
             // Game time moves in 0.1 s steps (the routines' polling period) while requests are
             // out; between steps the network gets a moment of real time. Once none is out, one
             // more period lets every routine read its reply (which may send the next request).
@@ -204,6 +218,7 @@ struct Runner::State {
             const double dx = ParseNumber(w[2], "distance"), dy = ParseNumber(w[3], "distance");
             const double s = ParseNumber(w[4], "time");
             if (s < 0 || s > 1e4) throw ScriptError("drag takes 0 to 10000 seconds");
+            Spend(s);
             if (!platform::PlayDrag(engine, obj, {static_cast<float>(dx), static_cast<float>(dy)}, s))
                 throw ScriptError("\"" + w[1] + "\" takes no drags");
         } else if (cmd == "pause") {
@@ -212,6 +227,7 @@ struct Runner::State {
             engine.SetApplicationPause(w[1] == "on");
         } else if (cmd == "pick") {
             need(2);
+            if (limits.sandbox) throw ScriptError("pick reads no file in this run");
             if (!engine.picker.Choose(w[1])) throw ScriptError("cannot pick \"" + w[1] + "\": not a JPEG or PNG picture");
         } else if (cmd == "dump") {
             if (w.size() < 2) throw ScriptError("dump what?");
@@ -250,6 +266,8 @@ struct Runner::State {
 
 Runner::Runner(std::ostream& out, std::ostream& err) : s_(std::make_unique<State>(out, err)) {}
 Runner::~Runner() = default;
+
+void Runner::SetLimits(const Limits& limits) { s_->limits = limits; }
 
 bool Runner::RunLine(const std::string& line, int lineNumber) {
     try {

@@ -42,6 +42,16 @@ public:
     // Runs one line; false after reporting an error.
     bool RunLine(const std::string& line, int lineNumber);
 
+    // Bounds for scripts from anywhere (fuzzing): game time per advance and in all (advance,
+    // drag and wait-http count), and a sandbox in which "server" stays offline and "pick" reads
+    // no file. A script over a bound stops with an error.
+    struct Limits {
+        double maxAdvance = 1e7;
+        double maxTotalAdvance = 1e300;
+        bool sandbox = false;
+    };
+    void SetLimits(const Limits& limits);
+
 private:
     struct State;
     std::unique_ptr<State> s_;

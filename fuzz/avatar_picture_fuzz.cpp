@@ -1,0 +1,50 @@
+// Avatar pictures: the bytes a download answers (or a picked file holds) are decoded by the game,
+// and the bytes an upload carries are checked by the server. Neither crashes on any bytes; a
+// picture the server accepts is one every game can show; and the picture the game uploads from
+// any decodable file passes the server's check.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "online/ranking_controller.h"
+#include "platform/picture.h"
+#include "validate.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::WriteGeneratedSeeds(*argc, *argv,
+                              {{"gen-jpeg-16x16", fuzz::SampleJpeg(16, 16)},
+                               {"gen-jpeg-40x24-q30", fuzz::SampleJpeg(40, 24, 30)},
+                               {"gen-png-8x8", fuzz::SamplePng(8, 8)},
+                               {"gen-png-33x17", fuzz::SamplePng(33, 17)}});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const auto picture = platform::DecodePicture(bytes);
+    if (picture) {
+        fuzz::Require(picture->width >= 1 && picture->height >= 1 && picture->width <= platform::kMaxPictureSide &&
+                          picture->height <= platform::kMaxPictureSide,
+                      "a decoded picture has a size within the limits");
+        fuzz::Require(picture->rgba.size() == static_cast<std::size_t>(picture->width) *
+                                                  static_cast<std::size_t>(picture->height) * 4,
+                      "a decoded picture holds every pixel");
+        // What the game uploads from this picture, as the picker hands it over (cropped square)
+        // and as a file of any shape: the shorter side scaled to 128, sides up to 4096, JPEG.
+        const platform::Picture square = platform::CropCenterSquare(*picture);
+        const std::string upload = platform::EncodeJpeg(slots::RankingController::Resize(square), 75);
+        fuzz::Require(!server::AvatarProblem(upload), "the server accepts the square avatar the game uploads");
+        const long long w = picture->width, h = picture->height;
+        const long long longer = w > h ? w * 128 / h : h * 128 / w;
+        if (longer <= 4096) {
+            const std::string whole = platform::EncodeJpeg(slots::RankingController::Resize(*picture), 75);
+            fuzz::Require(!server::AvatarProblem(whole), "the server accepts the avatar the game uploads");
+        }
+    }
+
+    if (!server::AvatarProblem(bytes))
+        fuzz::Require(picture.has_value(), "a picture the server accepts is one the game can show");
+    return 0;
+}

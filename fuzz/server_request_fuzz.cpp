@@ -1,0 +1,195 @@
+// The server's request handling: any bytes a client sends on a connection (request line,
+// headers, URL-encoded forms, multipart uploads, pipelined requests) are answered without a
+// crash and without an internal error; a refused request changes nothing; and nothing that is
+// stored was left unchecked. The real routes and limits run over an in-memory connection and an
+// in-memory store.
+#include <httplib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "fuzz/fuzz_support.h"
+#include "http_api.h"
+#include "jackpot_pool.h"
+#include "server_app.h"
+#include "validate.h"
+
+namespace {
+
+// One client connection: reads come from the input, writes go to the answer.
+class MemoryStream final : public httplib::Stream {
+public:
+    MemoryStream(std::string_view in, std::string& out) : in_(in), out_(out) {}
+    bool is_readable() const override { return true; }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override {
+        const std::size_t n = std::min(size, in_.size() - pos_);
+        std::memcpy(ptr, in_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        out_.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 40000;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 8080;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+    bool done() const { return pos_ >= in_.size(); }
+
+private:
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    std::string& out_;
+};
+
+// The store: maps, a count of changes, and a check of everything that reaches it.
+class MemoryStorage final : public server::Storage {
+public:
+    long changes = 0;
+
+    void SavePlayer(const server::PlayerRecord& r) override {
+        fuzz::Require(server::IsGameId(r.game) && server::IsDeviceId(r.device) && server::IsPlayerName(r.name) &&
+                          server::IsCredit(r.credit) && server::IsAvatarRef(r.avatar, r.device) && r.exp >= 0 &&
+                          r.level >= 0,
+                      "only checked records are stored");
+        auto key = std::make_pair(r.game, r.device);
+        if (!players_.count(key)) order_[key] = next_++;
+        players_[key] = r;
+        ++changes;
+    }
+    std::vector<server::RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) override {
+        std::vector<server::RankedPlayer> all;
+        for (const auto& [key, r] : players_)
+            if (key.first == game) all.push_back({r, 0});
+        std::sort(all.begin(), all.end(), [&](const auto& a, const auto& b) {
+            return std::make_tuple(-a.player.exp, -a.player.level, order_[{a.player.game, a.player.device}]) <
+                   std::make_tuple(-b.player.exp, -b.player.level, order_[{b.player.game, b.player.device}]);
+        });
+        std::vector<server::RankedPlayer> out;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i].rank = static_cast<std::int64_t>(i) + 1;
+            if (static_cast<int>(i) < top || all[i].player.device == device) out.push_back(all[i]);
+        }
+        return out;
+    }
+    void SaveAvatar(std::string_view game, std::string_view device, std::string_view jpeg) override {
+        fuzz::Require(server::IsGameId(game) && server::IsDeviceId(device) && !server::AvatarProblem(jpeg),
+                      "only checked avatars are stored");
+        avatars_[{std::string(game), std::string(device)}] = std::string(jpeg);
+        ++changes;
+    }
+    std::optional<std::string> LoadAvatar(std::string_view game, std::string_view device) override {
+        fuzz::Require(server::IsGameId(game) && server::IsDeviceId(device), "avatars are looked up by checked names");
+        auto it = avatars_.find({std::string(game), std::string(device)});
+        if (it == avatars_.end()) return std::nullopt;
+        return it->second;
+    }
+    std::int64_t JackpotAmount(std::string_view game, std::int64_t seed) override {
+        auto it = pools_.find(std::string(game));
+        return it == pools_.end() ? seed : it->second.Amount();
+    }
+    std::vector<std::int64_t> ApplyJackpot(std::span<const server::JackpotRequest> requests, std::int64_t seed) override {
+        std::vector<std::int64_t> answers;
+        for (const auto& q : requests) {
+            fuzz::Require(server::IsGameId(q.game), "jackpots are kept under checked names");
+            auto it = pools_.try_emplace(q.game, seed).first;
+            answers.push_back(it->second.Apply(q.add, q.win));
+            ++changes;
+        }
+        return answers;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, server::PlayerRecord> players_;
+    std::map<std::pair<std::string, std::string>, long> order_;
+    long next_ = 0;
+    std::map<std::pair<std::string, std::string>, std::string> avatars_;
+    std::map<std::string, server::JackpotPool> pools_;
+};
+
+class FuzzServer final : public httplib::Server {
+public:
+    // Serves one request from `stream`, as a connection's loop does.
+    bool ServeOne(httplib::Stream& stream, bool& closed) { return process_request(stream, false, closed, nullptr); }
+};
+
+struct Server {
+    MemoryStorage storage;
+    server::JackpotCommitter jackpot{storage, server::JackpotPool::kDefaultSeed, server::JackpotCommitter::Mode::kPerRequest};
+    FuzzServer http;
+    Server() {
+        http.set_payload_max_length(server::kMaxPayload);
+        server::RegisterRoutes(http, storage, jackpot);
+    }
+};
+
+int StatusOf(std::string_view answer) {
+    // "HTTP/1.1 NNN ...", after any interim "100 Continue".
+    while (answer.substr(0, 10) == "HTTP/1.1 1" && answer.find("\r\n\r\n") != std::string_view::npos)
+        answer.remove_prefix(answer.find("\r\n\r\n") + 4);
+    if (answer.size() < 12 || answer.substr(0, 9) != "HTTP/1.1 ") return -1;
+    int status = 0;
+    for (std::size_t i = 9; i < 12; ++i) {
+        if (answer[i] < '0' || answer[i] > '9') return -1;
+        status = status * 10 + (answer[i] - '0');
+    }
+    return status;
+}
+
+std::string Multipart(const std::string& boundary, const std::string& game, const std::string& device,
+                      const std::string& file, const std::string& jpeg) {
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"game\"\r\n\r\n" + game +
+                             "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"device\"\r\n\r\n" +
+                             device + "\r\n--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"fileUpload\"; filename=\"" + file +
+                             "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + jpeg + "\r\n--" + boundary +
+                             "--\r\n";
+    return "POST /SLOTs/PHP/uploadPNG.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
+           boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Uploads carry pictures, which the text seeds cannot: these are made here.
+    const std::string jpeg = fuzz::SampleJpeg(24, 16);
+    fuzz::WriteGeneratedSeeds(*argc, *argv,
+                              {{"gen-upload", Multipart("b0undary", "Game", "dev-1", "dev-1.jpg", jpeg)},
+                               {"gen-upload-png", Multipart("xyz", "Game2", "p_2", "p_2.jpg", fuzz::SamplePng(8, 8))},
+                               {"gen-upload-then-download",
+                                Multipart("q", "Game3", "abc", "abc.jpg", fuzz::SampleJpeg(8, 8, 20)) +
+                                    "GET /SLOTs/PHP/avatars/Game3/abc.jpg HTTP/1.1\r\nHost: x\r\n\r\n"}});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Server* s = new Server();  // state carries over between inputs, as on a live server
+    std::string answer;
+    MemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size), answer);
+    for (int request = 0; request < 8 && !stream.done(); ++request) {
+        const std::size_t from = answer.size();
+        const long changesBefore = s->storage.changes;
+        bool closed = false;
+        const bool ok = s->http.ServeOne(stream, closed);
+        if (answer.size() > from) {
+            const int status = StatusOf(std::string_view(answer).substr(from));
+            fuzz::Require(status >= 200 && status < 600, "every answer starts with a status line");
+            fuzz::Require(status != 500, "no request makes the server fail inside");
+            if (status >= 400) fuzz::Require(s->storage.changes == changesBefore, "a refused request changes nothing");
+        }
+        if (!ok || closed) break;
+    }
+    return 0;
+}
