@@ -134,12 +134,9 @@ TextLayout LayoutText(const std::vector<TextRun>& runs, float maxWidth, const Me
     std::vector<Seg> word;
     std::string spaces;  // the spaces before the current word
     std::size_t spaceRun = 0;
-    bool wrapped = false;  // the current line began at a wrap (its leading spaces are dropped)
-
-    auto newLine = [&](bool atWrap) {
+    auto newLine = [&] {
         lines.emplace_back();
         widths.push_back(0.0f);
-        wrapped = atWrap;
     };
     auto flushWord = [&] {
         if (word.empty()) return;
@@ -147,11 +144,11 @@ TextLayout LayoutText(const std::vector<TextRun>& runs, float maxWidth, const Me
         for (const Seg& s : word) ww += measure(s.text);
         float sw = spaces.empty() ? 0.0f : measure(spaces);
         if (!lines.back().empty() && widths.back() + sw + ww > maxWidth) {
-            newLine(true);
-            sw = 0;
+            newLine();
+            sw = 0;  // the spaces at a break go
         }
         std::vector<Seg>& line = lines.back();
-        if (sw > 0 && !(wrapped && line.empty())) {
+        if (sw > 0) {
             line.push_back({spaceRun, spaces});
             widths.back() += sw;
         }
@@ -166,7 +163,7 @@ TextLayout LayoutText(const std::vector<TextRun>& runs, float maxWidth, const Me
             if (c == '\n') {
                 flushWord();
                 spaces.clear();
-                newLine(false);
+                newLine();
             } else if (c == ' ' || c == '\t') {
                 flushWord();
                 if (spaces.empty()) spaceRun = r;
