@@ -73,8 +73,13 @@ bool EmbeddedServer::Start(const std::string& program, const std::string& dbFile
     const std::string prefix = "listening ";
     const auto nl = line.find('\n');
     if (nl == std::string::npos || !line.starts_with(prefix)) {
+        // A server that closed its output has ended, or is about to.
         int status = 0;
-        const bool ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        bool ended = false;
+        for (int i = 0; i < 50 && !ended; ++i) {
+            ended = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (ended) pid_ = -1;
         Stop();
         *error = ended && WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "cannot run " + program
