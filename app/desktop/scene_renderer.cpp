@@ -153,15 +153,13 @@ void SceneRenderer::DrawWorld(const Scene& scene) {
     for (const WorldItem& it : items) {
         SetClip(it.clipped && !reelClip.Empty() ? reelClip : kScreen);
         if (it.sprite) {
-            SDL_Texture* tex = textures_.Get(*it.sprite->sprite);
-            if (!tex) continue;
             const Placement p = Place(it.world, true);
             const float ppu = view_.pixelsPerUnit;
             const Vec2 size{static_cast<float>(it.sprite->sprite->width) / kSpritePixelsPerUnit * p.scale.x * ppu,
                             static_cast<float>(it.sprite->sprite->height) / kSpritePixelsPerUnit * p.scale.y * ppu};
             const Vec2 at = view_.ToUi({p.pos.x, p.pos.y, 0});
-            DrawTexture(tex, at, size, {0.5f, 0.5f}, p.angle, p.flip, it.sprite->color, it.alpha, 1);
-            ++counts_.sprites;
+            if (DrawTexture(*it.sprite->sprite, at, size, {0.5f, 0.5f}, p.angle, p.flip, it.sprite->color, it.alpha, 1))
+                ++counts_.sprites;
         } else if (it.line) {
             std::vector<Vec3> pts;
             pts.reserve(it.line->positions.size());
@@ -205,9 +203,8 @@ void SceneRenderer::AddHit(const GameObject& obj, const Placement& p, Vec2 size,
 void SceneRenderer::DrawComponents(const GameObject& obj, const Placement& p, float alpha, const SurfaceRect& clip,
                                    bool inCanvas) {
     if (const auto* img = Enabled<Image>(obj); img && img->sprite) {
-        if (SDL_Texture* tex = textures_.Get(*img->sprite)) {
-            const Vec2 size{img->size.x * p.scale.x, img->size.y * p.scale.y};
-            DrawTexture(tex, p.pos, size, img->pivot, p.angle, p.flip, img->color, alpha, img->fillAmount);
+        const Vec2 size{img->size.x * p.scale.x, img->size.y * p.scale.y};
+        if (DrawTexture(*img->sprite, p.pos, size, img->pivot, p.angle, p.flip, img->color, alpha, img->fillAmount)) {
             ++counts_.pictures;
             // A picture takes the pointer (and keeps it from what lies below) while it shows.
             if (alpha * img->color.a > 0.01f) AddHit(obj, p, img->size, img->pivot, clip);
@@ -225,11 +222,8 @@ void SceneRenderer::DrawComponents(const GameObject& obj, const Placement& p, fl
     if (inCanvas) {
         // Sprites and lines placed on the canvas are in its pixels.
         if (const auto* s = Enabled<SpriteRenderer>(obj); s && s->sprite) {
-            if (SDL_Texture* tex = textures_.Get(*s->sprite)) {
-                const Vec2 size{static_cast<float>(s->sprite->width) * p.scale.x, static_cast<float>(s->sprite->height) * p.scale.y};
-                DrawTexture(tex, p.pos, size, {0.5f, 0.5f}, p.angle, p.flip, s->color, alpha, 1);
-                ++counts_.sprites;
-            }
+            const Vec2 size{static_cast<float>(s->sprite->width) * p.scale.x, static_cast<float>(s->sprite->height) * p.scale.y};
+            if (DrawTexture(*s->sprite, p.pos, size, {0.5f, 0.5f}, p.angle, p.flip, s->color, alpha, 1)) ++counts_.sprites;
         }
         if (const auto* l = Enabled<LineRenderer>(obj); l && l->positions.size() >= 2)
             DrawLine(l->positions, l->startWidth, l->endWidth, l->color, alpha);
@@ -284,18 +278,34 @@ void SceneRenderer::DrawField(const InputField& field, const Placement& p, float
 
 // ---- primitives ----------------------------------------------------------------------------
 
-void SceneRenderer::DrawTexture(SDL_Texture* tex, Vec2 at, Vec2 size, Vec2 pivot, double angle, bool flip, Color color,
-                                float alpha, float fill) {
+bool SceneRenderer::DrawTexture(const Sprite& sprite, Vec2 at, Vec2 size, Vec2 pivot, double angle, bool flip,
+                                Color color, float alpha, float fill) {
+    SDL_Texture* tex = textures_.Get(sprite);
+    if (!tex) return false;
     const float a = color.a * alpha;
-    if (a <= 0.004f || size.x < 0.5f || size.y < 0.5f) return;
+    if (a <= 0.004f || size.x < 0.5f || size.y < 0.5f) return true;
     fill = std::clamp(fill, 0.0f, 1.0f);
-    if (fill <= 0) return;
+    if (fill <= 0) return true;
     const SurfaceRect r = UiRect(at, size, pivot);
     // Off screen (with room for a turn): nothing to draw.
     const float reach = std::max(r.w, r.h);
-    if (r.x > kScreen.w + reach || r.y > kScreen.h + reach || r.x + r.w < -reach || r.y + r.h < -reach) return;
+    if (r.x > kScreen.w + reach || r.y > kScreen.h + reach || r.x + r.w < -reach || r.y + r.h < -reach) return true;
     int tw = 0, th = 0;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    const bool plain = angle == 0 && !flip && fill >= 1;
+    if (plain) {
+        // Whole pixels: a picture of the very size is copied, not scaled.
+        const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+        const int w = static_cast<int>(std::lround(r.x + r.w)) - x0, h = static_cast<int>(std::lround(r.y + r.h)) - y0;
+        if (w != tw || h != th)
+            if (SDL_Texture* copy = textures_.ScaledCopy(sprite, tex, w, h)) tex = copy;
+        SDL_SetTextureColorMod(tex, Channel(color.r), Channel(color.g), Channel(color.b));
+        SDL_SetTextureAlphaMod(tex, Channel(a));
+        SDL_SetTextureBlendMode(tex, IsOpaque(tex) && Channel(a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        const SDL_Rect dst{x0, y0, w, h};
+        SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+        return true;
+    }
     SDL_Rect src{0, 0, tw, th};
     SDL_FRect dst{r.x, r.y, r.w, r.h};
     if (fill < 1) {
@@ -311,6 +321,7 @@ void SceneRenderer::DrawTexture(SDL_Texture* tex, Vec2 at, Vec2 size, Vec2 pivot
         const SDL_FPoint centre{pivot.x * size.x, (1 - pivot.y) * size.y};
         SDL_RenderCopyExF(renderer_, tex, &src, &dst, -angle, &centre, flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     }
+    return true;
 }
 
 void SceneRenderer::DrawLine(const std::vector<Vec3>& points, float startWidth, float endWidth, Color color, float alpha) {

@@ -79,8 +79,9 @@ private:
     void CollectWorld(const platform::GameObject& obj, const platform::Matrix& parent, float alpha, bool underMachine,
                       std::vector<WorldItem>& out, int& seq) const;
     void DrawWorld(const platform::Scene& scene);
-    void DrawTexture(SDL_Texture* tex, platform::Vec2 at, platform::Vec2 size, platform::Vec2 pivot, double angle,
-                     bool flip, platform::Color color, float alpha, float fill);
+    // Draws a sprite's picture; false when it has none.
+    bool DrawTexture(const platform::Sprite& sprite, platform::Vec2 at, platform::Vec2 size, platform::Vec2 pivot,
+                     double angle, bool flip, platform::Color color, float alpha, float fill);
     void DrawLine(const std::vector<platform::Vec3>& points, float startWidth, float endWidth, platform::Color color,
                   float alpha);
     void SetClip(const SurfaceRect& clip);

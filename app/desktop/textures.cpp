@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "platform/engine.h"
@@ -15,8 +16,42 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::string assetFolder, cons
     : renderer_(renderer), folder_(std::move(assetFolder)), manifest_(manifest), budget_(budgetBytes) {}
 
 TextureCache::~TextureCache() {
-    for (auto& [path, e] : entries_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto* m : {&entries_, &scaled_})
+        for (auto& [path, e] : *m)
+            if (e.texture) SDL_DestroyTexture(e.texture);
+}
+
+SDL_Texture* TextureCache::ScaledCopy(const platform::Sprite& sprite, SDL_Texture* texture, int w, int h) {
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || sprite.path.starts_with("Runtime/")) return nullptr;
+    const std::string key = sprite.path + '|' + std::to_string(w) + '|' + std::to_string(h);
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+    if (++asked_[key] < kAsksBeforeCopy) return nullptr;
+    asked_.erase(key);
+    // Drawn once with filtering into a picture of its own.
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!copy) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, copy);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, before);
+    MarkOpaque(texture, IsOpaque(texture));
+    MarkOpaque(copy, IsOpaque(texture));
+    SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
+    Entry& e = scaled_[key];
+    e.texture = copy;
+    e.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    e.lastUsed = frame_;
+    bytes_ += e.bytes;
+    return copy;
 }
 
 SDL_Texture* TextureCache::Get(const platform::Sprite& sprite) {
@@ -113,18 +148,21 @@ SDL_Texture* TextureCache::Load(const platform::Sprite& sprite, Entry& e) {
 void TextureCache::EndFrame() {
     if (bytes_ > budget_) {
         // Oldest first; what this frame drew stays.
-        std::vector<std::pair<std::uint64_t, std::string>> byAge;
-        for (auto& [path, e] : entries_)
-            if (e.lastUsed < frame_) byAge.emplace_back(e.lastUsed, path);
+        std::vector<std::tuple<std::uint64_t, std::map<std::string, Entry>*, std::string>> byAge;
+        for (auto* m : {&entries_, &scaled_})
+            for (auto& [key, e] : *m)
+                if (e.lastUsed < frame_) byAge.emplace_back(e.lastUsed, m, key);
         std::sort(byAge.begin(), byAge.end());
-        for (auto& [used, path] : byAge) {
+        for (auto& [used, m, key] : byAge) {
             if (bytes_ <= budget_ * 3 / 4) break;
-            Entry& e = entries_[path];
+            Entry& e = (*m)[key];
             SDL_DestroyTexture(e.texture);
             bytes_ -= e.bytes;
-            entries_.erase(path);
+            m->erase(key);
         }
     }
+    // Sizes asked for only now and then (a zoom passing through) are forgotten.
+    if (frame_ % 120 == 0) asked_.clear();
     ++frame_;
 }
 

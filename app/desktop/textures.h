@@ -32,6 +32,10 @@ public:
 
     // The sprite's texture, or nullptr when it has no picture (a missing file is noted once).
     SDL_Texture* Get(const platform::Sprite& sprite);
+    // The sprite's texture scaled to w x h pixels, once that size has been asked for on a few
+    // frames: a plain copy draws much faster than a scaled one. nullptr until then (and for a
+    // size that keeps changing, as in a zoom): draw the texture itself, scaled.
+    SDL_Texture* ScaledCopy(const platform::Sprite& sprite, SDL_Texture* texture, int w, int h);
     // Ends a frame: drops the least recently used textures while over budget.
     void EndFrame();
 
@@ -56,6 +60,9 @@ private:
     const platform::AssetManifest* manifest_;
     std::size_t budget_;
     std::map<std::string, Entry> entries_;
+    std::map<std::string, Entry> scaled_;  // by "path|w|h"
+    std::map<std::string, int> asked_;     // sizes asked for since the last reset
+    static constexpr int kAsksBeforeCopy = 3;
     std::set<std::string> missing_;
     std::size_t bytes_ = 0;
     std::uint64_t frame_ = 1;
