@@ -54,6 +54,10 @@ TEST_F(WindowTest, SpaceSpinsAndHeldTwoSecondsTurnsOnAuto) {
     EXPECT_TRUE(Machine().isAuto);
     Key(SDLK_SPACE, false);
     EXPECT_TRUE(Machine().isAuto) << "the release after a long press must not switch auto off";
+    // With auto-spin on, Space works its control: a tap stops it.
+    Key(SDLK_SPACE, true);
+    Key(SDLK_SPACE, false);
+    EXPECT_FALSE(Machine().isAuto);
 }
 
 TEST_F(WindowTest, EscapeInTheLobbyEndsTheGame) {
