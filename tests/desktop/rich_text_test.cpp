@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace slots::desktop {
 namespace {
 
@@ -13,6 +15,7 @@ const Color kRed{1, 0, 0, 1};
 struct ParseCase {
     const char* text;
     std::vector<TextRun> runs;
+    friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class ParseRichTextTest : public ::testing::TestWithParam<ParseCase> {};
@@ -64,6 +67,7 @@ struct LayoutCase {
     const char* text;
     float width;
     std::vector<std::string> lines;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << '"' << c.text << "\" in " << c.width; }
 };
 
 class LayoutTextTest : public ::testing::TestWithParam<LayoutCase> {};
