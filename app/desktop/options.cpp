@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/http.h"
+
 namespace slots::desktop {
 
 std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
@@ -26,6 +28,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     app.add_option("--seed", o.seed, "seed of the game's random draws (default: from the clock)");
     try {
         app.parse(argc, argv);
+        // The game talks to a server elsewhere only over TLS.
+        if (!o.server.empty() && !o.server.starts_with("https://") &&
+            !(o.server.starts_with("http://") && platform::IsLoopbackUrl(o.server)))
+            throw CLI::ValidationError("--server", "wants an https:// address (plain http:// only on this machine)");
         if (!window.empty()) {
             const auto x = window.find('x');
             std::size_t used = 0;
@@ -36,7 +42,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
                 throw CLI::ValidationError("--window", "wants WIDTHxHEIGHT of at least 160x90");
         }
     } catch (const CLI::ParseError& e) {
-        *exitCode = app.exit(e);
+        // Help prints and succeeds; any mistake in the command line is status 2.
+        *exitCode = app.exit(e) == 0 ? 0 : 2;
         return std::nullopt;
     } catch (const std::exception&) {
         std::cerr << "slots: --window wants WIDTHxHEIGHT, for example 1600x900\n";

@@ -54,10 +54,24 @@ TEST(SlotsProgram, BenchmarkPrintsFrameTimesAndPeakMemory) {
     EXPECT_TRUE(std::regex_search(r.output, line)) << r.output;
 }
 
-TEST(SlotsProgram, RejectsABadOption) {
-    const Outcome r = Shell(std::string(SLOTS_DESKTOP_BIN) + " --bench-frames -3");
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("--bench-frames"), std::string::npos) << r.output;
+TEST(SlotsProgram, RejectsBadOptions) {
+    for (const char* args : {"--bench-frames -3", "--server http://example.com:8080", "--server ftp://127.0.0.1",
+                             "--avatar /nonexistent.png", "--window 10x10"}) {
+        const Outcome r = Shell(std::string(SLOTS_DESKTOP_BIN) + " " + args);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+        const std::string option = std::string(args).substr(0, std::string(args).find(' '));
+        EXPECT_NE(r.output.find(option), std::string::npos) << args << ": " << r.output;
+    }
+}
+
+TEST(SlotsProgram, AcceptsASecureOrLocalServer) {
+    // Parsing passes; without a display the game then stops at the window.
+    for (const char* server : {"https://slots.example.org", "http://127.0.0.1:9000", "http://localhost:9000"}) {
+        const Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(SLOTS_DESKTOP_BIN) +
+                                " --server " + server);
+        EXPECT_EQ(r.status, 1) << server << ": " << r.output;
+        EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+    }
 }
 
 }  // namespace slots::desktop::test
