@@ -10,7 +10,7 @@ void Animator::SetTrigger(const std::string& name) {
     last_ = name;
     ++counts_[name];
     auto& engine = Engine::Current();
-    engine.RecordTrigger(transform()->Path(), name);
+    if (engine.recording) engine.RecordTrigger(transform()->Path(), name);
     auto it = table.find(name);
     if (it == table.end()) return;
     const AnimStep step = it->second;

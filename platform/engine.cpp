@@ -136,16 +136,21 @@ void Engine::Advance(double seconds) {
 
 void Engine::AdvanceByEvents(double seconds) {
     const std::int64_t target = nowUs_ + (seconds > 0 ? std::llround(seconds * 1e6) : 0);
+    bool framedAtTarget = false;  // the last instant run was the target, and its frame ran
     while (scene_) {
         const std::int64_t next = scene_->NextEvent();
         if (next > target) {
-            nowUs_ = target;
-            OneFrame(nowUs_ - lastFrameUs_);
+            // The advance ends on a frame at the target (one frame for that instant, not two).
+            if (!framedAtTarget) {
+                nowUs_ = target;
+                OneFrame(nowUs_ - lastFrameUs_);
+            }
             return;
         }
         if (next > nowUs_) nowUs_ = next;
         scene_->RunDue();
         OneFrame(nowUs_ - lastFrameUs_);
+        framedAtTarget = nowUs_ == target;
     }
     nowUs_ = target;
 }

@@ -51,7 +51,8 @@ public:
     // between them every timer and tween event exactly at its due time.
     void Advance(double seconds);
     // Jumps from event to event (no frames in between) for at most `seconds`, running one
-    // frame after each instant that had events. For simulation: far fewer frames.
+    // frame after each instant that had events, and ends on a frame at the end (the last
+    // instant's own frame when it falls there). For simulation: far fewer frames.
     void AdvanceByEvents(double seconds);
 
     // ---- scenes ----------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <cstdint>
 #include <locale>
 #include <mutex>
 
@@ -14,6 +16,10 @@ std::mutex sepMutex;
 std::string overrideSep;
 std::string localeSep;
 bool localeRead = false;
+// Raised by every SetGroupSeparator: each thread keeps its own copy of the separator and reads
+// it again under the lock only when this has moved (money labels are formatted all the time,
+// on every thread of a simulation).
+std::atomic<std::uint64_t> sepGeneration{1};
 
 std::string ReadLocaleSeparator() {
     try {
@@ -31,16 +37,22 @@ std::string ReadLocaleSeparator() {
 void SetGroupSeparator(const std::string& sep) {
     std::lock_guard lock(sepMutex);
     overrideSep = sep;
+    sepGeneration.fetch_add(1);
 }
 
 const std::string& GroupSeparator() {
+    thread_local std::string cached;
+    thread_local std::uint64_t cachedGeneration = 0;
+    const std::uint64_t generation = sepGeneration.load();
+    if (cachedGeneration == generation) return cached;
     std::lock_guard lock(sepMutex);
-    if (!overrideSep.empty()) return overrideSep;
-    if (!localeRead) {
+    if (overrideSep.empty() && !localeRead) {
         localeSep = ReadLocaleSeparator();
         localeRead = true;
     }
-    return localeSep;
+    cached = overrideSep.empty() ? localeSep : overrideSep;
+    cachedGeneration = generation;
+    return cached;
 }
 
 std::string FormatMoney(double value) {
@@ -48,7 +60,21 @@ std::string FormatMoney(double value) {
     const double r = std::round(value);  // halves away from zero
     const bool negative = r < 0;
     char digits[400];
-    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(r));
+    const double magnitude = std::fabs(r);
+    if (magnitude < 1e19) {
+        // A whole number below 2^64 converts exactly: its digits are those "%.0f" prints.
+        auto u = static_cast<std::uint64_t>(magnitude);
+        char rev[24];
+        int k = 0;
+        do {
+            rev[k++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u > 0);
+        for (int i = 0; i < k; ++i) digits[i] = rev[k - 1 - i];
+        digits[k] = 0;
+    } else {
+        std::snprintf(digits, sizeof digits, "%.0f", magnitude);
+    }
     const std::string d = digits;
     const std::string& sep = GroupSeparator();
     std::string out;

@@ -5,9 +5,11 @@ namespace platform {
 Matrix Matrix::TRS(Vec3 t, Vec3 e, Vec3 s) {
     // Euler angles apply as Z, then X, then Y (a 2D scene only ever turns around Z).
     const float d = 3.14159265358979f / 180.0f;
-    const float cx = std::cos(e.x * d), sx = std::sin(e.x * d);
-    const float cy = std::cos(e.y * d), sy = std::sin(e.y * d);
-    const float cz = std::cos(e.z * d), sz = std::sin(e.z * d);
+    // Most objects are not turned: cos 0 and sin 0 are exactly 1 and 0, so skipping them
+    // changes no bit of the result.
+    const float cx = e.x == 0 ? 1.0f : std::cos(e.x * d), sx = e.x == 0 ? 0.0f : std::sin(e.x * d);
+    const float cy = e.y == 0 ? 1.0f : std::cos(e.y * d), sy = e.y == 0 ? 0.0f : std::sin(e.y * d);
+    const float cz = e.z == 0 ? 1.0f : std::cos(e.z * d), sz = e.z == 0 ? 0.0f : std::sin(e.z * d);
     // R = Ry * Rx * Rz
     const float r00 = cy * cz + sy * sx * sz, r01 = -cy * sz + sy * sx * cz, r02 = sy * cx;
     const float r10 = cx * sz, r11 = cx * cz, r12 = -sx;

@@ -1,6 +1,7 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/engine.h"
 #include "platform/scene.h"
@@ -30,7 +31,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     else if (scene) take(const_cast<std::vector<std::unique_ptr<GameObject>>&>(scene->roots()));
     if (!self) return;  // a template or an object being torn down
 
+    GameObject::AddHooks(parent_ ? parent_->gameObject : nullptr, -gameObject->hooks_);
     parent_ = newParent;
+    GameObject::AddHooks(newParent ? newParent->gameObject : nullptr, gameObject->hooks_);
+    if (scene && gameObject->hooks_ > 0) scene->TreeChanged();
     if (newParent) newParent->children_.push_back(std::move(self));
     else const_cast<std::vector<std::unique_ptr<GameObject>>&>(scene->roots()).push_back(std::move(self));
 
@@ -77,19 +81,52 @@ void Transform::SetSiblingIndex(int index) {
     auto self = std::move(list[static_cast<std::size_t>(cur)]);
     list.erase(list.begin() + cur);
     list.insert(list.begin() + index, std::move(self));
+    if (gameObject->scene() && gameObject->hooks_ > 0) gameObject->scene()->TreeChanged();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
-Matrix Transform::localToWorld() const {
+namespace {
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+// Stamps of computed world matrices, unique on the thread (a transform lives on one thread).
+thread_local std::uint64_t worldStamps = 0;
+}  // namespace
+
+const Matrix& Transform::World() const {
+    std::uint64_t parentStamp = 0;
+    if (parent_) {
+        parent_->World();
+        parentStamp = parent_->cache_.stamp;
+    }
+    WorldCache& c = cache_;
+    if (c.stamp != 0 && c.parent == parent_ && c.parentStamp == parentStamp && SameBits(c.position, localPosition) &&
+        SameBits(c.euler, localEulerAngles) && SameBits(c.scale, localScale))
+        return c.world;
     const Matrix local = Matrix::TRS(localPosition, localEulerAngles, localScale);
-    return parent_ ? parent_->localToWorld() * local : local;
+    c.world = parent_ ? parent_->cache_.world * local : local;
+    c.position = localPosition;
+    c.euler = localEulerAngles;
+    c.scale = localScale;
+    c.parent = parent_;
+    c.parentStamp = parentStamp;
+    c.stamp = ++worldStamps;
+    c.hasInverse = false;
+    return c.world;
 }
 
-Vec3 Transform::position() const { return localToWorld().Apply(Vec3{}); }
+const Matrix& Transform::WorldInverse() const {
+    World();
+    if (!cache_.hasInverse) {
+        cache_.inverse = cache_.world.Inverse();
+        cache_.hasInverse = true;
+    }
+    return cache_.inverse;
+}
+
+Vec3 Transform::position() const { return World().Apply(Vec3{}); }
 
 void Transform::SetPosition(Vec3 world) {
-    localPosition = parent_ ? parent_->localToWorld().Inverse().Apply(world) : world;
+    localPosition = parent_ ? parent_->WorldInverse().Apply(world) : world;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -102,7 +139,7 @@ Vec3 Transform::eulerAngles() const {
     return e;
 }
 
-Vec3 Transform::InverseTransformPoint(Vec3 world) const { return localToWorld().Inverse().Apply(world); }
+Vec3 Transform::InverseTransformPoint(Vec3 world) const { return WorldInverse().Apply(world); }
 
 std::string Transform::Path() const {
     std::string out = gameObject->name;
@@ -115,6 +152,11 @@ std::string Transform::Path() const {
 GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_(scene) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::AddHooks(GameObject* o, int d) {
+    if (d == 0) return;
+    for (; o; o = o->transform.parent_ ? o->transform.parent_->gameObject : nullptr) o->hooks_ += d;
+}
 
 bool GameObject::activeInHierarchy() const {
     if (!active_ || destroyed_) return false;
@@ -131,6 +173,7 @@ void GameObject::SetActive(bool value) {
     if (active_ == value) return;
     const bool before = activeInHierarchy();
     active_ = value;
+    if (scene_ && hooks_ > 0) scene_->TreeChanged();
     const bool after = activeInHierarchy();
     if (before != after) PropagateActive(after, true);
 }
@@ -158,6 +201,8 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     c->gameObject_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    // Not started yet: it joins the frame loop when it starts.
+    if (raw->HasFrameHooks()) AddHooks(this, 1);
     if (scene_) scene_->OnAttached(raw);
 }
 
@@ -175,6 +220,7 @@ bool GameObject::SendMessage(std::string_view n, const MessageArg& arg) {
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    if (HasFrameHooks() && gameObject_ && gameObject_->scene()) gameObject_->scene()->TreeChanged();
     if (!awoken_ || !gameObject_->activeInHierarchy()) return;
     gameObject_->scene()->DeliverEnable(this, value);
 }

@@ -9,9 +9,11 @@
 //    before its first frame).
 //  - Destroy is deferred: the object leaves the tree at the end of the current step, children
 //    first get OnDisable and OnDestroy. Weak references (Ref) go empty then.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,8 @@ namespace platform {
 class Scene;
 class GameObject;
 class Component;
+template <class T>
+class Behaviour;
 
 // Base of everything that can be destroyed while others still point at it.
 class Object {
@@ -81,13 +85,15 @@ public:
     void SetSiblingIndex(int index);
     void SetAsLastSibling();
 
-    Matrix localToWorld() const;
+    // The object's placement in the world (kept from the last call while neither its local
+    // values nor anything above it changed, so asking again costs a few comparisons).
+    Matrix localToWorld() const { return World(); }
     Vec3 position() const;  // world position
     void SetPosition(Vec3 world);
     Vec3 lossyScale() const;
     Vec3 eulerAngles() const;  // sum of the Z turns up the tree (2D); x and y as local
     Vec3 InverseTransformPoint(Vec3 world) const;
-    Vec3 TransformPoint(Vec3 local) const { return localToWorld().Apply(local); }
+    Vec3 TransformPoint(Vec3 local) const { return World().Apply(local); }
 
     // Path of names from the scene root, "A/B/C" (for dumps and logs).
     std::string Path() const;
@@ -95,8 +101,21 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    // The world matrix and its inverse as last computed, with what they were computed from:
+    // the local values bit for bit, the parent, and the stamp of the parent's own matrix.
+    struct WorldCache {
+        Vec3 position, euler, scale;
+        const Transform* parent = nullptr;
+        std::uint64_t parentStamp = 0;
+        std::uint64_t stamp = 0;  // 0: nothing computed yet
+        bool hasInverse = false;
+        Matrix world, inverse;
+    };
+    const Matrix& World() const;
+    const Matrix& WorldInverse() const;
     Transform* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
+    mutable WorldCache cache_;
 };
 
 class GameObject final : public Object {
@@ -125,11 +144,7 @@ public:
         return raw;
     }
     template <class T>
-    T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
+    T* GetComponent() const;
     // First component of type T on this object or below it, depth first.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
@@ -152,6 +167,11 @@ private:
     bool active_ = true;
     bool destroyed_ = false;
     bool isTemplate_ = false;  // root of a template kept outside the tree
+    // Components with frame hooks in this object and below it: changes to a subtree without
+    // any leave the frame loop's list as it is.
+    int hooks_ = 0;
+    // Adds d to the hook count of `o` and of every object above it.
+    static void AddHooks(GameObject* o, int d);
     std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -176,8 +196,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The frame loop skips a component whose class has no Update or LateUpdate of its own:
+    // these defaults note that they were reached.
+    virtual void Update() { noUpdate_ = true; }
+    virtual void LateUpdate() { noLateUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -190,6 +212,9 @@ public:
 
     // A fresh copy of this component's fields, for Instantiate.
     virtual std::unique_ptr<Component> Clone() const = 0;
+    // Names the component's exact class (Behaviour<T> gives each T its own); GetComponent
+    // compares it before it asks the type system.
+    virtual const void* ClassKey() const noexcept { return nullptr; }
 
     // Delayed and repeated calls of an operation by name (dropped when the component dies).
     void Invoke(std::string name, double delay);
@@ -201,21 +226,74 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    template <class>
+    friend class Behaviour;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+    bool noUpdate_ = false, noLateUpdate_ = false;  // the class keeps the default hook
+    bool HasFrameHooks() const { return !(noUpdate_ && noLateUpdate_); }
 };
+
+namespace detail {
+// T is a Behaviour of its own (not a class derived from one): it has its own class key.
+template <class T>
+concept OwnBehaviour = requires { typename T::BehaviourOf; } && std::is_same_v<typename T::BehaviourOf, T>;
+
+// Whether T keeps Component's own Update / LateUpdate (it declares none of its own). When the
+// member cannot be named from here, T is taken to have its own, and the frame loop finds out.
+template <class T, class = void>
+struct KeepsDefaultUpdate : std::false_type {};
+template <class T>
+struct KeepsDefaultUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::Update), void (Component::*)()>>>
+    : std::true_type {};
+template <class T, class = void>
+struct KeepsDefaultLateUpdate : std::false_type {};
+template <class T>
+struct KeepsDefaultLateUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>>>
+    : std::true_type {};
+}  // namespace detail
 
 // Base for concrete components: supplies Clone through the copy constructor.
 template <class T>
 class Behaviour : public Component {
 public:
+    using BehaviourOf = T;
+    Behaviour() { NoteHooks(); }
+    Behaviour(const Behaviour& o) : Component(o) { NoteHooks(); }
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<T>(static_cast<const T&>(*this));
     }
+    const void* ClassKey() const noexcept override { return ClassKeyOf(); }
+    static const void* ClassKeyOf() noexcept {
+        static const char key = 0;
+        return &key;
+    }
+
+private:
+    // A class without frame hooks of its own never joins the frame loop.
+    void NoteHooks() {
+        noUpdate_ = detail::KeepsDefaultUpdate<T>::value;
+        noLateUpdate_ = detail::KeepsDefaultLateUpdate<T>::value;
+    }
 };
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components_) {
+        Component* p = c.get();
+        if constexpr (detail::OwnBehaviour<T>) {
+            // Every class derived from T has T's key (only Behaviour<T> gives one out), and
+            // no other class has it.
+            if (p->ClassKey() == Behaviour<T>::ClassKeyOf()) return static_cast<T*>(p);
+        } else if (auto* t = dynamic_cast<T*>(p)) {
+            return t;
+        }
+    }
+    return nullptr;
+}
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {

@@ -53,11 +53,14 @@ std::unique_ptr<GameObject> Scene::CloneTree(const GameObject* src, Transform* p
     for (auto& c : src->components_) {
         auto copy = c->Clone();
         copy->gameObject_ = obj.get();
+        if (copy->HasFrameHooks()) ++obj->hooks_;
         made.push_back(copy.get());
         obj->components_.push_back(std::move(copy));
     }
-    for (auto& child : src->transform.children_)
+    for (auto& child : src->transform.children_) {
         obj->transform.children_.push_back(CloneTree(child.get(), &obj->transform, made));
+        obj->hooks_ += obj->transform.children_.back()->hooks_;
+    }
     return obj;
 }
 
@@ -69,6 +72,8 @@ GameObject* Scene::Instantiate(const GameObject* original, Transform* parent, bo
     const Vec3 world = original->transform.position();
     if (parent) parent->children_.push_back(std::move(obj));
     else roots_.push_back(std::move(obj));
+    // Its components join the frame loop when they start.
+    GameObject::AddHooks(parent ? parent->gameObject : nullptr, raw->hooks_);
     if (!keepLocal) raw->transform.SetPosition(world);
     for (Component* c : made) {
         if (building_) builtComponents_.push_back(c);
@@ -139,7 +144,7 @@ void Scene::DeliverEnable(Component* c, bool enable) {
 void Scene::CollectComponents(const GameObject* obj, std::vector<Component*>& out) const {
     if (!obj->active_ || obj->destroyed_) return;
     for (auto& c : obj->components_)
-        if (c->enabled_ && c->started_) out.push_back(c.get());
+        if (c->enabled_ && c->started_ && !(c->noUpdate_ && c->noLateUpdate_)) out.push_back(c.get());
     for (auto& child : obj->transform.children_) CollectComponents(child.get(), out);
 }
 
@@ -149,6 +154,7 @@ void Scene::RunPendingStarts() {
     for (auto& r : startBatch_)
         if (Component* c = r.get(); c && !c->started_ && c->isActiveAndEnabled()) {
             c->started_ = true;
+            if (c->HasFrameHooks()) TreeChanged();
             c->Start();
         }
     startBatch_.clear();
@@ -157,15 +163,26 @@ void Scene::RunPendingStarts() {
 void Scene::Frame() {
     RunPendingStarts();
 
-    frameList_.clear();
-    for (auto& r : roots_) CollectComponents(r.get(), frameList_);
+    if (frameListVersion_ != treeVersion_) {
+        frameList_.clear();
+        for (auto& r : roots_) CollectComponents(r.get(), frameList_);
+        frameListVersion_ = treeVersion_;
+    }
     // Destruction is deferred to the end of the step, so the list stays valid while it runs.
-    for (Component* c : frameList_)
-        if (c->isActiveAndEnabled()) c->Update();
+    // Its length is taken first: a component added to it meanwhile waits for the next frame.
+    const std::size_t n = frameList_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Component* c = frameList_[i]; !c->noUpdate_ && c->isActiveAndEnabled()) {
+            c->Update();
+            if (c->noUpdate_) HooksFound(c);
+        }
     scheduler_.RunFrameWaiters();
     tweens_.Update();
-    for (Component* c : frameList_)
-        if (c->isActiveAndEnabled()) c->LateUpdate();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Component* c = frameList_[i]; !c->noLateUpdate_ && c->isActiveAndEnabled()) {
+            c->LateUpdate();
+            if (c->noLateUpdate_) HooksFound(c);
+        }
     FlushDestroys();
 }
 
@@ -180,7 +197,9 @@ std::int64_t Scene::NextEvent() const { return std::min(scheduler_.NextDue(), tw
 
 void Scene::Teardown(GameObject* obj) {
     obj->destroyed_ = true;
+    tweens_.Touch();  // its tweens end at the next update
     for (auto& c : obj->components_) {
+        if (c->HasFrameHooks()) TreeChanged();
         if (c->enabledCalled_) {
             c->enabledCalled_ = false;
             c->OnDisable();
@@ -196,6 +215,7 @@ void Scene::DestroyNow(GameObject* obj) {
     auto& list = obj->transform.parent_ ? obj->transform.parent_->children_ : roots_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& u) { return u.get() == obj; });
     if (it != list.end()) {
+        GameObject::AddHooks(obj->transform.parent_ ? obj->transform.parent_->gameObject : nullptr, -obj->hooks_);
         list.erase(it);
         return;
     }
@@ -218,7 +238,12 @@ void Scene::FlushDestroys() {
             }
             if (c->awoken_) c->OnDestroy();
             scheduler_.StopAllOf(c);
+            if (c->HasFrameHooks()) {
+                GameObject::AddHooks(obj, -1);
+                TreeChanged();
+            }
             obj->components_.erase(it);
+            tweens_.Touch();
         }
         auto objs = std::move(pendingDestroy_);
         pendingDestroy_.clear();

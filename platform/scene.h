@@ -59,6 +59,15 @@ public:
     void QueueStart(Component* c);
     void DeliverEnable(Component* c, bool enable);
     void FlushDestroys();
+    // Something that decides which components a frame calls has changed: an object's
+    // activity, the tree, a component list, an enabled flag, a Start run.
+    void TreeChanged() { ++treeVersion_; }
+    // A component turned out to keep a default frame hook (its class is not a Behaviour).
+    void HooksFound(Component* c) {
+        if (c->HasFrameHooks()) return;
+        GameObject::AddHooks(c->gameObject(), -1);
+        TreeChanged();
+    }
 
 private:
     void RunPendingStarts();
@@ -80,7 +89,10 @@ private:
     std::vector<Ref<Component>> startBatch_;
     std::vector<Ref<GameObject>> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
+    // The components that have an Update or LateUpdate of their own, in tree order; rebuilt
+    // only when the tree has changed since.
     std::vector<Component*> frameList_;
+    std::uint64_t treeVersion_ = 1, frameListVersion_ = 0;
     bool tearingDown_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -52,15 +53,18 @@ Vec3 CatmullRom(const std::vector<Vec3>& pts, float u) {
 // ---- handle -----------------------------------------------------------------------------------
 
 TweenHandle& TweenHandle::SetDelay(double seconds) {
-    if (auto* t = m_ ? m_->Get(slot_, gen_) : nullptr) t->delayUs = Us(seconds);
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->delayUs = Us(seconds);
     return *this;
 }
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    if (auto* t = m_ ? m_->Get(slot_, gen_) : nullptr) t->ease = ease;
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->ease = ease;
     return *this;
 }
 TweenHandle& TweenHandle::SetTarget(const Object* target) {
-    if (auto* t = m_ ? m_->Get(slot_, gen_) : nullptr) {
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) {
+        // A transform tween keeps watching the object it moves.
+        if (t->tfIsTarget && t->kind != TweenManager::Kind::Number) t->tfToken = t->targetToken;
+        t->tfIsTarget = false;
         t->hasTarget = target != nullptr;
         t->target = target;
         t->targetToken = target ? target->LifeToken() : std::weak_ptr<char>{};
@@ -68,28 +72,31 @@ TweenHandle& TweenHandle::SetTarget(const Object* target) {
     return *this;
 }
 TweenHandle& TweenHandle::OnUpdate(std::function<void()> f) {
-    if (auto* t = m_ ? m_->Get(slot_, gen_) : nullptr) t->onUpdate = std::move(f);
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->onUpdate = std::move(f);
     return *this;
 }
 TweenHandle& TweenHandle::OnComplete(std::function<void()> f) {
-    if (auto* t = m_ ? m_->Get(slot_, gen_) : nullptr) t->onComplete = std::move(f);
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->onComplete = std::move(f);
     return *this;
 }
 TweenHandle& TweenHandle::SetLoops(int loops) {
-    if (auto* t = m_ ? m_->Get(slot_, gen_) : nullptr) t->loops = loops == 0 ? 1 : loops;
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->loops = loops == 0 ? 1 : loops;
     return *this;
 }
-bool TweenHandle::IsActive() const { return m_ && m_->Get(slot_, gen_); }
+bool TweenHandle::IsActive() const { return m_ && std::as_const(*m_).Get(slot_, gen_); }
 void TweenHandle::Kill(bool complete) {
-    if (IsActive()) m_->Finish(slot_, complete);
+    if (IsActive()) {
+        m_->dirty_ = true;
+        m_->Finish(slot_, complete);
+    }
 }
 double TweenHandle::Duration() const {
-    auto* t = m_ ? m_->Get(slot_, gen_) : nullptr;
+    auto* t = m_ ? std::as_const(*m_).Get(slot_, gen_) : nullptr;
     return t ? static_cast<double>(t->durUs) / 1e6 : 0.0;
 }
 
 Sequence& Sequence::Append(TweenHandle t) {
-    if (auto* tw = t.m_ ? t.m_->Get(t.slot_, t.gen_) : nullptr) {
+    if (auto* tw = t.m_ ? t.m_->Edit(t.slot_, t.gen_) : nullptr) {
         tw->delayUs += Us(total_);
         total_ += static_cast<double>(tw->durUs) / 1e6;
     }
@@ -99,118 +106,156 @@ Sequence& Sequence::Append(TweenHandle t) {
 // ---- manager ----------------------------------------------------------------------------------
 
 TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) {
-    if (slot >= tweens_.size() || tweens_[slot].gen != gen || !tweens_[slot].live) return nullptr;
-    return &tweens_[slot];
+    if (slot >= count_) return nullptr;
+    Tween& t = At(slot);
+    return t.gen == gen && t.live ? &t : nullptr;
 }
 const TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) const {
-    if (slot >= tweens_.size() || tweens_[slot].gen != gen || !tweens_[slot].live) return nullptr;
-    return &tweens_[slot];
+    if (slot >= count_) return nullptr;
+    const Tween& t = At(slot);
+    return t.gen == gen && t.live ? &t : nullptr;
 }
 
-TweenHandle TweenManager::Add(Tween t) {
+TweenManager::Tween* TweenManager::Edit(std::uint32_t slot, std::uint32_t gen) {
+    dirty_ = true;
+    return Get(slot, gen);
+}
+
+std::size_t TweenManager::NextLive(std::size_t from, std::size_t end) const {
+    std::size_t w = from / 64;
+    if (w >= liveBits_.size() || from >= end) return end;
+    std::uint64_t bits = liveBits_[w] & (~std::uint64_t{0} << (from % 64));
+    for (;;) {
+        if (bits) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            return i < end ? i : end;
+        }
+        if (++w >= liveBits_.size() || w * 64 >= end) return end;
+        bits = liveBits_[w];
+    }
+}
+
+TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     std::uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(tweens_.size());
-        tweens_.emplace_back();
+        slot = static_cast<std::uint32_t>(count_++);
+        if (slot % kBlock == 0) blocks_.push_back(std::make_unique<Tween[]>(kBlock));
+        if (liveBits_.size() * 64 < count_) liveBits_.push_back(0);
     }
-    t.gen = tweens_[slot].gen;
-    t.live = true;
+    // A free slot's callbacks, path and tokens were emptied when it was freed.
+    Tween& t = At(slot);
     t.createdUs = *now_;
-    tweens_[slot] = std::move(t);
-    return TweenHandle(this, slot, tweens_[slot].gen);
+    t.delayUs = 0;
+    t.durUs = Us(duration);
+    t.loops = 1;
+    t.loopsDone = 0;
+    t.live = true;
+    t.begun = false;
+    t.hasTarget = false;
+    t.tfIsTarget = false;
+    t.kind = kind;
+    t.ease = Ease::OutQuad;
+    t.rotateMode = RotateMode::Fast;
+    t.tf = nullptr;
+    t.target = nullptr;
+    t.vfrom = t.vto = Vec3{};
+    t.from = t.to = 0;
+    liveBits_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    lastSlot_ = slot;
+    dirty_ = true;
+    return t;
 }
 
 TweenHandle TweenManager::To(std::function<double()> getter, std::function<void(double)> setter, double endValue,
                              double duration) {
-    Tween t;
-    t.kind = Kind::Number;
+    Tween& t = NewTween(Kind::Number, duration);
     t.getter = std::move(getter);
     t.setter = std::move(setter);
     t.to = endValue;
-    t.durUs = Us(duration);
-    return Add(std::move(t));
+    return HandleOf(t, lastSlot_);
 }
 
 namespace {
 template <class T>
 void Bind(T& t, Transform* tf) {
     t.tf = tf;
-    t.tfToken = tf->gameObject->LifeToken();
+    t.targetToken = tf->gameObject->LifeToken();
+    t.tfIsTarget = true;
     t.hasTarget = true;
     t.target = tf->gameObject;
-    t.targetToken = tf->gameObject->LifeToken();
 }
 }  // namespace
 
 TweenHandle TweenManager::Move(Transform* tf, Vec3 endWorld, double duration) {
-    Tween t;
-    t.kind = Kind::Move;
+    Tween& t = NewTween(Kind::Move, duration);
     Bind(t, tf);
     t.vto = endWorld;
-    t.durUs = Us(duration);
-    return Add(std::move(t));
+    return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duration) {
-    Tween t;
-    t.kind = Kind::LocalMove;
+    Tween& t = NewTween(Kind::LocalMove, duration);
     Bind(t, tf);
     t.vto = endLocal;
-    t.durUs = Us(duration);
-    return Add(std::move(t));
+    return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Scale(Transform* tf, Vec3 endScale, double duration) {
-    Tween t;
-    t.kind = Kind::Scale;
+    Tween& t = NewTween(Kind::Scale, duration);
     Bind(t, tf);
     t.vto = endScale;
-    t.durUs = Us(duration);
-    return Add(std::move(t));
+    return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Rotate(Transform* tf, Vec3 endEuler, double duration, RotateMode mode) {
-    Tween t;
-    t.kind = Kind::Rotate;
+    Tween& t = NewTween(Kind::Rotate, duration);
     Bind(t, tf);
     t.vto = endEuler;
     t.rotateMode = mode;
-    t.durUs = Us(duration);
-    return Add(std::move(t));
+    return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Path(Transform* tf, std::vector<Vec3> points, double duration) {
-    Tween t;
-    t.kind = Kind::Path;
+    Tween& t = NewTween(Kind::Path, duration);
     Bind(t, tf);
     t.path = std::move(points);
-    t.durUs = Us(duration);
-    return Add(std::move(t));
+    return HandleOf(t, lastSlot_);
 }
 
 int TweenManager::Kill(const Object* target, bool complete) {
     int n = 0;
-    for (std::uint32_t i = 0; i < tweens_.size(); ++i)
-        if (tweens_[i].live && tweens_[i].hasTarget && tweens_[i].target == target) {
-            Finish(i, complete);
+    dirty_ = true;
+    // The end is read again each time: completions may add tweens.
+    for (std::size_t i = NextLive(0, count_); i < count_; i = NextLive(i + 1, count_)) {
+        const Tween& t = At(i);
+        if (t.hasTarget && t.target == target) {
+            Finish(static_cast<std::uint32_t>(i), complete);
             ++n;
         }
+    }
     return n;
 }
 
 int TweenManager::ActiveCount() const {
-    return static_cast<int>(std::count_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t.live; }));
+    int n = 0;
+    for (std::uint64_t w : liveBits_) n += __builtin_popcountll(w);
+    return n;
 }
 
 std::int64_t TweenManager::NextEvent() const {
+    if (!dirty_ && nextEventUs_ == *now_) return nextEvent_;
     std::int64_t next = INT64_MAX;
-    for (auto& t : tweens_) {
-        if (!t.live) continue;
+    const std::size_t n = count_;
+    for (std::size_t i = NextLive(0, n); i < n; i = NextLive(i + 1, n)) {
+        const Tween& t = At(i);
         const std::int64_t begin = t.createdUs + t.delayUs;
         const std::int64_t loop = std::max<std::int64_t>(t.loopsDone, 0);
         const std::int64_t end = begin + t.durUs * (loop + 1);
         if (!t.begun && begin > *now_) next = std::min(next, begin);
         else next = std::min(next, end);
     }
+    // Until the next change, or the clock moves.
+    nextEvent_ = next;
+    nextEventUs_ = dirty_ ? INT64_MIN : *now_;
     return next;
 }
 
@@ -260,8 +305,8 @@ void TweenManager::Apply(Tween& t, float e) {
     }
 }
 
-void TweenManager::Finish(std::uint32_t slot, bool runComplete) {
-    Tween& t = tweens_[slot];
+void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate) {
+    Tween& t = At(slot);
     if (runComplete) {
         if (!t.begun) Begin(t);
         Apply(t, 1.0f);
@@ -274,53 +319,79 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete) {
     t.onUpdate = nullptr;
     t.onComplete = nullptr;
     t.path.clear();
+    t.tfToken.reset();
+    t.targetToken.reset();
+    liveBits_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
     free_.push_back(slot);
+    // A completion callback may change anything; an ending from outside an update changes what
+    // the next one finds.
+    if (!byUpdate || (runComplete && done)) dirty_ = true;
     if (runComplete && done) done();
 }
 
 void TweenManager::Update() {
     const std::int64_t now = *now_;
-    // Index loop: callbacks may add tweens (which then wait for the next update).
-    const std::size_t n = tweens_.size();
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (!tweens_[i].live) continue;
-        {
-            Tween& t = tweens_[i];
-            if (t.hasTarget && t.targetToken.expired()) {
-                Finish(i, false);
-                continue;
-            }
-            if ((t.kind != Kind::Number) && t.tfToken.expired()) {
-                Finish(i, false);
-                continue;
-            }
-            const std::int64_t begin = t.createdUs + t.delayUs;
-            if (now < begin) continue;
-            if (!t.begun) Begin(t);
+    // A second update at the same instant with nothing changed since would repeat the first.
+    if (!dirty_ && updatedUs_ == now) return;
+    dirty_ = false;
+    std::int64_t next = INT64_MAX;  // the earliest begin or end still ahead
+    // Tweens started together with one duration share their progress: the last one's eased
+    // value is kept for the next (the same inputs give the same value).
+    std::int64_t memoElapsed = -1, memoDur = -1;
+    Ease memoEase = Ease::Linear;
+    float memoEased = 0;
+    // In slot order; callbacks may add tweens, which then wait for the next update unless they
+    // take a free slot that this pass has not reached yet.
+    const std::size_t n = count_;
+    for (std::size_t k = NextLive(0, n); k < n; k = NextLive(k + 1, n)) {
+        const auto i = static_cast<std::uint32_t>(k);
+        Tween& t = At(i);
+        if (t.hasTarget && t.targetToken.expired()) {
+            Finish(i, false, true);
+            continue;
         }
-        Tween& t = tweens_[i];
+        if (t.kind != Kind::Number && !t.tfIsTarget && t.tfToken.expired()) {
+            Finish(i, false, true);
+            continue;
+        }
         const std::int64_t begin = t.createdUs + t.delayUs;
+        if (now < begin) {
+            next = std::min(next, begin);
+            continue;
+        }
+        if (!t.begun) Begin(t);
         const std::int64_t loopStart = begin + t.durUs * t.loopsDone;
         const std::int64_t end = loopStart + t.durUs;
         const bool lastLoop = t.loops > 0 && t.loopsDone + 1 >= t.loops;
         if (now >= end) {
             Apply(t, 1.0f);
             if (t.onUpdate) t.onUpdate();
-            if (!tweens_[i].live) continue;
+            if (!t.live) continue;
             if (lastLoop) {
-                Finish(i, true);
+                Finish(i, true, true);
             } else {
-                Tween& again = tweens_[i];
-                ++again.loopsDone;
-                if (again.kind == Kind::Number) again.setter(again.from);
+                ++t.loopsDone;
+                if (t.kind == Kind::Number) t.setter(t.from);
+                dirty_ = true;  // the next loop starts now: another update applies it
             }
             continue;
         }
-        const float u = t.durUs > 0 ? static_cast<float>(static_cast<double>(now - loopStart) / static_cast<double>(t.durUs))
-                                    : 1.0f;
-        Apply(t, Evaluate(t.ease, u));
+        const std::int64_t elapsed = now - loopStart;
+        if (elapsed != memoElapsed || t.durUs != memoDur || t.ease != memoEase) {
+            const float u = t.durUs > 0 ? static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(t.durUs)) : 1.0f;
+            memoElapsed = elapsed;
+            memoDur = t.durUs;
+            memoEase = t.ease;
+            memoEased = Evaluate(t.ease, u);
+        }
+        Apply(t, memoEased);
         if (t.onUpdate) t.onUpdate();
+        next = std::min(next, end);
     }
+    updatedUs_ = now;
+    // Every live tween was seen, unless something changed meanwhile: then NextEvent looks again.
+    nextEvent_ = next;
+    nextEventUs_ = dirty_ ? INT64_MIN : now;
 }
 
 }  // namespace platform

@@ -78,10 +78,17 @@ public:
     // Kills every tween whose target is `target` (without completing them). Returns how many.
     int Kill(const Object* target, bool complete = false);
     int ActiveCount() const;
+    // Something outside the tweens changed what they act on (an object was destroyed): the next
+    // update at this instant runs again.
+    void Touch() { dirty_ = true; }
 
     // Earliest begin or end time still ahead, INT64_MAX when none.
     std::int64_t NextEvent() const;
-    // Brings every tween up to the current time; completions run in creation order.
+    // Brings every tween up to the current time, in slot order. A second call at the same
+    // instant does nothing unless a tween was added, changed, killed or completed with a
+    // callback, an object was destroyed, or a loop restarted since: then it runs again (game
+    // code between two updates of one instant does not move what a tween moves; update
+    // callbacks show values and may run once rather than twice).
     void Update();
 
 private:
@@ -89,37 +96,58 @@ private:
     friend class Sequence;
     enum class Kind : std::uint8_t { Number, Move, LocalMove, Scale, Rotate, Path };
     struct Tween {
+        // What every update reads comes first; the callbacks and the path after it.
+        std::int64_t createdUs = 0, delayUs = 0, durUs = 0;
         std::uint32_t gen = 1;
+        int loops = 1;
+        int loopsDone = 0;
         bool live = false;
         bool begun = false;
+        bool hasTarget = false;
+        bool tfIsTarget = false;  // the moved object is the target: one life token serves both
         Kind kind = Kind::Number;
         Ease ease = Ease::OutQuad;
         RotateMode rotateMode = RotateMode::Fast;
-        std::int64_t createdUs = 0, delayUs = 0, durUs = 0;
-        int loops = 1;
-        int loopsDone = 0;
+        Transform* tf = nullptr;
+        const Object* target = nullptr;
+        Vec3 vfrom{}, vto{};
+        double from = 0, to = 0;
+        std::weak_ptr<char> targetToken;
+        std::weak_ptr<char> tfToken;  // only when the target is another object
         std::function<double()> getter;
         std::function<void(double)> setter;
-        double from = 0, to = 0;
-        Transform* tf = nullptr;
-        std::weak_ptr<char> tfToken;
-        bool hasTarget = false;
-        const Object* target = nullptr;
-        std::weak_ptr<char> targetToken;
-        Vec3 vfrom{}, vto{};
         std::vector<Vec3> path;
         std::function<void()> onUpdate, onComplete;
     };
-    TweenHandle Add(Tween t);
+    // A tween in a free slot (the newest freed one first), live from its creation time.
+    Tween& NewTween(Kind kind, double duration);
+    TweenHandle HandleOf(const Tween& t, std::uint32_t slot) { return TweenHandle(this, slot, t.gen); }
     Tween* Get(std::uint32_t slot, std::uint32_t gen);
     const Tween* Get(std::uint32_t slot, std::uint32_t gen) const;
+    Tween* Edit(std::uint32_t slot, std::uint32_t gen);  // Get, for a change
     void Apply(Tween& t, float eased);
     void Begin(Tween& t);
-    void Finish(std::uint32_t slot, bool runComplete);
+    // Ends a tween (completing it first when asked). `byUpdate`: the update's own ending of a
+    // tween, which changes nothing that the update has to look at again.
+    void Finish(std::uint32_t slot, bool runComplete, bool byUpdate = false);
+    // The first live slot at or after `from` and before `end`, or `end`.
+    std::size_t NextLive(std::size_t from, std::size_t end) const;
 
     const std::int64_t* now_;
-    std::deque<Tween> tweens_;  // stable: callbacks may add tweens while one runs
+    // Tweens in blocks that never move, so that references stay valid while callbacks add
+    // tweens; a bit per slot says which are live, so updates skip the free ones.
+    static constexpr std::size_t kBlock = 64;
+    Tween& At(std::size_t slot) { return blocks_[slot / kBlock][slot % kBlock]; }
+    const Tween& At(std::size_t slot) const { return blocks_[slot / kBlock][slot % kBlock]; }
+    std::vector<std::unique_ptr<Tween[]>> blocks_;
+    std::size_t count_ = 0;  // slots made
+    std::vector<std::uint64_t> liveBits_;
     std::vector<std::uint32_t> free_;
+    std::uint32_t lastSlot_ = 0;  // the slot NewTween filled last
+    bool dirty_ = true;           // changed since the last update
+    std::int64_t updatedUs_ = INT64_MIN;
+    mutable std::int64_t nextEvent_ = INT64_MAX;     // NextEvent's answer ...
+    mutable std::int64_t nextEventUs_ = INT64_MIN;   // ... at this time, while nothing changes
 };
 
 }  // namespace platform
