@@ -1,0 +1,53 @@
+#include "app/sim/bench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <thread>
+
+#include "app/sim/runner.h"
+
+namespace slots::sim {
+
+namespace {
+
+struct Rate {
+    double spins = 0;  // paid and free
+    double seconds = 0;
+    double PerSecond() const { return seconds > 0 ? spins / seconds : 0; }
+};
+
+Rate Measure(const Options& o) {
+    const RunResult r = Run(o);
+    return {static_cast<double>(r.stats.rounds + r.stats.freeSpins), r.seconds};
+}
+
+}  // namespace
+
+int RunBench(Options o, std::ostream& out) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::int64_t perThread = o.spins;
+    o.progress = false;
+    // Four chunks a thread, so that the threads finish together.
+    o.chunk = std::max<std::int64_t>(1, perThread / 4);
+
+    o.threads = 1;
+    const Rate one = Measure(o);
+    o.threads = cores;
+    o.spins = perThread * cores;
+    const Rate all = Measure(o);
+
+    char line[256];
+    std::snprintf(line, sizeof line, "machine %s, %lld paid spins a thread, bet step %d, %d lines\n", o.machine.c_str(),
+                  static_cast<long long>(perThread), o.betStep, o.lines);
+    out << line;
+    std::snprintf(line, sizeof line, "1 thread:    %10.0f spins/s (%.0f spins in %.2f s)\n", one.PerSecond(), one.spins,
+                  one.seconds);
+    out << line;
+    std::snprintf(line, sizeof line, "%2d threads:  %10.0f spins/s (%.0f spins in %.2f s), %.2f x one thread\n", cores,
+                  all.PerSecond(), all.spins, all.seconds, one.PerSecond() > 0 ? all.PerSecond() / one.PerSecond() : 0.0);
+    out << line;
+    return 0;
+}
+
+}  // namespace slots::sim

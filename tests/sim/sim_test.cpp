@@ -1,0 +1,176 @@
+// The simulator: its figures repeat with the seed whatever the threads, they are the game's own
+// balance changes, and the player plays the features as the game offers them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/sim/options.h"
+#include "app/sim/player.h"
+#include "app/sim/report.h"
+#include "app/sim/runner.h"
+#include "content/scenes.h"
+#include "core/pay_table.h"
+#include "core/slot_machine.h"
+#include "features/bonus_controller.h"
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace slots::sim {
+namespace {
+
+Options Small(const std::string& machine, std::int64_t spins, int totalSpin = 0) {
+    content::RegisterScenes();
+    Options o;
+    o.machine = machine;
+    o.spins = spins;
+    o.chunk = 100;
+    o.threads = 1;
+    o.totalSpin = totalSpin;  // the generous first spins: features come often
+    o.progress = false;
+    return o;
+}
+
+TEST(SimRunTest, TheSameSeedGivesTheSameReportWhateverTheThreads) {
+    Options o = Small("Game", 500);
+    const std::string one = ToJson(o, sim::Run(o).stats);
+    EXPECT_EQ(ToJson(o, sim::Run(o).stats), one) << "a second run";
+    o.threads = 4;
+    EXPECT_EQ(ToJson(o, sim::Run(o).stats), one) << "on four threads";
+    Options other = o;
+    other.seed = 2;
+    EXPECT_NE(ToJson(o, sim::Run(other).stats), one) << "another seed plays other spins";
+}
+
+// Watches the machine after every instant: its balance, and its own count of spins.
+struct Books {
+    explicit Books(const Options& o) : lastTotalSpin(ChunkTotalSpin(o, 0)) {}
+    bool first = true;
+    double startMoney = 0, lastMoney = 0;
+    int lastTotalSpin;
+    std::int64_t paid = 0, freeSpins = 0;
+    double stake = 0;
+    long long wheelRewards = 0;
+    bool chestsOutOfOrder = false;
+
+    void Watch(const platform::Engine&, const SlotMachine& m) {
+        if (first) {
+            first = false;
+            startMoney = m.money;
+            stake = m.totalBet;
+        }
+        lastMoney = m.money;
+        for (; lastTotalSpin < m.totalSpin; ++lastTotalSpin) (m.totalFreeSpins == 0 ? paid : freeSpins) += 1;
+        wheelRewards = m.ledger.counts[static_cast<int>(MoneyCause::Wheel)];
+        // Opened chests are always the first ones: Chest1, Chest2, ...
+        if (BonusController* chests = BonusController::Instance; chests && chests->itemBonus) {
+            platform::Transform* row = chests->itemBonus->transform.parent();
+            bool closedSeen = false;
+            for (int i = 0; i < row->childCount(); ++i) {
+                const bool opened = !row->GetChild(i)->gameObject->GetComponent<platform::Button>()->interactable;
+                if (opened && closedSeen) chestsOutOfOrder = true;
+                closedSeen |= !opened;
+            }
+        }
+    }
+};
+
+Stats PlayWatched(const Options& o, Books& books) {
+    return PlayChunk(o, ChunkPlan{0, o.spins}, nullptr,
+                     [&books](const platform::Engine& e, const SlotMachine& m) { books.Watch(e, m); });
+}
+
+TEST(SimRunTest, TheReturnIsWhatTheBalanceOfTheGameSays) {
+    // With the risk game played after every win, the balance also falls by lost gambles.
+    Options o = Small("Game2", 300);
+    o.gamble = "red";
+    o.gambleRounds = 2;
+    Books books(o);
+    const Stats s = PlayWatched(o, books);
+    ASSERT_EQ(s.topUps, 0) << "the starting balance lasts this run";
+    EXPECT_EQ(books.startMoney, static_cast<double>(s.startBalance));
+    EXPECT_GT(s.gambles, 0);
+    EXPECT_NE(s.win[static_cast<int>(Source::Gamble)], 0);
+    // Every spin the machine counted, told paid from free by the free spins it had left.
+    EXPECT_EQ(s.rounds, books.paid);
+    EXPECT_EQ(s.freeSpins, books.freeSpins);
+    const auto staked = static_cast<std::int64_t>(books.stake) * books.paid;
+    EXPECT_EQ(s.totalBet, staked);
+    // To the credit: what the balance gained is the wins less the stakes.
+    const auto gained = static_cast<std::int64_t>(books.lastMoney - books.startMoney);
+    EXPECT_EQ(s.TotalWin() - s.totalBet, gained);
+    EXPECT_DOUBLE_EQ(Summarise(s).rtp, static_cast<double>(gained + staked) / static_cast<double>(staked));
+}
+
+TEST(SimRunTest, FeaturesArePlayedAsTheGameOffersThem) {
+    {
+        Options o = Small("Game", 300);
+        Books books(o);
+        const Stats s = PlayWatched(o, books);
+        ASSERT_GT(s.bonusFeatures, 0) << "the first spins of a device bring bonus games";
+        EXPECT_EQ(books.wheelRewards, s.bonusFeatures) << "one turn of the wheel for each opening";
+        EXPECT_GT(s.win[static_cast<int>(Source::Bonus)], 0);
+        EXPECT_EQ(s.freeSpins, 10 * s.freeSpinAwards) << "every free spin won was played";
+        EXPECT_EQ(s.gambles, 0) << "no risk game unless asked for";
+    }
+    {
+        Options o = Small("Game2", 300);
+        Books books(o);
+        const Stats s = PlayWatched(o, books);
+        ASSERT_GT(s.bonusFeatures, 0);
+        EXPECT_GT(s.win[static_cast<int>(Source::Bonus)], 0) << "chests were opened";
+        EXPECT_FALSE(books.chestsOutOfOrder);
+    }
+}
+
+TEST(SimRunTest, ARunSplitIntoChunksPlaysEveryPaidSpinOnce) {
+    Options o = Small("Game3", 250, 101);
+    o.chunk = 60;  // four chunks of 60 and one of 10
+    const Stats s = sim::Run(o).stats;
+    EXPECT_EQ(s.rounds, 250);
+    EXPECT_EQ(s.totalBet, 250 * 450'000);
+    EXPECT_EQ(s.freeSpins, 10 * s.freeSpinAwards);
+    ASSERT_FALSE(s.curve.empty());
+    EXPECT_EQ(s.curve.back().rounds, 250);
+    EXPECT_EQ(s.curve.back().win, s.TotalWin());
+}
+
+std::string RunBinary(const std::string& args, int* status) {
+    std::string out;
+    FILE* p = popen((std::string(SLOTS_SIM_BIN) + " " + args + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    *status = pclose(p);
+    return out;
+}
+
+TEST(SimCommandTest, PrintsTheSameJsonTwiceAndWritesAPageWithPlots) {
+    const std::string page = ::testing::TempDir() + "/sim-report.html";
+    int status = -1;
+    const std::string args = "--machine Game2 --spins 200 --seed 7 --threads 3 --chunk 50 --json --quiet";
+    const std::string a = RunBinary(args + " --html " + page, &status);
+    ASSERT_EQ(status, 0) << a;
+    EXPECT_NE(a.find("\"rtp\""), std::string::npos) << a;
+    EXPECT_EQ(RunBinary(args, &status), a);
+    std::ifstream f(page);
+    const std::string html((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<svg"), std::string::npos);
+    EXPECT_NE(html.find("Return to player"), std::string::npos);
+    std::remove(page.c_str());
+}
+
+TEST(SimCommandTest, RefusesOptionsItCannotPlay) {
+    int status = 0;
+    EXPECT_NE(RunBinary("--machine Game9 --spins 10", &status).find("unknown machine"), std::string::npos);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(RunBinary("--gamble purple --spins 10", &status).find("--gamble"), std::string::npos);
+    EXPECT_NE(status, 0);
+}
+
+}  // namespace
+}  // namespace slots::sim
