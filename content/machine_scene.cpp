@@ -35,6 +35,9 @@ struct MachineBuilder {
     SlotMachine* m = nullptr;
 
     void Build() {
+        // The lobby's advertising banner stays in the lobby: the machines' controls lie where
+        // the strip would be.
+        Engine::Current().ads.screen.banner = false;
         GameObject* machineObj = scene.CreateObject("Machine");
         // The reels' forward axis points down the screen, so slot 2 is the top row.
         machineObj->transform.localEulerAngles = {90, 0, 0};
@@ -146,7 +149,7 @@ struct MachineBuilder {
     }
 
     void BuildPanels(Transform* canvas) {
-        GameObject* fs = kit.Node("FreeSpins", canvas, {-520, 200});
+        GameObject* fs = kit.Node("FreeSpins", canvas, {-520, 175});
         kit.Panel(fs, false);
         kit.Picture("Frame", &fs->transform, {}, "UI/FreeSpinPanel", {200, 90});
         m->freeSpinsLabel = kit.Label("freeSpinsLabel", &fs->transform, {0, -12}, "", 34, {120, 44});

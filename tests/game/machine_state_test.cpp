@@ -146,6 +146,15 @@ TEST_F(MachineTest, SpecialOfferOpensAtFiftyThousandOrLessUnlessSuppressed) {
     EXPECT_EQ(Triggers("Canvas/SpecialOffer", "Open"), 2);
 }
 
+TEST_F(MachineTest, TheLobbysBannerStaysInTheLobby) {
+    content::RegisterScenes();
+    ASSERT_TRUE(engine.StartScene("Lobby"));
+    engine.Advance(0.1);
+    ASSERT_TRUE(engine.ads.screen.banner) << "the lobby shows its banner";
+    StartMachine();
+    EXPECT_FALSE(engine.ads.screen.banner) << "it would cover the machine's controls";
+}
+
 TEST_F(MachineTest, SpinButtonIsClickableOnlyWhileASpinMayStart) {
     StartMachine();
     engine.Advance(0.02);
