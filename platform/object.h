@@ -22,6 +22,7 @@
 namespace platform {
 
 class Scene;
+class TweenManager;
 class GameObject;
 class Component;
 template <class T>
@@ -38,7 +39,11 @@ public:
     std::weak_ptr<char> LifeToken() const { return alive_; }
 
 private:
+    friend class TweenManager;
+    friend class Scene;
     std::shared_ptr<char> alive_;
+    // Live tweens that act on this object: when it is destroyed, its scene tells them.
+    mutable std::uint32_t tweenRefs_ = 0;
 };
 
 // A weak pointer to an Object: empty once the object is destroyed.

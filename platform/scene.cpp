@@ -197,8 +197,10 @@ std::int64_t Scene::NextEvent() const { return std::min(scheduler_.NextDue(), tw
 
 void Scene::Teardown(GameObject* obj) {
     obj->destroyed_ = true;
-    tweens_.Touch();  // its tweens end at the next update
+    // Its tweens and those of its components end at the next update.
+    if (obj->tweenRefs_) tweens_.TargetDestroyed(obj);
     for (auto& c : obj->components_) {
+        if (c->tweenRefs_) tweens_.TargetDestroyed(c.get());
         if (c->HasFrameHooks()) TreeChanged();
         if (c->enabledCalled_) {
             c->enabledCalled_ = false;
@@ -242,8 +244,8 @@ void Scene::FlushDestroys() {
                 GameObject::AddHooks(obj, -1);
                 TreeChanged();
             }
+            if (c->tweenRefs_) tweens_.TargetDestroyed(c);
             obj->components_.erase(it);
-            tweens_.Touch();
         }
         auto objs = std::move(pendingDestroy_);
         pendingDestroy_.clear();

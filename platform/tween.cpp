@@ -53,7 +53,10 @@ Vec3 CatmullRom(const std::vector<Vec3>& pts, float u) {
 // ---- handle -----------------------------------------------------------------------------------
 
 TweenHandle& TweenHandle::SetDelay(double seconds) {
-    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->delayUs = Us(seconds);
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) {
+        t->delayUs = Us(seconds);
+        m_->Edited(slot_);
+    }
     return *this;
 }
 TweenHandle& TweenHandle::SetEase(Ease ease) {
@@ -62,17 +65,24 @@ TweenHandle& TweenHandle::SetEase(Ease ease) {
 }
 TweenHandle& TweenHandle::SetTarget(const Object* target) {
     if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) {
-        // A transform tween keeps watching the object it moves.
-        if (t->tfIsTarget && t->kind != TweenManager::Kind::Number) t->tfToken = t->targetToken;
-        t->tfIsTarget = false;
+        if (t->kind != TweenManager::Kind::Number && !t->moved) {
+            // The moved object was the target; it is still watched (its count stays), now as
+            // the moved one.
+            t->moved = t->tf->gameObject;
+        } else if (t->hasTarget) {
+            m_->Watch(t->target, -1);
+        }
         t->hasTarget = target != nullptr;
         t->target = target;
-        t->targetToken = target ? target->LifeToken() : std::weak_ptr<char>{};
+        if (target) m_->Watch(target, 1);
     }
     return *this;
 }
 TweenHandle& TweenHandle::OnUpdate(std::function<void()> f) {
-    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->onUpdate = std::move(f);
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) {
+        t->onUpdate = std::move(f);
+        m_->Edited(slot_);
+    }
     return *this;
 }
 TweenHandle& TweenHandle::OnComplete(std::function<void()> f) {
@@ -80,7 +90,10 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> f) {
     return *this;
 }
 TweenHandle& TweenHandle::SetLoops(int loops) {
-    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->loops = loops == 0 ? 1 : loops;
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) {
+        t->loops = loops == 0 ? 1 : loops;
+        m_->Edited(slot_);
+    }
     return *this;
 }
 bool TweenHandle::IsActive() const { return m_ && std::as_const(*m_).Get(slot_, gen_); }
@@ -99,11 +112,14 @@ Sequence& Sequence::Append(TweenHandle t) {
     if (auto* tw = t.m_ ? t.m_->Edit(t.slot_, t.gen_) : nullptr) {
         tw->delayUs += Us(total_);
         total_ += static_cast<double>(tw->durUs) / 1e6;
+        t.m_->Edited(t.slot_);
     }
     return *this;
 }
 
 // ---- manager ----------------------------------------------------------------------------------
+
+TweenManager::~TweenManager() = default;
 
 TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) {
     if (slot >= count_) return nullptr;
@@ -121,17 +137,36 @@ TweenManager::Tween* TweenManager::Edit(std::uint32_t slot, std::uint32_t gen) {
     return Get(slot, gen);
 }
 
-std::size_t TweenManager::NextLive(std::size_t from, std::size_t end) const {
+void TweenManager::Edited(std::uint32_t slot) {
+    Tween& t = At(slot);
+    if (!t.live) return;
+    const bool skips = Skips(t);
+    SetBit(stepBits_, slot, !skips);
+    if (skips) Schedule(slot);
+    dirty_ = true;
+}
+
+void TweenManager::Watch(const Object* o, int d) {
+    if (o) o->tweenRefs_ = static_cast<std::uint32_t>(static_cast<int>(o->tweenRefs_) + d);
+}
+
+void TweenManager::SetSkipInBetween(bool skip) {
+    skipInBetween_ = skip;
+    for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_))
+        Edited(static_cast<std::uint32_t>(i));
+}
+
+std::size_t TweenManager::NextSet(const std::vector<std::uint64_t>& bits, std::size_t from, std::size_t end) {
     std::size_t w = from / 64;
-    if (w >= liveBits_.size() || from >= end) return end;
-    std::uint64_t bits = liveBits_[w] & (~std::uint64_t{0} << (from % 64));
+    if (w >= bits.size() || from >= end) return end;
+    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % 64));
     for (;;) {
-        if (bits) {
-            const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        if (word) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
             return i < end ? i : end;
         }
-        if (++w >= liveBits_.size() || w * 64 >= end) return end;
-        bits = liveBits_[w];
+        if (++w >= bits.size() || w * 64 >= end) return end;
+        word = bits[w];
     }
 }
 
@@ -143,9 +178,12 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     } else {
         slot = static_cast<std::uint32_t>(count_++);
         if (slot % kBlock == 0) blocks_.push_back(std::make_unique<Tween[]>(kBlock));
-        if (liveBits_.size() * 64 < count_) liveBits_.push_back(0);
+        if (liveBits_.size() * 64 < count_) {
+            liveBits_.push_back(0);
+            stepBits_.push_back(0);
+        }
     }
-    // A free slot's callbacks, path and tokens were emptied when it was freed.
+    // A free slot's callbacks and path were emptied when it was freed.
     Tween& t = At(slot);
     t.createdUs = *now_;
     t.delayUs = 0;
@@ -155,15 +193,16 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     t.live = true;
     t.begun = false;
     t.hasTarget = false;
-    t.tfIsTarget = false;
+    t.dead = false;
     t.kind = kind;
     t.ease = Ease::OutQuad;
     t.rotateMode = RotateMode::Fast;
     t.tf = nullptr;
     t.target = nullptr;
+    t.moved = nullptr;
     t.vfrom = t.vto = Vec3{};
     t.from = t.to = 0;
-    liveBits_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    SetBit(liveBits_, slot, true);
     lastSlot_ = slot;
     dirty_ = true;
     return t;
@@ -175,6 +214,7 @@ TweenHandle TweenManager::To(std::function<double()> getter, std::function<void(
     t.getter = std::move(getter);
     t.setter = std::move(setter);
     t.to = endValue;
+    Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 
@@ -182,42 +222,50 @@ namespace {
 template <class T>
 void Bind(T& t, Transform* tf) {
     t.tf = tf;
-    t.targetToken = tf->gameObject->LifeToken();
-    t.tfIsTarget = true;
     t.hasTarget = true;
-    t.target = tf->gameObject;
+    t.target = tf->gameObject;  // the moved object is the target
 }
 }  // namespace
 
 TweenHandle TweenManager::Move(Transform* tf, Vec3 endWorld, double duration) {
     Tween& t = NewTween(Kind::Move, duration);
     Bind(t, tf);
+    Watch(t.target, 1);
     t.vto = endWorld;
+    Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duration) {
     Tween& t = NewTween(Kind::LocalMove, duration);
     Bind(t, tf);
+    Watch(t.target, 1);
     t.vto = endLocal;
+    Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Scale(Transform* tf, Vec3 endScale, double duration) {
     Tween& t = NewTween(Kind::Scale, duration);
     Bind(t, tf);
+    Watch(t.target, 1);
     t.vto = endScale;
+    Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Rotate(Transform* tf, Vec3 endEuler, double duration, RotateMode mode) {
     Tween& t = NewTween(Kind::Rotate, duration);
     Bind(t, tf);
+    Watch(t.target, 1);
     t.vto = endEuler;
     t.rotateMode = mode;
+    Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Path(Transform* tf, std::vector<Vec3> points, double duration) {
     Tween& t = NewTween(Kind::Path, duration);
     Bind(t, tf);
+    Watch(t.target, 1);
     t.path = std::move(points);
+    Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 
@@ -225,14 +273,27 @@ int TweenManager::Kill(const Object* target, bool complete) {
     int n = 0;
     dirty_ = true;
     // The end is read again each time: completions may add tweens.
-    for (std::size_t i = NextLive(0, count_); i < count_; i = NextLive(i + 1, count_)) {
+    for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_)) {
         const Tween& t = At(i);
         if (t.hasTarget && t.target == target) {
-            Finish(static_cast<std::uint32_t>(i), complete);
+            // A tween whose object is gone cannot be completed any more.
+            Finish(static_cast<std::uint32_t>(i), complete && !t.dead);
             ++n;
         }
     }
     return n;
+}
+
+void TweenManager::TargetDestroyed(const Object* o) {
+    for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_)) {
+        Tween& t = At(i);
+        if (!t.dead && ((t.hasTarget && t.target == o) || t.moved == o)) {
+            t.dead = true;
+            dying_.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    o->tweenRefs_ = 0;
+    dirty_ = true;
 }
 
 int TweenManager::ActiveCount() const {
@@ -241,18 +302,52 @@ int TweenManager::ActiveCount() const {
     return n;
 }
 
+std::int64_t TweenManager::NextTimeOf(const Tween& t) const {
+    const std::int64_t begin = t.createdUs + t.delayUs;
+    if (!t.begun && begin > *now_) return begin;
+    return begin + t.durUs * (std::max<std::int64_t>(t.loopsDone, 0) + 1);
+}
+
+void TweenManager::Schedule(std::uint32_t slot) {
+    Tween& t = At(slot);
+    t.dueAt = NextTimeOf(t);
+    // Most tweens are due at a time already listed (the newest ones, at the back).
+    auto it = due_.end();
+    while (it != due_.begin() && (it - 1)->at > t.dueAt) --it;
+    if (it == due_.begin() || (it - 1)->at != t.dueAt) {
+        DueTime fresh{t.dueAt, {}};
+        if (!spareDue_.empty()) {
+            fresh.entries = std::move(spareDue_.back());
+            spareDue_.pop_back();
+        }
+        it = due_.insert(it, std::move(fresh)) + 1;
+    }
+    (it - 1)->entries.push_back({slot, t.gen});
+}
+
+bool TweenManager::ValidDue(std::int64_t at, const DueEntry& d) const {
+    if (d.slot >= count_) return false;
+    const Tween& t = At(d.slot);
+    return t.live && t.gen == d.gen && Skips(t) && at == t.dueAt;
+}
+
+std::int64_t TweenManager::NextDue() const {
+    while (!due_.empty()) {
+        DueTime& first = due_.front();
+        for (const DueEntry& e : first.entries)
+            if (ValidDue(first.at, e)) return first.at;
+        first.entries.clear();
+        spareDue_.push_back(std::move(first.entries));
+        due_.erase(due_.begin());
+    }
+    return INT64_MAX;
+}
+
 std::int64_t TweenManager::NextEvent() const {
     if (!dirty_ && nextEventUs_ == *now_) return nextEvent_;
-    std::int64_t next = INT64_MAX;
-    const std::size_t n = count_;
-    for (std::size_t i = NextLive(0, n); i < n; i = NextLive(i + 1, n)) {
-        const Tween& t = At(i);
-        const std::int64_t begin = t.createdUs + t.delayUs;
-        const std::int64_t loop = std::max<std::int64_t>(t.loopsDone, 0);
-        const std::int64_t end = begin + t.durUs * (loop + 1);
-        if (!t.begun && begin > *now_) next = std::min(next, begin);
-        else next = std::min(next, end);
-    }
+    std::int64_t next = NextDue();
+    for (std::size_t i = NextSet(stepBits_, 0, count_); i < count_; i = NextSet(stepBits_, i + 1, count_))
+        next = std::min(next, NextTimeOf(At(i)));
     // Until the next change, or the clock moves.
     nextEvent_ = next;
     nextEventUs_ = dirty_ ? INT64_MIN : *now_;
@@ -312,16 +407,20 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate) {
         Apply(t, 1.0f);
     }
     auto done = std::move(t.onComplete);
+    if (!t.dead) {
+        if (t.hasTarget) Watch(t.target, -1);
+        Watch(t.moved, -1);
+    }
     t.live = false;
+    t.dead = false;
     ++t.gen;
     t.getter = nullptr;
     t.setter = nullptr;
     t.onUpdate = nullptr;
     t.onComplete = nullptr;
     t.path.clear();
-    t.tfToken.reset();
-    t.targetToken.reset();
-    liveBits_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+    SetBit(liveBits_, slot, false);
+    SetBit(stepBits_, slot, false);
     free_.push_back(slot);
     // A completion callback may change anything; an ending from outside an update changes what
     // the next one finds.
@@ -334,29 +433,47 @@ void TweenManager::Update() {
     // A second update at the same instant with nothing changed since would repeat the first.
     if (!dirty_ && updatedUs_ == now) return;
     dirty_ = false;
-    std::int64_t next = INT64_MAX;  // the earliest begin or end still ahead
+    // Tweens that skip their steps and are due, and those whose object died: visited in slot
+    // order among the others.
+    work_.clear();
+    std::size_t taken = 0;
+    for (; taken < due_.size() && due_[taken].at <= now; ++taken) {
+        DueTime& time = due_[taken];
+        for (const DueEntry& e : time.entries)
+            if (ValidDue(time.at, e)) work_.push_back(e.slot);
+        time.entries.clear();
+        spareDue_.push_back(std::move(time.entries));
+    }
+    due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(taken));
+    work_.insert(work_.end(), dying_.begin(), dying_.end());
+    dying_.clear();
+    std::sort(work_.begin(), work_.end());
+    work_.erase(std::unique(work_.begin(), work_.end()), work_.end());
+    std::int64_t next = INT64_MAX;  // the earliest begin or end still ahead among stepping tweens
     // Tweens started together with one duration share their progress: the last one's eased
     // value is kept for the next (the same inputs give the same value).
     std::int64_t memoElapsed = -1, memoDur = -1;
     Ease memoEase = Ease::Linear;
     float memoEased = 0;
-    // In slot order; callbacks may add tweens, which then wait for the next update unless they
-    // take a free slot that this pass has not reached yet.
     const std::size_t n = count_;
-    for (std::size_t k = NextLive(0, n); k < n; k = NextLive(k + 1, n)) {
+    std::size_t w = 0;
+    auto nextSlot = [&](std::size_t from) {
+        while (w < work_.size() && work_[w] < from) ++w;
+        const std::size_t stepping = NextSet(stepBits_, from, n);
+        return w < work_.size() && work_[w] < stepping ? static_cast<std::size_t>(work_[w]) : stepping;
+    };
+    for (std::size_t k = nextSlot(0); k < n; k = nextSlot(k + 1)) {
         const auto i = static_cast<std::uint32_t>(k);
         Tween& t = At(i);
-        if (t.hasTarget && t.targetToken.expired()) {
-            Finish(i, false, true);
-            continue;
-        }
-        if (t.kind != Kind::Number && !t.tfIsTarget && t.tfToken.expired()) {
+        if (!t.live) continue;
+        if (t.dead) {
             Finish(i, false, true);
             continue;
         }
         const std::int64_t begin = t.createdUs + t.delayUs;
         if (now < begin) {
-            next = std::min(next, begin);
+            if (Skips(t)) Schedule(i);
+            else next = std::min(next, begin);
             continue;
         }
         if (!t.begun) Begin(t);
@@ -376,6 +493,10 @@ void TweenManager::Update() {
             }
             continue;
         }
+        if (Skips(t)) {
+            Schedule(i);  // nothing to show before its end
+            continue;
+        }
         const std::int64_t elapsed = now - loopStart;
         if (elapsed != memoElapsed || t.durUs != memoDur || t.ease != memoEase) {
             const float u = t.durUs > 0 ? static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(t.durUs)) : 1.0f;
@@ -389,8 +510,9 @@ void TweenManager::Update() {
         next = std::min(next, end);
     }
     updatedUs_ = now;
-    // Every live tween was seen, unless something changed meanwhile: then NextEvent looks again.
-    nextEvent_ = next;
+    // Every live tween was seen or waits for its due time, unless something changed meanwhile:
+    // then NextEvent looks again.
+    nextEvent_ = std::min(next, NextDue());
     nextEventUs_ = dirty_ ? INT64_MIN : now;
 }
 

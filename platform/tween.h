@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <queue>
 #include <vector>
 
 #include "platform/math.h"
@@ -64,6 +65,9 @@ private:
 class TweenManager {
 public:
     explicit TweenManager(const std::int64_t* nowUs) : now_(nowUs) {}
+    ~TweenManager();
+    TweenManager(const TweenManager&) = delete;
+    TweenManager& operator=(const TweenManager&) = delete;
 
     TweenHandle To(std::function<double()> getter, std::function<void(double)> setter, double endValue,
                    double duration);
@@ -78,9 +82,17 @@ public:
     // Kills every tween whose target is `target` (without completing them). Returns how many.
     int Kill(const Object* target, bool complete = false);
     int ActiveCount() const;
-    // Something outside the tweens changed what they act on (an object was destroyed): the next
-    // update at this instant runs again.
+    // Something outside the tweens changed what they act on: the next update at this instant
+    // runs again.
     void Touch() { dirty_ = true; }
+    // `o` is being destroyed: its tweens end, without callbacks, at the next update.
+    void TargetDestroyed(const Object* o);
+
+    // For headless runs that draw nothing: a transform tween with no update callback and no
+    // loops skips its steps in between and only takes its start and end values, at the same
+    // instants as ever (callbacks, completions and NextEvent are unchanged; only what an
+    // object shows while it moves is not computed). Off by default.
+    void SetSkipInBetween(bool skip);
 
     // Earliest begin or end time still ahead, INT64_MAX when none.
     std::int64_t NextEvent() const;
@@ -104,20 +116,29 @@ private:
         bool live = false;
         bool begun = false;
         bool hasTarget = false;
-        bool tfIsTarget = false;  // the moved object is the target: one life token serves both
+        bool dead = false;  // its target or moved object was destroyed: it ends at the next update
         Kind kind = Kind::Number;
         Ease ease = Ease::OutQuad;
         RotateMode rotateMode = RotateMode::Fast;
         Transform* tf = nullptr;
         const Object* target = nullptr;
+        const Object* moved = nullptr;  // the moved object when the target is another one
         Vec3 vfrom{}, vto{};
         double from = 0, to = 0;
-        std::weak_ptr<char> targetToken;
-        std::weak_ptr<char> tfToken;  // only when the target is another object
+        std::int64_t dueAt = 0;  // when a tween that skips its steps is visited next
         std::function<double()> getter;
         std::function<void(double)> setter;
         std::vector<Vec3> path;
         std::function<void()> onUpdate, onComplete;
+    };
+    // Tweens that skip their steps, by the time they are due (their begin, then their end):
+    // few times at once, each shared by the tweens started together.
+    struct DueEntry {
+        std::uint32_t slot, gen;
+    };
+    struct DueTime {
+        std::int64_t at;
+        std::vector<DueEntry> entries;
     };
     // A tween in a free slot (the newest freed one first), live from its creation time.
     Tween& NewTween(Kind kind, double duration);
@@ -125,29 +146,48 @@ private:
     Tween* Get(std::uint32_t slot, std::uint32_t gen);
     const Tween* Get(std::uint32_t slot, std::uint32_t gen) const;
     Tween* Edit(std::uint32_t slot, std::uint32_t gen);  // Get, for a change
+    void Edited(std::uint32_t slot);                       // after a change through Edit
+    void Watch(const Object* o, int d);                    // a tween starts or stops acting on o
     void Apply(Tween& t, float eased);
     void Begin(Tween& t);
     // Ends a tween (completing it first when asked). `byUpdate`: the update's own ending of a
     // tween, which changes nothing that the update has to look at again.
     void Finish(std::uint32_t slot, bool runComplete, bool byUpdate = false);
-    // The first live slot at or after `from` and before `end`, or `end`.
-    std::size_t NextLive(std::size_t from, std::size_t end) const;
+    bool Skips(const Tween& t) const {
+        return skipInBetween_ && t.kind != Kind::Number && !t.onUpdate && t.loops == 1 && t.durUs > 0;
+    }
+    std::int64_t NextTimeOf(const Tween& t) const;  // begin while not begun and ahead, else end
+    void Schedule(std::uint32_t slot);              // a skipping tween's next due time
+    std::int64_t NextDue() const;                   // earliest valid due time, INT64_MAX when none
+    bool ValidDue(std::int64_t at, const DueEntry& d) const;
+    // The first slot at or after `from` and before `end` whose bit is set, or `end`.
+    static std::size_t NextSet(const std::vector<std::uint64_t>& bits, std::size_t from, std::size_t end);
+    static void SetBit(std::vector<std::uint64_t>& bits, std::size_t i, bool on) {
+        if (on) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+        else bits[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    }
 
     const std::int64_t* now_;
     // Tweens in blocks that never move, so that references stay valid while callbacks add
-    // tweens; a bit per slot says which are live, so updates skip the free ones.
+    // tweens. A bit per slot says which are live; another which an update visits every time
+    // (those that do not skip their steps). Skipping ones wait in `due_` for their times.
     static constexpr std::size_t kBlock = 64;
     Tween& At(std::size_t slot) { return blocks_[slot / kBlock][slot % kBlock]; }
     const Tween& At(std::size_t slot) const { return blocks_[slot / kBlock][slot % kBlock]; }
     std::vector<std::unique_ptr<Tween[]>> blocks_;
     std::size_t count_ = 0;  // slots made
-    std::vector<std::uint64_t> liveBits_;
+    std::vector<std::uint64_t> liveBits_, stepBits_;
     std::vector<std::uint32_t> free_;
-    std::uint32_t lastSlot_ = 0;  // the slot NewTween filled last
-    bool dirty_ = true;           // changed since the last update
+    mutable std::vector<DueTime> due_;                    // earliest first
+    mutable std::vector<std::vector<DueEntry>> spareDue_;  // emptied lists, kept for reuse
+    std::vector<std::uint32_t> dying_;  // slots whose target was destroyed
+    std::vector<std::uint32_t> work_;   // this update's due and dying slots, in slot order
+    std::uint32_t lastSlot_ = 0;        // the slot NewTween filled last
+    bool skipInBetween_ = false;
+    bool dirty_ = true;                 // changed since the last update
     std::int64_t updatedUs_ = INT64_MIN;
-    mutable std::int64_t nextEvent_ = INT64_MAX;     // NextEvent's answer ...
-    mutable std::int64_t nextEventUs_ = INT64_MIN;   // ... at this time, while nothing changes
+    mutable std::int64_t nextEvent_ = INT64_MAX;    // NextEvent's answer ...
+    mutable std::int64_t nextEventUs_ = INT64_MIN;  // ... at this time, while nothing changes
 };
 
 }  // namespace platform
