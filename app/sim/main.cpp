@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     app.add_option("--html", html, "also write the report as an HTML page with plots to FILE");
     app.add_flag("--bench", bench, "measure spins per second on one thread and on all cores instead");
     app.add_flag("--quiet", quiet, "no progress bar and no timing line");
+    app.add_flag("--tween-steps", o.tweenSteps,
+                 "compute every in-between step of the scene's movements (slower; the same report)");
     CLI11_PARSE(app, argc, argv);
     if (!o.gamble.empty() && o.gambleRounds == 0) o.gambleRounds = 1;
     o.progress = !quiet && !json;

@@ -20,6 +20,9 @@ struct Options {
     std::string gamble;
     int gambleRounds = 0;
     bool progress = true;           // a progress bar on stderr when it is a terminal
+    // Every in-between step of the scene's movements, as a window would draw them; by default
+    // a headless run skips them (the game plays the same either way, only faster).
+    bool tweenSteps = false;
 };
 
 // The spin count the chunk starts at: one device playing the whole run, chunk after chunk.

@@ -71,8 +71,10 @@ private:
         if (!engine_.StartScene(o_.machine)) throw std::runtime_error("unknown machine: " + o_.machine);
         m_ = SlotMachine::Instance;
         if (!m_ || !m_->payTable) throw std::runtime_error("the scene " + o_.machine + " holds no machine");
+        engine_.scene()->tweens().SetSkipInBetween(!o_.tweenSteps);
         m_->ledger.keepEntries = true;  // read and cleared after every instant
         stats_.startBalance = std::llround(m_->money);
+        for (const SettingPay& p : m_->payTable->settingPays) stats_.lines.push_back({p.name, p.tylePay, {}, {}});
         curveStep_ = CurveStep(o_);
 
         // The bet and the lines, through the machine's own controls.
@@ -124,6 +126,11 @@ private:
             ++spinsSeen_;
             lastSpinUs_ = engine_.nowUs();
             if (m_->totalFreeSpins == 0) {
+                // The last paid spin must have been settled: two spins rolling at once would
+                // make every figure of this run wrong.
+                if (stakes_ != paidStarted_)
+                    throw std::runtime_error("two spins overlapped on " + o_.machine + " at game time " +
+                                             std::to_string(engine_.time()) + " s (chunk " + std::to_string(plan_.index) + ")");
                 ++paidStarted_;
                 if (progress_) progress_->fetch_add(1, std::memory_order_relaxed);
             } else {
@@ -164,7 +171,10 @@ private:
                 ++stats_.rounds;
                 stats_.totalBet += -d;
                 break;
-            case MoneyCause::LineWin: Win(e.t == stakeT_ ? Source::Lines : Source::FreeSpins, d); break;
+            case MoneyCause::LineWin:
+                Win(e.t == stakeT_ ? Source::Lines : Source::FreeSpins, d);
+                CountLines(e.t != stakeT_);
+                break;
             case MoneyCause::TwoScatter: Win(e.t == stakeT_ ? Source::TwoScatter : Source::FreeSpins, d); break;
             case MoneyCause::Chest:
             case MoneyCause::Wheel: Win(Source::Bonus, d); break;
@@ -175,6 +185,17 @@ private:
                 ++stats_.topUps;
                 stats_.topUpCredits += d;
                 break;
+        }
+    }
+
+    // The paying lines of the settlement that made this line win (its lists stand until the
+    // next settlement, a second or more later).
+    void CountLines(bool freeSpin) {
+        for (std::size_t i = 0; i < m_->typeList.size() && i < m_->countList.size(); ++i) {
+            const auto symbol = static_cast<std::size_t>(m_->typeList[i]);
+            const int n = m_->countList[i];
+            if (symbol >= stats_.lines.size() || n < 1 || n > 5) continue;
+            (freeSpin ? stats_.lines[symbol].free : stats_.lines[symbol].base)[static_cast<std::size_t>(n - 1)] += 1;
         }
     }
 
@@ -245,9 +266,12 @@ private:
             }
             return;
         }
-        // Once per paid spin that won, when its settlement is over and nothing else is on.
-        if (stakes_ > gambledAt_ && stakes_ == paidStarted_ && m_->isInput && m_->lastWin > 0 && !m_->inRisk &&
-            !m_->inBonus && m_->totalFreeSpins == 0 && !BonusShown() && riskButton_ && riskButton_->Click()) {
+        // Once per paid spin that won, when its settlement and its big-win display are over
+        // and nothing else is on. (A risk game closed while the big-win display still runs
+        // lets the display's hand-back and the close's both start a spin: two spins overlap.)
+        if (stakes_ > gambledAt_ && stakes_ == paidStarted_ && m_->isInput && m_->showWin && m_->lastWin > 0 &&
+            !m_->inRisk && !m_->inBonus && m_->totalFreeSpins == 0 && !BonusShown() && riskButton_ &&
+            riskButton_->Click()) {
             gambledAt_ = stakes_;
             gambling_ = true;
             gambleBets_ = 0;
@@ -274,7 +298,9 @@ private:
                " s (chunk " + std::to_string(plan_.index) + ", paid spins " + std::to_string(paidStarted_) +
                ", free spins left " + std::to_string(m_->totalFreeSpins) + ", auto " + (m_->isAuto ? "on" : "off") +
                ", input " + (m_->isInput ? "on" : "off") + ", bonus " + (m_->inBonus ? "on" : "off") + ", risk " +
-               (m_->inRisk ? "on" : "off") + ")";
+               (m_->inRisk ? "on" : "off") + ", settled " + std::to_string(stakes_) + ", gambling " +
+               (gambling_ ? "yes" : "no") + ", bonus screen " + (BonusShown() ? "open" : "closed") +
+               ", requests out " + std::to_string(engine_.http.InFlight()) + ")";
     }
 
     const Options& o_;

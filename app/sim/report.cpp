@@ -103,6 +103,20 @@ void WriteText(std::ostream& out, const Options& o, const Stats& s) {
                       Percent(s.totalBet ? static_cast<double>(s.classWin[i]) / static_cast<double>(s.totalBet) : 0).c_str());
         out << line;
     }
+    out << "Paying lines by symbol and count (per 1,000 paid spins; free spins after the slash)\n";
+    for (const LineHits& l : s.lines) {
+        std::int64_t any = 0;
+        for (std::size_t c = 0; c < 5; ++c) any += l.base[c] + l.free[c];
+        if (!any) continue;
+        char line[256];
+        int at = std::snprintf(line, sizeof line, "  %-12s", l.symbol.c_str());
+        for (std::size_t c = 1; c < 5; ++c) {
+            const double per = s.rounds ? 1000.0 / static_cast<double>(s.rounds) : 0;
+            at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), " %zux %8.3f/%-8.3f", c + 1,
+                                static_cast<double>(l.base[c]) * per, static_cast<double>(l.free[c]) * per);
+        }
+        out << line << "\n";
+    }
     if (s.fractional || s.jackpotRefused)
         out << "Warnings: " << s.fractional << " balance changes not in whole credits, " << s.jackpotRefused
             << " jackpot requests refused\n";

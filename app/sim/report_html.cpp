@@ -99,6 +99,22 @@ void WriteHtml(std::ostream& out, const Options& o, const Stats& s) {
             << OneIn(count, s.rounds) << " paid spins</td></tr>\n";
     out << "</table>\n";
 
+    out << "<h2>Paying lines</h2>\n<p>Lines paid per 1,000 paid spins, by symbol and count: in paid spins / "
+           "in free spins.</p>\n<table><tr><th>symbol</th><th>pays</th><th>2</th><th>3</th><th>4</th><th>5</th></tr>\n";
+    const double per = s.rounds ? 1000.0 / static_cast<double>(s.rounds) : 0;
+    for (const LineHits& l : s.lines) {
+        std::string pays;
+        for (int p : l.pays) pays += (pays.empty() ? "" : " ") + std::to_string(p);
+        out << "<tr><td>" << svg::Escape(l.symbol) << "</td><td>" << pays << "</td>";
+        for (std::size_t c = 1; c < 5; ++c) {
+            std::snprintf(buf, sizeof buf, "%.3f / %.3f", static_cast<double>(l.base[c]) * per,
+                          static_cast<double>(l.free[c]) * per);
+            out << "<td class=\"n\">" << buf << "</td>";
+        }
+        out << "</tr>\n";
+    }
+    out << "</table>\n";
+
     out << "<h2>The return over the run</h2>\n" << ReturnChart(s, r);
     out << "<h2>Win sizes</h2>\n<p>A round is a paid spin with everything it led to; its win in total bets.</p>\n";
     svg::BarChart rounds{"Share of rounds by win size (log scale)", "share of rounds", {}, {}, true};

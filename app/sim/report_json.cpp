@@ -44,6 +44,10 @@ std::string ToJson(const Options& o, const Stats& s) {
         classes.push_back({{"class", WinClassLabel(c)}, {"rounds", s.classRounds[k]}, {"win", s.classWin[k]}});
     }
     j["winSizes"] = classes;
+    Json lines = Json::array();
+    for (const LineHits& l : s.lines)
+        lines.push_back({{"symbol", l.symbol}, {"pays", l.pays}, {"paidSpins", l.base}, {"freeSpins", l.free}});
+    j["lineHits"] = lines;
     j["warnings"] = {{"fractionalCredits", s.fractional}, {"jackpotRefused", s.jackpotRefused}};
     return j.dump(2);
 }

@@ -75,6 +75,15 @@ void Stats::Append(const Stats& n) {
         classWin[static_cast<std::size_t>(i)] += n.classWin[static_cast<std::size_t>(i)];
     }
     for (const CurvePoint& p : n.curve) curve.push_back({base.rounds + p.rounds, base.bet + p.bet, base.win + p.win});
+    if (lines.empty()) {
+        lines = n.lines;
+    } else {
+        for (std::size_t s = 0; s < lines.size() && s < n.lines.size(); ++s)
+            for (std::size_t c = 0; c < 5; ++c) {
+                lines[s].base[c] += n.lines[s].base[c];
+                lines[s].free[c] += n.lines[s].free[c];
+            }
+    }
 }
 
 }  // namespace slots::sim

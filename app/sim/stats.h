@@ -31,6 +31,13 @@ struct CurvePoint {
     std::int64_t win = 0;
 };
 
+// Paying lines of one symbol by the count paid (index n - 1), in paid and in free spins.
+struct LineHits {
+    std::string symbol;
+    std::vector<int> pays;  // the symbol's pays as the machine had them
+    std::array<std::int64_t, 5> base{}, free{};
+};
+
 struct Stats {
     std::int64_t rounds = 0;      // paid spins, each a round with what it led to
     std::int64_t freeSpins = 0;   // spins played without a stake
@@ -58,6 +65,7 @@ struct Stats {
     std::array<std::int64_t, kWinClasses> classWin{};
 
     std::vector<CurvePoint> curve;  // cumulative, at the run's checkpoints
+    std::vector<LineHits> lines;    // one entry a symbol, in the machine's order
 
     std::int64_t TotalWin() const;
     // Appends `next` (the chunk after this one).

@@ -178,6 +178,84 @@ TEST_F(FastPathsTest, ATweenMadeByAComponentBetweenUpdatesBeginsInThatInstant) {
     EXPECT_NEAR(s.FindObject("A")->transform.localPosition.x, 5, 1e-4) << "half way at t = 1.5";
 }
 
+TEST_F(FastPathsTest, SkippingInBetweenStepsKeepsEveryTimeAndCallback) {
+    Scene& s = Start("skips", [](Scene& sc) {
+        sc.CreateObject("A");
+        sc.CreateObject("B");
+    });
+    s.tweens().SetSkipInBetween(true);
+    Transform* a = &s.FindObject("A")->transform;
+    Transform* b = &s.FindObject("B")->transform;
+    std::vector<double> done;
+    s.tweens().LocalMove(a, Vec3{10, 0, 0}, 1.0).SetEase(Ease::Linear).OnComplete([&] { done.push_back(Now()); });
+    int updates = 0;
+    s.tweens().LocalMove(b, Vec3{10, 0, 0}, 1.0).SetEase(Ease::Linear).OnUpdate([&] { ++updates; });
+    double number = 0;
+    s.tweens().To([&] { return number; }, [&](double v) { number = v; }, 8, 2.0).SetEase(Ease::Linear);
+    EXPECT_EQ(s.tweens().NextEvent(), 1'000'000) << "the end of the moves is still an event";
+    engine.Advance(0.5);
+    EXPECT_FLOAT_EQ(a->localPosition.x, 0) << "no step in between";
+    EXPECT_NEAR(b->localPosition.x, 5, 1e-4) << "a tween with an update callback steps";
+    EXPECT_NEAR(number, 2, 1e-6) << "number tweens step";
+    EXPECT_GT(updates, 0);
+    engine.Advance(0.5);
+    EXPECT_FLOAT_EQ(a->localPosition.x, 10);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_DOUBLE_EQ(done[0], 1.0);
+    // A delayed one begins where its object is when its delay ends.
+    s.tweens().LocalMove(a, Vec3{20, 0, 0}, 1.0).SetDelay(0.5);
+    a->localPosition = {14, 0, 0};
+    engine.AdvanceByEvents(0.5);
+    EXPECT_FLOAT_EQ(a->localPosition.x, 14);
+    engine.AdvanceByEvents(1.0);
+    EXPECT_FLOAT_EQ(a->localPosition.x, 20);
+    EXPECT_DOUBLE_EQ(number, 8);
+    EXPECT_EQ(s.tweens().ActiveCount(), 0);
+}
+
+TEST_F(FastPathsTest, TweensEndWithTheObjectOrComponentTheyActOn) {
+    struct Fader final : public Behaviour<Fader> {
+        double alpha = 1;
+    };
+    Scene& s = Start("deaths", [](Scene& sc) {
+        sc.CreateObject("Moved");
+        sc.CreateObject("Faded")->AddComponent<Fader>();
+        sc.CreateObject("Both");
+    });
+    for (bool skip : {false, true}) {
+        s.tweens().SetSkipInBetween(skip);
+        GameObject* moved = s.Instantiate(s.FindObject("Moved"), nullptr, true);
+        GameObject* faded = s.Instantiate(s.FindObject("Faded"), nullptr, true);
+        GameObject* both = s.Instantiate(s.FindObject("Both"), nullptr, true);
+        auto* fader = faded->GetComponent<Fader>();
+        int completions = 0;
+        s.tweens().LocalMove(&moved->transform, Vec3{1, 0, 0}, 1.0).OnComplete([&] { ++completions; });
+        s.tweens().To([fader] { return fader->alpha; }, [fader](double v) { fader->alpha = v; }, 0, 1.0)
+            .SetTarget(fader)
+            .OnComplete([&] { ++completions; });
+        // A move that names another target still ends when the moved object goes.
+        s.tweens().LocalMove(&both->transform, Vec3{1, 0, 0}, 1.0).SetTarget(faded).OnComplete([&] { ++completions; });
+        // And one acting on a component whose object goes.
+        GameObject* holder = s.Instantiate(s.FindObject("Faded"), nullptr, true);
+        auto* held = holder->GetComponent<Fader>();
+        s.tweens().To([held] { return held->alpha; }, [held](double v) { held->alpha = v; }, 0, 1.0)
+            .SetTarget(held)
+            .OnComplete([&] { ++completions; });
+        engine.Advance(0.25);
+        s.Destroy(moved);
+        s.Destroy(fader);
+        s.Destroy(holder);
+        engine.Advance(0.25);
+        EXPECT_EQ(s.tweens().ActiveCount(), 1) << "skip " << skip << ": the move of Both is on";
+        s.Destroy(both);
+        engine.Advance(1.0);
+        EXPECT_EQ(s.tweens().ActiveCount(), 0);
+        EXPECT_EQ(completions, 0) << "no callback once the object is gone";
+        s.Destroy(faded);
+        engine.Advance(0.1);
+    }
+}
+
 TEST_F(FastPathsTest, WorldPlacementFollowsEveryChangeUpTheTree) {
     Scene& s = Start("world", [](Scene& sc) {
         GameObject* root = sc.CreateObject("Root");

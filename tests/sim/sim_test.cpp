@@ -127,6 +127,17 @@ TEST(SimRunTest, FeaturesArePlayedAsTheGameOffersThem) {
     }
 }
 
+TEST(SimRunTest, SkippingTheMovementsInBetweenPlaysTheSameGame) {
+    for (const char* machine : {"Game", "Game2"}) {
+        Options o = Small(machine, 300);
+        o.gamble = "hearts";
+        o.gambleRounds = 1;
+        const std::string skipping = ToJson(o, sim::Run(o).stats);
+        o.tweenSteps = true;
+        EXPECT_EQ(ToJson(o, sim::Run(o).stats), skipping) << machine;
+    }
+}
+
 TEST(SimRunTest, ARunSplitIntoChunksPlaysEveryPaidSpinOnce) {
     Options o = Small("Game3", 250, 101);
     o.chunk = 60;  // four chunks of 60 and one of 10
