@@ -179,7 +179,17 @@ void SlotMachine::TweenMoney(double val) {
 
 // ---- risk button -----------------------------------------------------------------------------
 
+bool SlotMachine::InFeature() const {
+    if (inBonus || inRisk) return true;
+    platform::GameObject* bonus = payTable ? payTable->FeatureScreen(TyleStyle::Bonus) : nullptr;
+    const auto* screen = bonus ? bonus->GetComponent<platform::Animator>() : nullptr;
+    return screen && screen->lastTrigger() == "Show";
+}
+
 void SlotMachine::OnRiskButton() {
+    // Not before the settlement is over, nor over another feature (a bonus screen opening while
+    // the main screen fades out): two feature screens would be open at once.
+    if (!isInput || InFeature()) return;
     platform::GameObject* screen = payTable ? payTable->FeatureScreen(TyleStyle::Wild) : nullptr;
     if (!screen) return;
     if (mainGame) mainGame->SetTrigger("Hide");

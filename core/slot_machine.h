@@ -215,6 +215,9 @@ public:
     bool CheckBonus(int bonus) const;
     // Closes the feature screen of this kind, shows the main screen and resumes spinning.
     void CloseBonus(TyleStyle style);
+    // True while a feature holds the machine: a bonus announced or its screen (wheel or chests)
+    // open, or the risk game open. No spin starts and no other feature opens meanwhile.
+    bool InFeature() const;
     platform::Routine FXRandom();
     platform::Routine FXBooster(platform::Transform* boster);
     void UpdateBackground();

@@ -28,7 +28,8 @@ void SlotMachine::OnSpinPress(bool isDown) {
 
 Routine SlotMachine::WaitHolder() {
     co_await Wait(kHoldForAuto);
-    if (butSpin && butSpin->activeSelf()) {
+    // The button must still be on screen: a feature screen may have opened over it meanwhile.
+    if (butSpin && butSpin->activeInHierarchy() && !InFeature()) {
         butSpin->SetActive(false);
         if (butAutoSpin) butAutoSpin->SetActive(true);
         ToggleAuto();
@@ -56,7 +57,9 @@ void SlotMachine::ToggleAuto() {
 // ---- the spin --------------------------------------------------------------------------------
 
 void SlotMachine::Spin() {
-    if (!isInput) return;
+    // Nothing starts during a spin, nor under a feature screen (a click on the main screen
+    // while it fades out).
+    if (!isInput || InFeature()) return;
     scatterChoiseCorotine.Stop();
     showChoiseCorotine.Stop();
     if (money < totalBet) AutoBet();
@@ -175,7 +178,9 @@ void SlotMachine::AutoSpin() {
     DelayAction(1.0f, [this] {
         if (inRisk) return;
         if (!isAuto && totalFreeSpins <= 0) return;
-        isInput = true;
+        // A spin the player started meanwhile is under way: its settlement resumes the loop
+        // (forcing isInput here would start a second spin over it).
+        if (!isInput) return;
         Spin();
     });
 }

@@ -82,6 +82,9 @@ void PokerController::Start() {
 void PokerController::BetPoker(const std::string& type) {
     // An empty deck is refused when the content loads; a scene without one deals nothing.
     if (!allowBet || pokers.empty() || !itemPoker || !startPos) return;
+    // A bet on the screen while it fades out after a close would be judged after the gamble
+    // ended (and a loss would take the collected pot back).
+    if (SlotMachine::Instance && !SlotMachine::Instance->inRisk) return;
     allowBet = false;
     typeBet = type;
     InitPoker();

@@ -28,7 +28,9 @@ platform::Routine JackpotPost(SlotMachine* m, int addjp, bool isjp) {
     double amount = 0;
     if (req->error().empty() && platform::ParseDouble(req->text(), amount) && amount >= 0) m->jackpot = amount;
     if (isjp) {
-        m->SetWin(m->lastWin + m->jackpot);
+        // The win shown is the risk game's stake: a reply that lands during a gamble credits the
+        // jackpot without putting it at stake.
+        if (!m->inRisk) m->SetWin(m->lastWin + m->jackpot);
         m->SetMoney(m->money + m->jackpot, MoneyCause::Jackpot);
         m->jackpot = 0;
     }

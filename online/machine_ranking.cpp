@@ -19,7 +19,9 @@ void SlotMachine::GetRank() {
 
 void SlotMachine::CloseRank() {
     Fire(ranking, "Hide");
-    if (mainGame) mainGame->SetTrigger("Show");
+    // A feature that opened while the ranking was up keeps the main screen hidden; its own
+    // close shows it again.
+    if (mainGame && !InFeature()) mainGame->SetTrigger("Show");
 }
 
 }  // namespace slots

@@ -214,6 +214,7 @@ TEST_F(FeatureTest, CloseBonusResumesAutoSpinningOneSecondLaterUnlessTheRiskGame
         m->isInput = true;
         m->inRisk = c.inRisk;
         const int spins = m->totalSpin;
+        m->forcedResult.assign(15, 0);  // an ordinary result: no bonus holds up the next case
         m->CloseBonus(c.kind);
         Advance(0.99);
         EXPECT_EQ(m->totalSpin, spins) << ToString(c.kind);

@@ -73,6 +73,7 @@ TEST_F(ProgressionTest, SmallBetsTruncateBeforeDoubling) {
         m->timeCounter = booster;
         m->totalBet = total;  // below the ladder: set directly
         m->isInput = true;
+        m->forcedResult.assign(15, 0);  // an ordinary result: no bonus holds up the next spin
         m->Spin();
         RunTo(engine.time() + 4);
         return Experience::Instance->allEXP - before;

@@ -1,0 +1,62 @@
+#pragma once
+// The monkey soak: plays machines for hours of game time with random input on every control of
+// every screen, random keys, typed names, picked pictures, application pauses, forced results now
+// and then, and a server that sometimes answers, fails or hangs; and checks all along that the
+// game keeps its promises:
+//  - the credits ledger balances (balance = start + every recorded change), each cause adds up
+//    to what the rules pay (one stake of the total bet per paid spin, none for a free one; line
+//    wins in whole line bets; twice the total bet for two scatters; chest prizes between the line
+//    bet and the line bet times the lines; wheel rewards from the wheel; risk pay-outs as the stake
+//    times powers of two, or the stake lost; jackpots as the server paid them; nothing else);
+//  - the stored balance, spin count, level and experience are the machine's, and experience
+//    adds up along the level curve;
+//  - the game never gets stuck: within a bounded game time it accepts a spin again, or shows a
+//    feature screen with a control that takes the pointer.
+// Run it with `slots-qa monkey` (see MonkeyMain); tests run it in-process for a few minutes.
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace slots::qa {
+
+struct MonkeyOptions {
+    std::vector<std::string> machines{"Game", "Game2", "Game3"};
+    double gameSeconds = 3600;  // of game time on each machine
+    std::uint64_t seed = 1;
+    double stuckLimit = 300;  // game seconds without a way to play on that count as stuck
+};
+
+// What one machine's soak did and found.
+struct MonkeyStats {
+    std::string machine;
+    double gameSeconds = 0;
+    double wallSeconds = 0;
+    // The monkey's doings.
+    long actions = 0, clicks = 0, presses = 0, keys = 0, typed = 0, picks = 0, pauses = 0, forced = 0, reloads = 0,
+         topUps = 0;
+    // What the game did.
+    long spins = 0, paidSpins = 0, freeSpins = 0, freeSpinAwards = 0, bonusGames = 0, riskGames = 0, boosters = 0,
+         jackpots = 0;
+    // What the server did.
+    long answered = 0, failed = 0, hung = 0;
+    // The ledger, over every scene load: the sum of all changes, and by cause.
+    double ledgerTotal = 0;
+    std::map<std::string, double> ledgerByCause;
+    double longestWait = 0;  // the longest game time spent without a way to play on
+    long breaks = 0;         // invariant breaks
+    std::vector<std::string> firstBreaks;
+};
+
+// Soaks every machine of the options in turn.
+std::vector<MonkeyStats> RunMonkey(const MonkeyOptions& options);
+// The soak's figures as a table, then every break found (at most the first few per machine).
+void PrintMonkeyReport(const std::vector<MonkeyStats>& stats, std::ostream& out);
+
+// `slots-qa monkey [--hours H] [--machine NAME]... [--seed N]`: H hours of game time in all,
+// shared by the machines (default 10 hours over "Game", "Game2" and "Game3"). Prints the report;
+// exit status 0 when no invariant broke, 1 otherwise, 2 for bad arguments.
+int MonkeyMain(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+}  // namespace slots::qa
