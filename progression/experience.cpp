@@ -59,6 +59,9 @@ void Experience::GainExp(std::int64_t e) {
         vLevel += 1;
         vCurrExp -= vExpLeft;
         s.SetInt("playerLevel", vLevel);
+        // Flushed together with the new level: a kill right after this flush must not leave the
+        // new level beside the old experience inside the level.
+        s.SetString("playerCurEXP", std::to_string(vCurrExp));
         s.Flush();
         vExpLeft = Threshold(vLevel);
         if (fxLVUP) {

@@ -27,8 +27,9 @@ Options:
   --tls-cert FILE      PEM certificate: serve HTTPS (needs --tls-key)
   --tls-key FILE       PEM private key for --tls-cert
   --no-group-commit    commit each jackpot request in its own transaction (for comparison)
-  --threads N          connections served at once, 4 to 4096 (default 128); each kept-alive
-                       connection holds one while it is active
+  --threads N          threads kept for connections, 4 to 4096 (default 128); each kept-alive
+                       connection holds one while it is active, and more start, up to 4096,
+                       while every one is busy
   --client-timeout S   seconds a client may stall in the middle of a request before it is
                        disconnected, 1 to 300 (default 10); idle kept-alive connections are
                        closed after 5 s or S, whichever is shorter

@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "elastic_pool.h"
 #include "http_api.h"
 #include "storage.h"
 #include "validate.h"
@@ -30,6 +31,8 @@ constexpr int kKeepAliveTimeoutSeconds = 5;
 // After this many requests a connection is closed, so that busy clients take turns with the ones
 // waiting for a thread.
 constexpr std::size_t kKeepAliveMaxRequests = 10'000;
+// Connections served at once when every kept thread is busy.
+constexpr std::size_t kMaxConnectionThreads = 4096;
 
 std::string FormatAddress(const std::string& host, int port) {
   const bool ipv6 = host.find(':') != std::string::npos;
@@ -166,7 +169,9 @@ int RunServer(const ServerOptions& options) {
     http = std::move(plain);
   }
   const auto threads = static_cast<std::size_t>(options.threads);
-  http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // More threads start while every one is busy, so idle or slow clients cannot make the others
+  // wait (elastic_pool.h).
+  http->new_task_queue = [threads] { return new ElasticPool(threads, std::max(threads, kMaxConnectionThreads)); };
   http->set_keep_alive_timeout(std::min(kKeepAliveTimeoutSeconds, options.client_timeout_seconds));
   http->set_keep_alive_max_count(kKeepAliveMaxRequests);
   http->set_read_timeout(options.client_timeout_seconds);

@@ -24,7 +24,8 @@ struct ServerOptions {
   std::string tls_cert;
   std::string tls_key;
   JackpotCommitter::Mode commit_mode = JackpotCommitter::Mode::kGroup;
-  int threads = 128;  // connections served at once (each kept-alive connection holds one)
+  int threads = 128;  // threads kept for connections (each kept-alive connection holds one);
+                      // more start, up to 4096, while every one is busy
   // A client that sends or takes nothing for this long, in the middle of a request or (capped at
   // 5 s) between requests, is disconnected.
   int client_timeout_seconds = 10;

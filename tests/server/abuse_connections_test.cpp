@@ -1,0 +1,176 @@
+// Clients that abuse connections rather than fields: thousands that connect and say nothing,
+// one that trickles its headers a byte at a time, one that stops in the middle of its headers.
+// None of them keeps the server from answering another client at once, and none changes
+// anything. (A request stalled in its body and a handful of idle clients against a small pool
+// are slow_client_test.cpp.)
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "elastic_pool.h"
+#include "game_client.h"
+
+namespace server_test {
+namespace {
+
+// A raw TCP connection to the server.
+class Connection {
+ public:
+  explicit Connection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{30, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      if (fd_ >= 0) close(fd_);
+      throw std::runtime_error("cannot connect");
+    }
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { close(fd_); }
+
+  bool Send(const std::string& bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // True while the server has neither answered nor hung up (looks without waiting).
+  bool Silent() {
+    char c = 0;
+    const ssize_t n = recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  // Everything the server sends until it hangs up (or the receive limit runs out).
+  std::string ReadAll() {
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return all;
+      all.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// As many descriptors as the hard limit allows (the server started afterwards inherits them).
+int RaiseDescriptorLimit(int wanted) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  const rlim_t goal = std::min<rlim_t>(limit.rlim_max, static_cast<rlim_t>(wanted));
+  if (limit.rlim_cur < goal) {
+    limit.rlim_cur = goal;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+TEST(AbuseConnections, ThousandsOfSilentConnectionsDoNotKeepAnotherClientWaiting) {
+  const int idle = std::min(2000, RaiseDescriptorLimit(4200) - 200);
+  if (idle < 500) GTEST_SKIP() << "too few file descriptors here for the test to mean anything";
+  const TempDir dir;
+  ServerProcess server({"--db", dir.path() + "/s.db"});  // the default threads and timeouts
+  std::vector<std::unique_ptr<Connection>> crowd;
+  for (int i = 0; i < idle; ++i) crowd.push_back(std::make_unique<Connection>(server.port()));
+  // Let the server take them all in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  EXPECT_EQ(Jackpot(*server.Client(), "Game", "7", false), "10000007");
+  // Answered while the crowd still holds its connections: served meanwhile, not afterwards.
+  int open = 0;
+  for (auto& c : crowd) open += c->Silent();
+  EXPECT_EQ(open, idle) << "the crowd was let go before the client was served";
+  crowd.clear();
+  EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000007") << "the crowd counted nothing";
+}
+
+TEST(AbuseConnections, HeadersTrickledAByteAtATimeHoldUpNobodyAndAreRefusedWhenComplete) {
+  const TempDir dir;
+  ServerProcess server({"--db", dir.path() + "/s.db", "--client-timeout", "1"});
+  const std::string body = "name=Game&add=-1&isJackpot=False";  // a bad contribution
+  const std::string request = "POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  Connection slow(server.port());
+  int served = 0;
+  for (std::size_t i = 0; i < request.size(); ++i) {
+    ASSERT_TRUE(slow.Send(request.substr(i, 1)));
+    // Well inside the client timeout between bytes: the trickle is a live client.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (i % 30 == 15) {
+      EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000000") << "another client waits";
+      ++served;
+    }
+  }
+  const std::string answer = slow.ReadAll().substr(0, 12);
+  EXPECT_EQ(answer, "HTTP/1.1 400");
+  EXPECT_GT(served, 3);
+  EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000000");
+}
+
+TEST(AbuseConnections, AClientThatStopsInTheMiddleOfItsHeadersIsCutOffAndCountsNothing) {
+  const TempDir dir;
+  ServerProcess server({"--db", dir.path() + "/s.db", "--client-timeout", "1"});
+  for (const char* head : {"POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le",
+                           "POST /SLOTs/PHP/jackpot.php HTT", "POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\n"}) {
+    SCOPED_TRACE(head);
+    Connection stalled(server.port());
+    ASSERT_TRUE(stalled.Send(head));
+    EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000000") << "others are served meanwhile";
+    const std::string said = stalled.ReadAll();  // until the server hangs up
+    EXPECT_TRUE(said.empty() || said.rfind("HTTP/1.1 4", 0) == 0) << said;
+  }
+  EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000000");
+}
+
+TEST(AbuseConnections, ThePoolGrowsPastItsCoreWhileEveryThreadIsBusyButNotPastItsCap) {
+  constexpr int kCore = 2, kCap = 6, kJobs = 10;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0, most = 0, done = 0;
+  bool release = false;
+  {
+    server::ElasticPool pool(kCore, kCap);
+    for (int i = 0; i < kJobs; ++i)
+      pool.enqueue([&] {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++running);
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        --running;
+        ++done;
+      });
+    std::unique_lock lock(mutex);
+    // Every job blocks until released: only a grown pool has them all running at the cap.
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == kCap; }));
+    release = true;
+    changed.notify_all();
+    lock.unlock();
+    pool.shutdown();  // runs what is queued, then ends every thread
+  }
+  EXPECT_EQ(most, kCap);
+  EXPECT_EQ(done, kJobs);
+}
+
+}  // namespace
+}  // namespace server_test
