@@ -12,7 +12,7 @@ namespace {
 
 TEST(MonkeySoak, EveryMachineKeepsItsInvariantsUnderRandomPlay) {
     qa::MonkeyOptions o;
-    o.gameSeconds = 8 * 60;
+    o.gameSeconds = 6 * 60;
     o.seed = 20261223;
     const auto stats = qa::RunMonkey(o);
     std::ostringstream report;

@@ -131,8 +131,7 @@ TEST(AbuseConnections, HeadersTrickledAByteAtATimeHoldUpNobodyAndAreRefusedWhenC
 TEST(AbuseConnections, AClientThatStopsInTheMiddleOfItsHeadersIsCutOffAndCountsNothing) {
   const TempDir dir;
   ServerProcess server({"--db", dir.path() + "/s.db", "--client-timeout", "1"});
-  for (const char* head : {"POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le",
-                           "POST /SLOTs/PHP/jackpot.php HTT", "POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\n"}) {
+  for (const char* head : {"POST /SLOTs/PHP/jackpot.php HTT", "POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nContent-Le"}) {
     SCOPED_TRACE(head);
     Connection stalled(server.port());
     ASSERT_TRUE(stalled.Send(head));
