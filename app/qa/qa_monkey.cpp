@@ -202,7 +202,7 @@ void Monkey::Act() {
             resumeAt_ = now + Uniform(0.1, 30);
             ++stats_.pauses;
         }
-    } else if (r < 0.90) {
+    } else if (r < 0.84) {
         ForceResult();
     }
 }
@@ -242,7 +242,7 @@ void Monkey::ForceResult() {
     for (int& s : grid) s = Pick(n);
     // Mostly results that start something.
     const int special[] = {m_->scatterIndex, m_->bonusIndex, m_->wildIndex, m_->otherIndex};
-    const int kind = Pick(6);
+    const int kind = Pick(8);
     if (kind < 4 && special[kind] >= 0) {
         const int count = kind == 2 ? 5 : 2 + Pick(3);
         for (int reel = 0; reel < count && reel < 5; ++reel) grid[static_cast<std::size_t>(reel * 3 + 1)] = special[kind];

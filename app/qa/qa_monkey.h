@@ -25,7 +25,7 @@ struct MonkeyOptions {
     std::vector<std::string> machines{"Game", "Game2", "Game3"};
     double gameSeconds = 3600;  // of game time on each machine
     std::uint64_t seed = 1;
-    double stuckLimit = 300;  // game seconds without a way to play on that count as stuck
+    double stuckLimit = 120;  // game seconds without a way to play on that count as stuck
 };
 
 // What one machine's soak did and found.

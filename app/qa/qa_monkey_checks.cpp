@@ -215,9 +215,12 @@ void Monkey::CheckProgress() {
 bool Monkey::CanPlayOn() const {
     if (m_->isInput && !m_->inBonus && !m_->inRisk && (Accepts(m_->butSpin) || Accepts(m_->butAutoSpin))) return true;
     if (!m_->payTable) return false;
-    // A feature screen with a control that takes the pointer.
-    for (TyleStyle kind : {TyleStyle::Bonus, TyleStyle::Wild}) {
-        const platform::GameObject* screen = m_->payTable->FeatureScreen(kind);
+    // A feature screen, or the ranking or pay-table screen over the reels, with a control that
+    // takes the pointer.
+    const platform::GameObject* screens[] = {m_->payTable->FeatureScreen(TyleStyle::Bonus),
+                                             m_->payTable->FeatureScreen(TyleStyle::Wild), m_->ranking,
+                                             engine_->scene()->FindObject("PayTableScreen")};
+    for (const platform::GameObject* screen : screens) {
         if (!screen || !screen->activeInHierarchy()) continue;
         std::vector<platform::Button*> controls;
         screen->GetComponentsInChildren(controls, false);
