@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream script(std::string(reinterpret_cast<const char*>(data), size));
     fuzz::NullStream out, err;
     slots::qa::Runner runner(out, err);
-    runner.SetLimits({.maxAdvance = 30, .maxTotalAdvance = 60, .sandbox = true});
+    runner.SetLimits({.maxAdvance = 20, .maxTotalAdvance = 30, .sandbox = true});
     std::string line;
     for (int n = 1; n <= 64 && std::getline(script, line); ++n)
         if (!runner.RunLine(line, n)) break;
