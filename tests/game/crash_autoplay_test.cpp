@@ -119,13 +119,20 @@ TEST(CrashSafety, EveryKillDuringAutoPlayLeavesAStateTheGameWroteWithExperienceO
 
     constexpr int kKills = 60;
     std::mt19937 rng(20261223);
-    std::uniform_int_distribution<int> delay_ms(3, 120);
+    // Half the kills come during start-up, half once auto-play runs (the helper says "ready").
+    std::uniform_int_distribution<int> delay_ms(1, 80);
     int survived = 0, flushes = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const Child child = StartGame(dir.string(), kill % 2 ? "Game2" : "Game", static_cast<unsigned>(kill + 1));
         ASSERT_GT(child.pid, 0) << "cannot start " << SLOTS_TEST_HELPERS;
         std::string printed;
+        if (kill % 2) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (printed.find("ready\n") == std::string::npos && std::chrono::steady_clock::now() < limit)
+                ReadSome(child.out, printed, 10);
+            ASSERT_NE(printed.find("ready\n"), std::string::npos) << "auto-play never started";
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms(rng));
         while (std::chrono::steady_clock::now() < until) ReadSome(child.out, printed, 1);
         ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
@@ -142,6 +149,7 @@ TEST(CrashSafety, EveryKillDuringAutoPlayLeavesAStateTheGameWroteWithExperienceO
         std::string line;
         while (std::getline(lines, line)) {
             if (lines.eof()) break;  // cut off by the kill: not yet written
+            if (line == "ready") continue;
             std::istringstream words(line);
             std::string tag, mm, exp, inside;
             std::int64_t level = 0;
@@ -166,7 +174,7 @@ TEST(CrashSafety, EveryKillDuringAutoPlayLeavesAStateTheGameWroteWithExperienceO
     }
     std::printf("game kill test: survived %d of %d kills during auto-play (%d states written, %zu distinct)\n",
                 survived, kKills, flushes, written.size());
-    EXPECT_GT(written.size(), 10u) << "the game hardly played: the kills proved little";
+    EXPECT_GT(written.size(), static_cast<std::size_t>(kKills / 2)) << "the game hardly played: the kills proved little";
     fs::remove_all(dir);
 }
 

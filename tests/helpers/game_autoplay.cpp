@@ -3,7 +3,8 @@
 // buys credits when it runs low. Before every flush of the store it prints the state about to
 // become durable, one line, unbuffered:
 //   S <mm> <playerLevel> <playerEXP> <playerCurEXP>
-// so a test that kills it at a random moment knows every state the file may hold.
+// so a test that kills it at a random moment knows every state the file may hold. Once auto
+// mode is on it prints "ready".
 #include <sys/prctl.h>  // PR_SET_PDEATHSIG: never outlive the test that started us
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ int GameAutoplay(int argc, char** argv) {
     if (!spin || !spin->PointerDown()) return 3;
     engine.AdvanceByEvents(2.1);
     spin->PointerUp(true);
+    if (::write(STDOUT_FILENO, "ready\n", 6) != 6) return 1;
     std::vector<platform::Button*> chests;
     for (int i = 1; i <= 6; ++i)
         if (auto* b = ButtonOf(engine.scene()->FindObject("Chest" + std::to_string(i)))) chests.push_back(b);

@@ -1,6 +1,8 @@
 // The settings file survives its writer being killed at any moment: a real process (the
 // settings-writer test helper) flushes an increasing balance in a loop and is sent SIGKILL
 // after a random delay, many times over. Real wall-clock delays are the point of this test.
+// Every other kill first waits until the writer has flushed once, so that on a loaded machine,
+// where starting a process can take longer than the delay, kills still land among the writes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,6 +40,12 @@ std::optional<std::int64_t> ParseBalance(const std::string& text) {
     return v;
 }
 
+// The balance the file holds now (the writer replaces it whole, so a read never sees half).
+std::int64_t BalanceOnDisk(const std::string& path) {
+    platform::FileSettingsStore store(path);
+    return ParseBalance(store.GetString("mm")).value_or(-1);
+}
+
 TEST(SettingsKill, EveryKillLeavesABalanceThatWasWritten) {
     std::string tmpl = ::testing::TempDir() + "slots-settings-kill-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -59,6 +67,12 @@ TEST(SettingsKill, EveryKillLeavesABalanceThatWasWritten) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         pid_t pid = StartWriter(path, last + 1);
         ASSERT_GT(pid, 0) << "cannot start " << SLOTS_TEST_HELPERS;
+        if (kill % 2) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (BalanceOnDisk(path) <= last && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ASSERT_GT(BalanceOnDisk(path), last) << "the writer wrote nothing for 60 s";
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
