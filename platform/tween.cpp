@@ -80,13 +80,14 @@ TweenHandle& TweenHandle::SetTarget(const Object* target) {
 }
 TweenHandle& TweenHandle::OnUpdate(std::function<void()> f) {
     if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) {
-        t->onUpdate = std::move(f);
+        t->hasUpdate = static_cast<bool>(f);
+        m_->ColdOf(*t).onUpdate = std::move(f);
         m_->Edited(slot_);
     }
     return *this;
 }
 TweenHandle& TweenHandle::OnComplete(std::function<void()> f) {
-    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->onComplete = std::move(f);
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) m_->ColdOf(*t).onComplete = std::move(f);
     return *this;
 }
 TweenHandle& TweenHandle::SetLoops(int loops) {
@@ -177,7 +178,11 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
         free_.pop_back();
     } else {
         slot = static_cast<std::uint32_t>(count_++);
-        if (slot % kBlock == 0) blocks_.push_back(std::make_unique<Tween[]>(kBlock));
+        if (slot % kBlock == 0) {
+            blocks_.push_back(std::make_unique<Tween[]>(kBlock));
+            coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+            for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].slot = static_cast<std::uint32_t>(slot + i);
+        }
         if (liveBits_.size() * 64 < count_) {
             liveBits_.push_back(0);
             stepBits_.push_back(0);
@@ -194,6 +199,7 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     t.begun = false;
     t.hasTarget = false;
     t.dead = false;
+    t.hasUpdate = false;
     t.kind = kind;
     t.ease = Ease::OutQuad;
     t.rotateMode = RotateMode::Fast;
@@ -211,8 +217,9 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
 TweenHandle TweenManager::To(std::function<double()> getter, std::function<void(double)> setter, double endValue,
                              double duration) {
     Tween& t = NewTween(Kind::Number, duration);
-    t.getter = std::move(getter);
-    t.setter = std::move(setter);
+    Cold& c = ColdOf(t);
+    c.getter = std::move(getter);
+    c.setter = std::move(setter);
     t.to = endValue;
     Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
@@ -264,7 +271,7 @@ TweenHandle TweenManager::Path(Transform* tf, std::vector<Vec3> points, double d
     Tween& t = NewTween(Kind::Path, duration);
     Bind(t, tf);
     Watch(t.target, 1);
-    t.path = std::move(points);
+    ColdOf(t).path = std::move(points);
     Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
@@ -357,7 +364,11 @@ std::int64_t TweenManager::NextEvent() const {
 void TweenManager::Begin(Tween& t) {
     t.begun = true;
     switch (t.kind) {
-        case Kind::Number: t.from = t.getter ? t.getter() : 0.0; break;
+        case Kind::Number: {
+            Cold& c = ColdOf(t);
+            t.from = c.getter ? c.getter() : 0.0;
+            break;
+        }
         case Kind::Move: t.vfrom = t.tf->position(); break;
         case Kind::LocalMove: t.vfrom = t.tf->localPosition; break;
         case Kind::Scale: t.vfrom = t.tf->localScale; break;
@@ -375,28 +386,30 @@ void TweenManager::Begin(Tween& t) {
             }
             break;
         }
-        case Kind::Path:
+        case Kind::Path: {
             // The curve starts where the object is (unless the path already starts there).
-            if (const Vec3 here = t.tf->position(); t.path.empty() || (t.path.front() - here).Length() > 1e-6f) {
+            std::vector<Vec3>& path = ColdOf(t).path;
+            if (const Vec3 here = t.tf->position(); path.empty() || (path.front() - here).Length() > 1e-6f) {
                 std::vector<Vec3> withStart{here};
-                withStart.reserve(t.path.size() + 1);
-                for (const Vec3& p : t.path) withStart.push_back(p);
-                t.path = std::move(withStart);
+                withStart.reserve(path.size() + 1);
+                for (const Vec3& p : path) withStart.push_back(p);
+                path = std::move(withStart);
             }
             break;
+        }
     }
 }
 
 void TweenManager::Apply(Tween& t, float e) {
     switch (t.kind) {
         case Kind::Number:
-            if (t.setter) t.setter(t.from + (t.to - t.from) * static_cast<double>(e));
+            if (Cold& c = ColdOf(t); c.setter) c.setter(t.from + (t.to - t.from) * static_cast<double>(e));
             break;
         case Kind::Move: t.tf->SetPosition(Vec3::Lerp(t.vfrom, t.vto, e)); break;
         case Kind::LocalMove: t.tf->localPosition = Vec3::Lerp(t.vfrom, t.vto, e); break;
         case Kind::Scale: t.tf->localScale = Vec3::Lerp(t.vfrom, t.vto, e); break;
         case Kind::Rotate: t.tf->localEulerAngles = Vec3::Lerp(t.vfrom, t.vto, e); break;
-        case Kind::Path: t.tf->SetPosition(CatmullRom(t.path, e)); break;
+        case Kind::Path: t.tf->SetPosition(CatmullRom(ColdOf(t).path, e)); break;
     }
 }
 
@@ -406,7 +419,8 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate) {
         if (!t.begun) Begin(t);
         Apply(t, 1.0f);
     }
-    auto done = std::move(t.onComplete);
+    std::function<void()> done;
+    if (t.cold) done = std::move(ColdOf(t).onComplete);
     if (!t.dead) {
         if (t.hasTarget) Watch(t.target, -1);
         Watch(t.moved, -1);
@@ -414,11 +428,17 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate) {
     t.live = false;
     t.dead = false;
     ++t.gen;
-    t.getter = nullptr;
-    t.setter = nullptr;
-    t.onUpdate = nullptr;
-    t.onComplete = nullptr;
-    t.path.clear();
+    // Most tweens move a transform with no callback: nothing of these to let go.
+    if (t.cold) {
+        Cold& c = ColdOf(t);
+        c.getter = nullptr;
+        c.setter = nullptr;
+        c.onUpdate = nullptr;
+        c.onComplete = nullptr;
+        c.path.clear();
+        t.cold = false;
+    }
+    t.hasUpdate = false;
     SetBit(liveBits_, slot, false);
     SetBit(stepBits_, slot, false);
     free_.push_back(slot);
@@ -482,13 +502,14 @@ void TweenManager::Update() {
         const bool lastLoop = t.loops > 0 && t.loopsDone + 1 >= t.loops;
         if (now >= end) {
             Apply(t, 1.0f);
-            if (t.onUpdate) t.onUpdate();
+            if (t.hasUpdate) ColdOf(t).onUpdate();
             if (!t.live) continue;
             if (lastLoop) {
                 Finish(i, true, true);
             } else {
                 ++t.loopsDone;
-                if (t.kind == Kind::Number) t.setter(t.from);
+                if (t.kind == Kind::Number)
+                    if (Cold& c = ColdOf(t); c.setter) c.setter(t.from);
                 dirty_ = true;  // the next loop starts now: another update applies it
             }
             continue;
@@ -506,7 +527,7 @@ void TweenManager::Update() {
             memoEased = Evaluate(t.ease, u);
         }
         Apply(t, memoEased);
-        if (t.onUpdate) t.onUpdate();
+        if (t.hasUpdate) ColdOf(t).onUpdate();
         next = std::min(next, end);
     }
     updatedUs_ = now;

@@ -108,15 +108,19 @@ private:
     friend class Sequence;
     enum class Kind : std::uint8_t { Number, Move, LocalMove, Scale, Rotate, Path };
     struct Tween {
-        // What every update reads comes first; the callbacks and the path after it.
+        // What updates read; the callbacks and the path are kept apart (Cold), since most
+        // tweens have none.
         std::int64_t createdUs = 0, delayUs = 0, durUs = 0;
         std::uint32_t gen = 1;
+        std::uint32_t slot = 0;
         int loops = 1;
         int loopsDone = 0;
         bool live = false;
         bool begun = false;
         bool hasTarget = false;
         bool dead = false;  // its target or moved object was destroyed: it ends at the next update
+        bool cold = false;      // something of its Cold part is set
+        bool hasUpdate = false;  // an update callback is set
         Kind kind = Kind::Number;
         Ease ease = Ease::OutQuad;
         RotateMode rotateMode = RotateMode::Fast;
@@ -126,6 +130,8 @@ private:
         Vec3 vfrom{}, vto{};
         double from = 0, to = 0;
         std::int64_t dueAt = 0;  // when a tween that skips its steps is visited next
+    };
+    struct Cold {
         std::function<double()> getter;
         std::function<void(double)> setter;
         std::vector<Vec3> path;
@@ -154,7 +160,7 @@ private:
     // tween, which changes nothing that the update has to look at again.
     void Finish(std::uint32_t slot, bool runComplete, bool byUpdate = false);
     bool Skips(const Tween& t) const {
-        return skipInBetween_ && t.kind != Kind::Number && !t.onUpdate && t.loops == 1 && t.durUs > 0;
+        return skipInBetween_ && t.kind != Kind::Number && !t.hasUpdate && t.loops == 1 && t.durUs > 0;
     }
     std::int64_t NextTimeOf(const Tween& t) const;  // begin while not begun and ahead, else end
     void Schedule(std::uint32_t slot);              // a skipping tween's next due time
@@ -174,7 +180,13 @@ private:
     static constexpr std::size_t kBlock = 64;
     Tween& At(std::size_t slot) { return blocks_[slot / kBlock][slot % kBlock]; }
     const Tween& At(std::size_t slot) const { return blocks_[slot / kBlock][slot % kBlock]; }
+    Cold& ColdOf(const Tween& t) {
+        Tween& w = At(t.slot);
+        w.cold = true;
+        return coldBlocks_[t.slot / kBlock][t.slot % kBlock];
+    }
     std::vector<std::unique_ptr<Tween[]>> blocks_;
+    std::vector<std::unique_ptr<Cold[]>> coldBlocks_;
     std::size_t count_ = 0;  // slots made
     std::vector<std::uint64_t> liveBits_, stepBits_;
     std::vector<std::uint32_t> free_;
