@@ -33,9 +33,8 @@ std::string ReturnChart(const Stats& s, const Summary& r) {
     svg::Series lo{"", "#c0504d", {}, {}, true};
     const std::size_t n = s.curve.size();
     const std::size_t step = n > kMaxPoints ? (n + kMaxPoints - 1) / kMaxPoints : 1;
-    for (std::size_t i = 0; i < n; i += step) {
-        const CurvePoint& p = s.curve[i];
-        if (p.bet <= 0) continue;
+    auto add = [&](const CurvePoint& p) {
+        if (p.bet <= 0) return;
         const double x = static_cast<double>(p.rounds);
         path.x.push_back(x);
         path.y.push_back(100.0 * static_cast<double>(p.win) / static_cast<double>(p.bet));
@@ -44,7 +43,9 @@ std::string ReturnChart(const Stats& s, const Summary& r) {
         hi.y.push_back(100.0 * r.rtp + half);
         lo.x.push_back(x);
         lo.y.push_back(100.0 * r.rtp - half);
-    }
+    };
+    for (std::size_t i = 0; i < n; i += step) add(s.curve[i]);
+    if (n > 0 && (n - 1) % step != 0) add(s.curve[n - 1]);  // the run's end is always shown
     // Keep the band from flattening the path: start it where it is within 50 points of the return.
     while (!hi.x.empty() && hi.y.front() - 100.0 * r.rtp > 50) {
         hi.x.erase(hi.x.begin());
