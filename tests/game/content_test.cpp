@@ -50,12 +50,20 @@ std::string Mutate(const std::string& from, const std::string& to) {
     return text;
 }
 
+// The first symbol's pays as the shipped "Game" file writes them (they change with tuning).
+std::string FirstPays() {
+    const std::string text = ReadFile(ContentDir() + "/machines/game.json");
+    const auto at = text.find("\"pays\": [");
+    const auto end = text.find(']', at);
+    return at == std::string::npos || end == std::string::npos ? "\"pays\"" : text.substr(at, end + 1 - at);
+}
+
 TEST(ContentTest, BadContentIsRefusedNamingTheFileAndField) {
     struct Case {
         std::string from, to, message;
     } cases[] = {
-        {"\"pays\": [0, 0, 5, 20, 100]", "\"pays\": [0, 0, 5, 20]", "game.json: symbols[0].pays: must have 5 entries"},
-        {"\"pays\": [0, 0, 5, 20, 100]", "\"pays\": [0, 0, \"5\", 20, 100]", "game.json: symbols[0].pays[2]"},
+        {FirstPays(), "\"pays\": [0, 0, 5, 20]", "game.json: symbols[0].pays: must have 5 entries"},
+        {FirstPays(), "\"pays\": [0, 0, \"5\", 20, 100]", "game.json: symbols[0].pays[2]"},
         {"\"kind\": \"Normal\"", "\"kind\": \"Fruit\"", "game.json: symbols[0].kind: unknown kind"},
         {"\"backgrounds\": [", "\"backgrounds\": [], \"x\": [", "game.json: backgrounds: needs at least one picture"},
         {"\"wheelRewards\": [", "\"wheelRewards\": [], \"x\": [", "game.json: wheelRewards: the wheel needs rewards"},

@@ -107,24 +107,29 @@ TEST(SimRunTest, TheReturnIsWhatTheBalanceOfTheGameSays) {
 }
 
 TEST(SimRunTest, FeaturesArePlayedAsTheGameOffersThem) {
-    {
-        Options o = Small("Game", 300);
+    // The first 101 spins of a device bring features often; a dozen devices bring some surely.
+    std::int64_t wheelGames = 0, chestGames = 0, chestWins = 0;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        Options o = Small("Game", 101);
+        o.seed = seed;
         Books books(o);
         const Stats s = PlayWatched(o, books);
-        ASSERT_GT(s.bonusFeatures, 0) << "the first spins of a device bring bonus games";
         EXPECT_EQ(books.wheelRewards, s.bonusFeatures) << "one turn of the wheel for each opening";
-        EXPECT_GT(s.win[static_cast<int>(Source::Bonus)], 0);
         EXPECT_EQ(s.freeSpins, 10 * s.freeSpinAwards) << "every free spin won was played";
         EXPECT_EQ(s.gambles, 0) << "no risk game unless asked for";
+        wheelGames += s.bonusFeatures;
+
+        Options c = Small("Game2", 101);
+        c.seed = seed;
+        Books chestBooks(c);
+        const Stats t = PlayWatched(c, chestBooks);
+        EXPECT_FALSE(chestBooks.chestsOutOfOrder);
+        chestGames += t.bonusFeatures;
+        chestWins += t.win[static_cast<int>(Source::Bonus)];
     }
-    {
-        Options o = Small("Game2", 300);
-        Books books(o);
-        const Stats s = PlayWatched(o, books);
-        ASSERT_GT(s.bonusFeatures, 0);
-        EXPECT_GT(s.win[static_cast<int>(Source::Bonus)], 0) << "chests were opened";
-        EXPECT_FALSE(books.chestsOutOfOrder);
-    }
+    EXPECT_GT(wheelGames, 0);
+    EXPECT_GT(chestGames, 0);
+    EXPECT_GT(chestWins, 0) << "chests were opened and paid";
 }
 
 TEST(SimRunTest, SkippingTheMovementsInBetweenPlaysTheSameGame) {
