@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     Options o;
     o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool json = false, bench = false, quiet = false;
+    double target = -1, tolerance = 0.5;
     std::string html;
 
     CLI::App app{"Plays a slot machine headless on the real game and reports its math."};
@@ -35,6 +36,11 @@ int main(int argc, char** argv) {
     app.add_option("--gamble-rounds", o.gambleRounds, "cards to bet in each risk game (1 to 6)");
     app.add_flag("--json", json, "print the report as JSON");
     app.add_option("--html", html, "also write the report as an HTML page with plots to FILE");
+    app.add_option("--target", target, "a return to check the run against, in percent: exits 3 when it is not met")
+        ->check(CLI::Range(0.0, 1000.0));
+    app.add_option("--tolerance", tolerance, "how far from --target the return may be, in points")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 100.0));
     app.add_flag("--bench", bench, "measure spins per second on one thread and on all cores instead");
     app.add_flag("--quiet", quiet, "no progress bar and no timing line");
     app.add_flag("--tween-steps", o.tweenSteps,
@@ -61,15 +67,21 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        int status = 0;
+        if (target >= 0) {
+            const TargetCheck check = CheckTarget(Summarise(r.stats), target / 100, tolerance / 100);
+            (json ? std::cerr : std::cout) << check.line << "\n";
+            if (!check.met) status = 3;
+        }
         if (!quiet) {
             const std::int64_t spins = r.stats.rounds + r.stats.freeSpins;
             std::fprintf(stderr, "played %lld spins in %.1f s on %d thread(s): %.0f spins/s\n",
                          static_cast<long long>(spins), r.seconds, o.threads,
                          r.seconds > 0 ? static_cast<double>(spins) / r.seconds : 0.0);
         }
+        return status;
     } catch (const std::exception& e) {
         std::cerr << "slots-sim: " << e.what() << "\n";
         return 1;
     }
-    return 0;
 }

@@ -61,6 +61,20 @@ Summary Summarise(const Stats& s) {
     return r;
 }
 
+TargetCheck CheckTarget(const Summary& r, double target, double tolerance) {
+    TargetCheck c;
+    const double off = r.rtp - target;
+    const bool inside = r.ciLow <= target && target <= r.ciHigh;
+    const bool near = std::fabs(off) <= tolerance;
+    c.met = r.spins > 0 && inside && near;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "Target %s: measured %s, %+.2f points off (allowed %.2f); the target is %s the 95 %% CI: %s",
+                  Percent(target).c_str(), Percent(r.rtp).c_str(), off * 100, tolerance * 100,
+                  inside ? "inside" : "outside", c.met ? "met" : "NOT met");
+    c.line = buf;
+    return c;
+}
+
 std::string OneIn(std::int64_t count, std::int64_t spins) {
     if (count <= 0) return "never";
     return "1 in " + Fixed(static_cast<double>(spins) / static_cast<double>(count), 1);

@@ -30,6 +30,15 @@ Summary Summarise(const Stats& s);
 // "1 in 123.4" for a count over the paid spins; "never" for none.
 std::string OneIn(std::int64_t count, std::int64_t spins);
 
+// Whether a run meets a return target: the target lies inside the run's 95 % confidence
+// interval and the measured return is within `tolerance` of it (both as fractions, 0.94 and
+// 0.005). `line` says so in words.
+struct TargetCheck {
+    bool met = false;
+    std::string line;
+};
+TargetCheck CheckTarget(const Summary& r, double target, double tolerance);
+
 void WriteText(std::ostream& out, const Options& o, const Stats& s);
 std::string ToJson(const Options& o, const Stats& s);
 void WriteHtml(std::ostream& out, const Options& o, const Stats& s);

@@ -1,6 +1,7 @@
 // The simulator: its figures repeat with the seed whatever the threads, they are the game's own
 // balance changes, and the player plays the features as the game offers them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -178,6 +179,45 @@ TEST(SimCommandTest, PrintsTheSameJsonTwiceAndWritesAPageWithPlots) {
     EXPECT_NE(html.find("<svg"), std::string::npos);
     EXPECT_NE(html.find("Return to player"), std::string::npos);
     std::remove(page.c_str());
+}
+
+TEST(SimReportTest, ATargetIsMetOnlyInsideTheIntervalAndTheTolerance) {
+    struct Case {
+        double rtp, low, high, target, tolerance;
+        bool met;
+    } cases[] = {
+        {0.9412, 0.9362, 0.9461, 0.94, 0.005, true},
+        {0.9470, 0.9420, 0.9520, 0.94, 0.010, false},  // near enough, but the interval misses it
+        {0.9460, 0.9300, 0.9620, 0.94, 0.005, false},  // inside a wide interval, too far off
+        {0.9400, 0.9400, 0.9400, 0.94, 0.000, true},   // exactly on the edge of both
+    };
+    for (const Case& c : cases) {
+        Summary r;
+        r.spins = 1000;
+        r.rtp = c.rtp;
+        r.ciLow = c.low;
+        r.ciHigh = c.high;
+        const TargetCheck check = CheckTarget(r, c.target, c.tolerance);
+        EXPECT_EQ(check.met, c.met) << check.line;
+        EXPECT_NE(check.line.find(c.met ? ": met" : "NOT met"), std::string::npos) << check.line;
+    }
+    EXPECT_FALSE(CheckTarget(Summary{}, 0.0, 0.5).met) << "no spins prove nothing";
+}
+
+TEST(SimCommandTest, ATargetThatIsMissedFailsTheCommand) {
+    int status = -1;
+    const std::string args = "--machine Game --spins 300 --seed 3 --threads 2 --chunk 100 --quiet";
+    const std::string missed = RunBinary(args + " --target 400", &status);
+    EXPECT_NE(missed.find("NOT met"), std::string::npos) << missed;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    // The run's own return, read back from its report, is met.
+    const std::string report = RunBinary(args, &status);
+    const auto at = report.find("Return to player");
+    ASSERT_NE(at, std::string::npos) << report;
+    const double rtp = std::stod(report.substr(report.find_first_of("0123456789", at)));
+    const std::string met = RunBinary(args + " --target " + std::to_string(rtp), &status);
+    EXPECT_NE(met.find(": met"), std::string::npos) << met;
+    EXPECT_EQ(status, 0);
 }
 
 TEST(SimCommandTest, RefusesOptionsItCannotPlay) {
