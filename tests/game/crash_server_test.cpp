@@ -93,6 +93,20 @@ TEST_P(ServerKillTest, AKilledServerLosesNoAnsweredRecordOrAvatar) {
                 }
             });
         }
+        // The kill comes a random while after the load is under way: on a loaded machine the
+        // players may take long to get their first answers.
+        const long before = [&] {
+            std::lock_guard lock(mutex);
+            return answered;
+        }();
+        for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             std::chrono::steady_clock::now() < limit;) {
+            {
+                std::lock_guard lock(mutex);
+                if (answered >= before + 10) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(load_ms(rng)));
         server->Kill();
         gone = true;
