@@ -31,7 +31,15 @@ float Evaluate(Ease ease, float t) {
 }
 
 namespace {
-std::int64_t Us(double seconds) { return seconds > 0 ? std::llround(seconds * 1e6) : 0; }
+// llround for the positive range without a library call: x - trunc(x) is exact there, so the
+// half-way test rounds exactly as llround does (half away from zero).
+std::int64_t Us(double seconds) {
+    if (!(seconds > 0)) return 0;
+    const double x = seconds * 1e6;
+    if (!(x < 4503599627370496.0)) return std::llround(x);  // 2^52: larger values are integers
+    const auto i = static_cast<std::int64_t>(x);
+    return x - static_cast<double>(i) >= 0.5 ? i + 1 : i;
+}
 
 // Catmull-Rom through pts (first point = start), at u in [0, 1] over the whole path.
 Vec3 CatmullRom(const std::vector<Vec3>& pts, float u) {
@@ -143,7 +151,9 @@ void TweenManager::Edited(std::uint32_t slot) {
     if (!t.live) return;
     const bool skips = Skips(t);
     SetBit(stepBits_, slot, !skips);
-    if (skips) Schedule(slot);
+    if (!skips) t.scheduled = false;
+    // Already listed at the time it would be listed at again: the entry stands.
+    else if (!t.scheduled || t.dueAt != NextTimeOf(t)) Schedule(slot);
     dirty_ = true;
 }
 
@@ -186,6 +196,7 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
         if (liveBits_.size() * 64 < count_) {
             liveBits_.push_back(0);
             stepBits_.push_back(0);
+            workBits_.push_back(0);
         }
     }
     // A free slot's callbacks and path were emptied when it was freed.
@@ -208,6 +219,7 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     t.moved = nullptr;
     t.vfrom = t.vto = Vec3{};
     t.from = t.to = 0;
+    t.scheduled = false;
     SetBit(liveBits_, slot, true);
     lastSlot_ = slot;
     dirty_ = true;
@@ -318,6 +330,7 @@ std::int64_t TweenManager::NextTimeOf(const Tween& t) const {
 void TweenManager::Schedule(std::uint32_t slot) {
     Tween& t = At(slot);
     t.dueAt = NextTimeOf(t);
+    t.scheduled = true;
     // Most tweens are due at a time already listed (the newest ones, at the back).
     auto it = due_.end();
     while (it != due_.begin() && (it - 1)->at > t.dueAt) --it;
@@ -454,21 +467,22 @@ void TweenManager::Update() {
     if (!dirty_ && updatedUs_ == now) return;
     dirty_ = false;
     // Tweens that skip their steps and are due, and those whose object died: visited in slot
-    // order among the others.
-    work_.clear();
+    // order among the others (a bit each in workBits_, taken now; the stepping ones' bits are
+    // read as the visit goes).
     std::size_t taken = 0;
     for (; taken < due_.size() && due_[taken].at <= now; ++taken) {
         DueTime& time = due_[taken];
         for (const DueEntry& e : time.entries)
-            if (ValidDue(time.at, e)) work_.push_back(e.slot);
+            if (ValidDue(time.at, e)) {
+                At(e.slot).scheduled = false;
+                SetBit(workBits_, e.slot, true);
+            }
         time.entries.clear();
         spareDue_.push_back(std::move(time.entries));
     }
     due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(taken));
-    work_.insert(work_.end(), dying_.begin(), dying_.end());
+    for (std::uint32_t slot : dying_) SetBit(workBits_, slot, true);
     dying_.clear();
-    std::sort(work_.begin(), work_.end());
-    work_.erase(std::unique(work_.begin(), work_.end()), work_.end());
     std::int64_t next = INT64_MAX;  // the earliest begin or end still ahead among stepping tweens
     // Tweens started together with one duration share their progress: the last one's eased
     // value is kept for the next (the same inputs give the same value).
@@ -476,11 +490,20 @@ void TweenManager::Update() {
     Ease memoEase = Ease::Linear;
     float memoEased = 0;
     const std::size_t n = count_;
-    std::size_t w = 0;
     auto nextSlot = [&](std::size_t from) {
-        while (w < work_.size() && work_[w] < from) ++w;
-        const std::size_t stepping = NextSet(stepBits_, from, n);
-        return w < work_.size() && work_[w] < stepping ? static_cast<std::size_t>(work_[w]) : stepping;
+        std::size_t w = from / 64;
+        if (from >= n) return n;
+        std::uint64_t word = (stepBits_[w] | workBits_[w]) & (~std::uint64_t{0} << (from % 64));
+        for (;;) {
+            if (word) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+                if (i >= n) return n;
+                workBits_[w] &= ~(std::uint64_t{1} << (i % 64));
+                return i;
+            }
+            if (++w * 64 >= n) return n;
+            word = stepBits_[w] | workBits_[w];
+        }
     };
     for (std::size_t k = nextSlot(0); k < n; k = nextSlot(k + 1)) {
         const auto i = static_cast<std::uint32_t>(k);

@@ -121,6 +121,7 @@ private:
         bool dead = false;  // its target or moved object was destroyed: it ends at the next update
         bool cold = false;      // something of its Cold part is set
         bool hasUpdate = false;  // an update callback is set
+        bool scheduled = false;  // listed in due_ at dueAt
         Kind kind = Kind::Number;
         Ease ease = Ease::OutQuad;
         RotateMode rotateMode = RotateMode::Fast;
@@ -189,11 +190,11 @@ private:
     std::vector<std::unique_ptr<Cold[]>> coldBlocks_;
     std::size_t count_ = 0;  // slots made
     std::vector<std::uint64_t> liveBits_, stepBits_;
+    std::vector<std::uint64_t> workBits_;  // this update's due and dying slots, not yet visited
     std::vector<std::uint32_t> free_;
     mutable std::vector<DueTime> due_;                    // earliest first
     mutable std::vector<std::vector<DueEntry>> spareDue_;  // emptied lists, kept for reuse
     std::vector<std::uint32_t> dying_;  // slots whose target was destroyed
-    std::vector<std::uint32_t> work_;   // this update's due and dying slots, in slot order
     std::uint32_t lastSlot_ = 0;        // the slot NewTween filled last
     bool skipInBetween_ = false;
     bool dirty_ = true;                 // changed since the last update
