@@ -67,10 +67,6 @@ TweenHandle& TweenHandle::SetDelay(double seconds) {
     }
     return *this;
 }
-TweenHandle& TweenHandle::SetEase(Ease ease) {
-    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->ease = ease;
-    return *this;
-}
 TweenHandle& TweenHandle::SetTarget(const Object* target) {
     if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) {
         if (t->kind != TweenManager::Kind::Number && !t->moved) {
@@ -129,22 +125,6 @@ Sequence& Sequence::Append(TweenHandle t) {
 // ---- manager ----------------------------------------------------------------------------------
 
 TweenManager::~TweenManager() = default;
-
-TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) {
-    if (slot >= count_) return nullptr;
-    Tween& t = At(slot);
-    return t.gen == gen && t.live ? &t : nullptr;
-}
-const TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) const {
-    if (slot >= count_) return nullptr;
-    const Tween& t = At(slot);
-    return t.gen == gen && t.live ? &t : nullptr;
-}
-
-TweenManager::Tween* TweenManager::Edit(std::uint32_t slot, std::uint32_t gen) {
-    dirty_ = true;
-    return Get(slot, gen);
-}
 
 void TweenManager::Edited(std::uint32_t slot) {
     Tween& t = At(slot);
@@ -426,9 +406,9 @@ void TweenManager::Apply(Tween& t, float e) {
     }
 }
 
-void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate) {
+void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate, bool endApplied) {
     Tween& t = At(slot);
-    if (runComplete) {
+    if (runComplete && !endApplied) {
         if (!t.begun) Begin(t);
         Apply(t, 1.0f);
     }
@@ -528,7 +508,9 @@ void TweenManager::Update() {
             if (t.hasUpdate) ColdOf(t).onUpdate();
             if (!t.live) continue;
             if (lastLoop) {
-                Finish(i, true, true);
+                // A transform tween with no update callback already shows its end: nothing ran
+                // since that could have moved it (a number tween's setter runs again).
+                Finish(i, true, true, t.kind != Kind::Number && !t.hasUpdate);
             } else {
                 ++t.loopsDone;
                 if (t.kind == Kind::Number)

@@ -110,7 +110,9 @@ private:
     struct Tween {
         // What updates read; the callbacks and the path are kept apart (Cold), since most
         // tweens have none.
+        // (What every visit reads comes first, in one cache line.)
         std::int64_t createdUs = 0, delayUs = 0, durUs = 0;
+        std::int64_t dueAt = 0;  // when a tween that skips its steps is visited next
         std::uint32_t gen = 1;
         std::uint32_t slot = 0;
         int loops = 1;
@@ -130,7 +132,6 @@ private:
         const Object* moved = nullptr;  // the moved object when the target is another one
         Vec3 vfrom{}, vto{};
         double from = 0, to = 0;
-        std::int64_t dueAt = 0;  // when a tween that skips its steps is visited next
     };
     struct Cold {
         std::function<double()> getter;
@@ -159,7 +160,8 @@ private:
     void Begin(Tween& t);
     // Ends a tween (completing it first when asked). `byUpdate`: the update's own ending of a
     // tween, which changes nothing that the update has to look at again.
-    void Finish(std::uint32_t slot, bool runComplete, bool byUpdate = false);
+    // `endApplied`: the end value was just applied and nothing ran since.
+    void Finish(std::uint32_t slot, bool runComplete, bool byUpdate = false, bool endApplied = false);
     bool Skips(const Tween& t) const {
         return skipInBetween_ && t.kind != Kind::Number && !t.hasUpdate && t.loops == 1 && t.durUs > 0;
     }
@@ -202,5 +204,24 @@ private:
     mutable std::int64_t nextEvent_ = INT64_MAX;    // NextEvent's answer ...
     mutable std::int64_t nextEventUs_ = INT64_MIN;  // ... at this time, while nothing changes
 };
+
+inline TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) {
+    if (slot >= count_) return nullptr;
+    Tween& t = At(slot);
+    return t.gen == gen && t.live ? &t : nullptr;
+}
+inline const TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) const {
+    if (slot >= count_) return nullptr;
+    const Tween& t = At(slot);
+    return t.gen == gen && t.live ? &t : nullptr;
+}
+inline TweenManager::Tween* TweenManager::Edit(std::uint32_t slot, std::uint32_t gen) {
+    dirty_ = true;
+    return Get(slot, gen);
+}
+inline TweenHandle& TweenHandle::SetEase(Ease ease) {
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->ease = ease;
+    return *this;
+}
 
 }  // namespace platform
