@@ -137,10 +137,6 @@ void TweenManager::Edited(std::uint32_t slot) {
     dirty_ = true;
 }
 
-void TweenManager::Watch(const Object* o, int d) {
-    if (o) o->tweenRefs_ = static_cast<std::uint32_t>(static_cast<int>(o->tweenRefs_) + d);
-}
-
 void TweenManager::SetSkipInBetween(bool skip) {
     skipInBetween_ = skip;
     for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_))
@@ -161,7 +157,7 @@ std::size_t TweenManager::NextSet(const std::vector<std::uint64_t>& bits, std::s
     }
 }
 
-TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
+inline TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     std::uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -311,6 +307,10 @@ void TweenManager::Schedule(std::uint32_t slot) {
     Tween& t = At(slot);
     t.dueAt = NextTimeOf(t);
     t.scheduled = true;
+    if (!due_.empty() && due_.back().at == t.dueAt) {
+        due_.back().entries.push_back({slot, t.gen});
+        return;
+    }
     // Most tweens are due at a time already listed (the newest ones, at the back).
     auto it = due_.end();
     while (it != due_.begin() && (it - 1)->at > t.dueAt) --it;
@@ -412,8 +412,14 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate, b
         if (!t.begun) Begin(t);
         Apply(t, 1.0f);
     }
-    std::function<void()> done;
-    if (t.cold) done = std::move(ColdOf(t).onComplete);
+    // Most tweens move a transform with no callback: nothing of their Cold part to let go.
+    if (!t.cold) {
+        Release(t, slot);
+        // An ending from outside an update changes what the next one finds.
+        if (!byUpdate) dirty_ = true;
+        return;
+    }
+    std::function<void()> done = std::move(ColdOf(t).onComplete);
     if (!t.dead) {
         if (t.hasTarget) Watch(t.target, -1);
         Watch(t.moved, -1);
@@ -421,16 +427,13 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate, b
     t.live = false;
     t.dead = false;
     ++t.gen;
-    // Most tweens move a transform with no callback: nothing of these to let go.
-    if (t.cold) {
-        Cold& c = ColdOf(t);
-        c.getter = nullptr;
-        c.setter = nullptr;
-        c.onUpdate = nullptr;
-        c.onComplete = nullptr;
-        c.path.clear();
-        t.cold = false;
-    }
+    Cold& c = ColdOf(t);
+    c.getter = nullptr;
+    c.setter = nullptr;
+    c.onUpdate = nullptr;
+    c.onComplete = nullptr;
+    c.path.clear();
+    t.cold = false;
     t.hasUpdate = false;
     SetBit(liveBits_, slot, false);
     SetBit(stepBits_, slot, false);
@@ -499,12 +502,20 @@ void TweenManager::Update() {
             else next = std::min(next, begin);
             continue;
         }
-        if (!t.begun) Begin(t);
+        if (!t.begun) {
+            if (t.kind == Kind::LocalMove) {
+                t.begun = true;
+                t.vfrom = t.tf->localPosition;
+            } else {
+                Begin(t);
+            }
+        }
         const std::int64_t loopStart = begin + t.durUs * t.loopsDone;
         const std::int64_t end = loopStart + t.durUs;
         const bool lastLoop = t.loops > 0 && t.loopsDone + 1 >= t.loops;
         if (now >= end) {
-            Apply(t, 1.0f);
+            if (t.kind == Kind::LocalMove) t.tf->localPosition = Vec3::Lerp(t.vfrom, t.vto, 1.0f);
+            else Apply(t, 1.0f);
             if (t.hasUpdate) ColdOf(t).onUpdate();
             if (!t.live) continue;
             if (lastLoop) {

@@ -155,7 +155,23 @@ private:
     const Tween* Get(std::uint32_t slot, std::uint32_t gen) const;
     Tween* Edit(std::uint32_t slot, std::uint32_t gen);  // Get, for a change
     void Edited(std::uint32_t slot);                       // after a change through Edit
-    void Watch(const Object* o, int d);                    // a tween starts or stops acting on o
+    static void Watch(const Object* o, int d) {  // a tween starts or stops acting on o
+        if (o) o->tweenRefs_ = static_cast<std::uint32_t>(static_cast<int>(o->tweenRefs_) + d);
+    }
+    // What every ending does once the Cold part is let go: the slot is freed.
+    void Release(Tween& t, std::uint32_t slot) {
+        if (!t.dead) {
+            if (t.hasTarget) Watch(t.target, -1);
+            Watch(t.moved, -1);
+        }
+        t.live = false;
+        t.dead = false;
+        ++t.gen;
+        t.hasUpdate = false;
+        SetBit(liveBits_, slot, false);
+        SetBit(stepBits_, slot, false);
+        free_.push_back(slot);
+    }
     void Apply(Tween& t, float eased);
     void Begin(Tween& t);
     // Ends a tween (completing it first when asked). `byUpdate`: the update's own ending of a
