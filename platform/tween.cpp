@@ -157,7 +157,7 @@ std::size_t TweenManager::NextSet(const std::vector<std::uint64_t>& bits, std::s
     }
 }
 
-inline TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
+[[gnu::always_inline]] inline TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     std::uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -307,8 +307,10 @@ void TweenManager::Schedule(std::uint32_t slot) {
     Tween& t = At(slot);
     t.dueAt = NextTimeOf(t);
     t.scheduled = true;
-    if (!due_.empty() && due_.back().at == t.dueAt) {
-        due_.back().entries.push_back({slot, t.gen});
+    // Tweens started together are due together: the time listed last is tried first (times
+    // are unique in due_, so a match is the right one whichever way the list has shifted).
+    if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt) {
+        due_[dueHint_].entries.push_back({slot, t.gen});
         return;
     }
     // Most tweens are due at a time already listed (the newest ones, at the back).
@@ -323,6 +325,7 @@ void TweenManager::Schedule(std::uint32_t slot) {
         it = due_.insert(it, std::move(fresh)) + 1;
     }
     (it - 1)->entries.push_back({slot, t.gen});
+    dueHint_ = static_cast<std::size_t>(it - 1 - due_.begin());
 }
 
 bool TweenManager::ValidDue(std::int64_t at, const DueEntry& d) const {
