@@ -126,17 +126,6 @@ Sequence& Sequence::Append(TweenHandle t) {
 
 TweenManager::~TweenManager() = default;
 
-void TweenManager::Edited(std::uint32_t slot) {
-    Tween& t = At(slot);
-    if (!t.live) return;
-    const bool skips = Skips(t);
-    SetBit(stepBits_, slot, !skips);
-    if (!skips) t.scheduled = false;
-    // Already listed at the time it would be listed at again: the entry stands.
-    else if (!t.scheduled || t.dueAt != NextTimeOf(t)) Schedule(slot);
-    dirty_ = true;
-}
-
 void TweenManager::SetSkipInBetween(bool skip) {
     skipInBetween_ = skip;
     for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_))
@@ -297,22 +286,7 @@ int TweenManager::ActiveCount() const {
     return n;
 }
 
-std::int64_t TweenManager::NextTimeOf(const Tween& t) const {
-    const std::int64_t begin = t.createdUs + t.delayUs;
-    if (!t.begun && begin > *now_) return begin;
-    return begin + t.durUs * (std::max<std::int64_t>(t.loopsDone, 0) + 1);
-}
-
-void TweenManager::Schedule(std::uint32_t slot) {
-    Tween& t = At(slot);
-    t.dueAt = NextTimeOf(t);
-    t.scheduled = true;
-    // Tweens started together are due together: the time listed last is tried first (times
-    // are unique in due_, so a match is the right one whichever way the list has shifted).
-    if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt) {
-        due_[dueHint_].entries.push_back({slot, t.gen});
-        return;
-    }
+void TweenManager::ScheduleSlow(std::uint32_t slot, const Tween& t) {
     // Most tweens are due at a time already listed (the newest ones, at the back).
     auto it = due_.end();
     while (it != due_.begin() && (it - 1)->at > t.dueAt) --it;

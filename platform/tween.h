@@ -8,6 +8,7 @@
 // another starts where that one ended. Its last update lands exactly on its end time. A tween
 // whose target object is destroyed dies with it, without callbacks. The default easing is
 // out-quad.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -154,7 +155,17 @@ private:
     Tween* Get(std::uint32_t slot, std::uint32_t gen);
     const Tween* Get(std::uint32_t slot, std::uint32_t gen) const;
     Tween* Edit(std::uint32_t slot, std::uint32_t gen);  // Get, for a change
-    void Edited(std::uint32_t slot);                       // after a change through Edit
+    // After a change through Edit.
+    void Edited(std::uint32_t slot) {
+        Tween& t = At(slot);
+        if (!t.live) return;
+        const bool skips = Skips(t);
+        SetBit(stepBits_, slot, !skips);
+        if (!skips) t.scheduled = false;
+        // Already listed at the time it would be listed at again: the entry stands.
+        else if (!t.scheduled || t.dueAt != NextTimeOf(t)) Schedule(slot);
+        dirty_ = true;
+    }
     static void Watch(const Object* o, int d) {  // a tween starts or stops acting on o
         if (o) o->tweenRefs_ = static_cast<std::uint32_t>(static_cast<int>(o->tweenRefs_) + d);
     }
@@ -181,8 +192,23 @@ private:
     bool Skips(const Tween& t) const {
         return skipInBetween_ && t.kind != Kind::Number && !t.hasUpdate && t.loops == 1 && t.durUs > 0;
     }
-    std::int64_t NextTimeOf(const Tween& t) const;  // begin while not begun and ahead, else end
-    void Schedule(std::uint32_t slot);              // a skipping tween's next due time
+    // Begin while not begun and ahead, else end.
+    std::int64_t NextTimeOf(const Tween& t) const {
+        const std::int64_t begin = t.createdUs + t.delayUs;
+        if (!t.begun && begin > *now_) return begin;
+        return begin + t.durUs * (std::max<std::int64_t>(t.loopsDone, 0) + 1);
+    }
+    // A skipping tween's next due time. Tweens started together are due together: the time
+    // listed last is tried first (times are unique in due_, so a match is the right one
+    // whichever way the list has shifted since).
+    void Schedule(std::uint32_t slot) {
+        Tween& t = At(slot);
+        t.dueAt = NextTimeOf(t);
+        t.scheduled = true;
+        if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt) due_[dueHint_].entries.push_back({slot, t.gen});
+        else ScheduleSlow(slot, t);
+    }
+    void ScheduleSlow(std::uint32_t slot, const Tween& t);
     std::int64_t NextDue() const;                   // earliest valid due time, INT64_MAX when none
     bool ValidDue(std::int64_t at, const DueEntry& d) const;
     // The first slot at or after `from` and before `end` whose bit is set, or `end`.
