@@ -296,6 +296,7 @@ void TweenManager::ScheduleSlow(std::uint32_t slot, const Tween& t) {
             fresh.entries = std::move(spareDue_.back());
             spareDue_.pop_back();
         }
+        fresh.entries.reserve(16);  // a reel's step starts several at once
         it = due_.insert(it, std::move(fresh)) + 1;
     }
     (it - 1)->entries.push_back({slot, t.gen});
@@ -497,8 +498,11 @@ void TweenManager::Update() {
             if (!t.live) continue;
             if (lastLoop) {
                 // A transform tween with no update callback already shows its end: nothing ran
-                // since that could have moved it (a number tween's setter runs again).
-                Finish(i, true, true, t.kind != Kind::Number && !t.hasUpdate);
+                // since that could have moved it (a number tween's setter runs again). With no
+                // callbacks at all, ending it is letting its slot go.
+                const bool endApplied = t.kind != Kind::Number && !t.hasUpdate;
+                if (endApplied && !t.cold) Release(t, i);
+                else Finish(i, true, true, endApplied);
             } else {
                 ++t.loopsDone;
                 if (t.kind == Kind::Number)
