@@ -31,15 +31,7 @@ float Evaluate(Ease ease, float t) {
 }
 
 namespace {
-// llround for the positive range without a library call: x - trunc(x) is exact there, so the
-// half-way test rounds exactly as llround does (half away from zero).
-std::int64_t Us(double seconds) {
-    if (!(seconds > 0)) return 0;
-    const double x = seconds * 1e6;
-    if (!(x < 4503599627370496.0)) return std::llround(x);  // 2^52: larger values are integers
-    const auto i = static_cast<std::int64_t>(x);
-    return x - static_cast<double>(i) >= 0.5 ? i + 1 : i;
-}
+std::int64_t Us(double seconds) { return SecondsToUs(seconds); }
 
 // Catmull-Rom through pts (first point = start), at u in [0, 1] over the whole path.
 Vec3 CatmullRom(const std::vector<Vec3>& pts, float u) {
@@ -269,11 +261,16 @@ int TweenManager::Kill(const Object* target, bool complete) {
 }
 
 void TweenManager::TargetDestroyed(const Object* o) {
-    for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_)) {
+    // o counts a reference for each live tween that targets or moves it (more, never fewer:
+    // tweens that died with another object keep theirs): the search ends once all are found.
+    std::uint32_t left = o->tweenRefs_;
+    for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_ && left > 0; i = NextSet(liveBits_, i + 1, count_)) {
         Tween& t = At(i);
-        if (!t.dead && ((t.hasTarget && t.target == o) || t.moved == o)) {
+        const std::uint32_t refs = static_cast<std::uint32_t>(t.hasTarget && t.target == o) + (t.moved == o);
+        if (!t.dead && refs) {
             t.dead = true;
             dying_.push_back(static_cast<std::uint32_t>(i));
+            left -= std::min(left, refs);
         }
     }
     o->tweenRefs_ = 0;
