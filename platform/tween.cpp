@@ -138,23 +138,28 @@ std::size_t TweenManager::NextSet(const std::vector<std::uint64_t>& bits, std::s
     }
 }
 
+std::uint32_t TweenManager::NewSlot() {
+    const auto slot = static_cast<std::uint32_t>(count_++);
+    if (slot % kBlock == 0) {
+        blocks_.push_back(std::make_unique<Tween[]>(kBlock));
+        coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+        for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].slot = static_cast<std::uint32_t>(slot + i);
+    }
+    if (liveBits_.size() * 64 < count_) {
+        liveBits_.push_back(0);
+        stepBits_.push_back(0);
+        workBits_.push_back(0);
+    }
+    return slot;
+}
+
 [[gnu::always_inline]] inline TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     std::uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(count_++);
-        if (slot % kBlock == 0) {
-            blocks_.push_back(std::make_unique<Tween[]>(kBlock));
-            coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
-            for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].slot = static_cast<std::uint32_t>(slot + i);
-        }
-        if (liveBits_.size() * 64 < count_) {
-            liveBits_.push_back(0);
-            stepBits_.push_back(0);
-            workBits_.push_back(0);
-        }
+        slot = NewSlot();
     }
     // A free slot's callbacks and path were emptied when it was freed.
     Tween& t = At(slot);
@@ -211,11 +216,12 @@ TweenHandle TweenManager::Move(Transform* tf, Vec3 endWorld, double duration) {
     Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
-TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duration) {
+TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duration, Ease ease) {
     Tween& t = NewTween(Kind::LocalMove, duration);
     Bind(t, tf);
     Watch(t.target, 1);
     t.vto = endLocal;
+    t.ease = ease;
     Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }

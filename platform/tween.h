@@ -73,7 +73,11 @@ public:
     TweenHandle To(std::function<double()> getter, std::function<void(double)> setter, double endValue,
                    double duration);
     TweenHandle Move(Transform* t, Vec3 endWorld, double duration);
-    TweenHandle LocalMove(Transform* t, Vec3 endLocal, double duration);
+    TweenHandle LocalMove(Transform* t, Vec3 endLocal, double duration) {
+        return LocalMove(t, endLocal, duration, Ease::OutQuad);
+    }
+    // The same with its easing given at once (as SetEase right after).
+    TweenHandle LocalMove(Transform* t, Vec3 endLocal, double duration, Ease ease);
     TweenHandle Scale(Transform* t, Vec3 endScale, double duration);
     // Turns the local Euler angles; with FastBeyond360 full turns are kept (720 = two turns).
     TweenHandle Rotate(Transform* t, Vec3 endEuler, double duration, RotateMode mode = RotateMode::Fast);
@@ -151,6 +155,7 @@ private:
     };
     // A tween in a free slot (the newest freed one first), live from its creation time.
     Tween& NewTween(Kind kind, double duration);
+    std::uint32_t NewSlot();  // a slot never used before (NewTween's rare case)
     TweenHandle HandleOf(const Tween& t, std::uint32_t slot) { return TweenHandle(this, slot, t.gen); }
     Tween* Get(std::uint32_t slot, std::uint32_t gen);
     const Tween* Get(std::uint32_t slot, std::uint32_t gen) const;
