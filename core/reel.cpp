@@ -63,15 +63,15 @@ void Tile::TweenMoveTo(int seq, bool isLinear) {
 
 void Tile::TweenMove(platform::Transform* t, Vec3 start, Vec3 end) {
     t->localPosition = start;
-    tf->gameObject->scene()->tweens().LocalMove(t, end, 0.1).SetEase(platform::Ease::Linear);
+    tf->gameObject->scene()->tweens().LocalMove(t, end, 0.1, platform::Ease::Linear);
 }
 
 void Tile::TweenMove2Back(platform::Transform* t, Vec3 start, Vec3 via, Vec3 end) {
     t->localPosition = start;
     auto& tweens = tf->gameObject->scene()->tweens();
     platform::Sequence seq;
-    seq.Append(tweens.LocalMove(t, via, 0.1).SetEase(platform::Ease::Linear));
-    seq.Append(tweens.LocalMove(t, end, 0.1).SetEase(platform::Ease::Linear));
+    seq.Append(tweens.LocalMove(t, via, 0.1, platform::Ease::Linear));
+    seq.Append(tweens.LocalMove(t, end, 0.1, platform::Ease::Linear));
 }
 
 platform::RoutineHandle Tile::DelayAction(float dTime, std::function<void()> action) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <locale>
@@ -75,20 +77,39 @@ std::string FormatMoney(double value) {
     } else {
         std::snprintf(digits, sizeof digits, "%.0f", magnitude);
     }
-    const std::string d = digits;
+    const std::size_t n = std::strlen(digits);
     const std::string& sep = GroupSeparator();
+    // Groups of three from the right: the first group has the rest.
     std::string out;
+    out.reserve(n + 1 + (n / 3) * sep.size());
     if (negative && r != 0) out += '-';
-    const std::size_t n = d.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        out += d[i];
-        const std::size_t left = n - i - 1;
-        if (left > 0 && left % 3 == 0) out += sep;
+    const std::size_t first = n % 3 == 0 ? 3 : n % 3;
+    out.append(digits, std::min(first, n));
+    for (std::size_t i = first; i < n; i += 3) {
+        out += sep;
+        out.append(digits + i, 3);
     }
     return out;
 }
 
 std::string FormatGeneral(double value) {
+    // A whole number below 10^15 prints as its digits under "%.15g" (fewer than 16 significant
+    // digits, no exponent); balances nearly always are one.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        const auto whole = static_cast<std::int64_t>(value);
+        auto u = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);
+        char rev[24];
+        int k = 0;
+        do {
+            rev[k++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u > 0);
+        std::string out;
+        out.reserve(static_cast<std::size_t>(k) + 1);
+        if (whole < 0) out += '-';
+        while (k > 0) out += rev[--k];
+        return out;
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", value);
     return buf;

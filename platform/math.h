@@ -1,8 +1,19 @@
 #pragma once
 // Small value types of the scene: vectors, colours and rectangles.
 #include <cmath>
+#include <cstdint>
 
 namespace platform {
+
+// Game seconds to whole microseconds, rounded half away from zero as llround does; 0 for no time.
+// Below 2^52 x - trunc(x) is exact, so the half-way test needs no library call.
+inline std::int64_t SecondsToUs(double seconds) {
+    if (!(seconds > 0)) return 0;
+    const double x = seconds * 1e6;
+    if (!(x < 4503599627370496.0)) return std::llround(x);  // 2^52 and above: whole numbers
+    const auto i = static_cast<std::int64_t>(x);
+    return x - static_cast<double>(i) >= 0.5 ? i + 1 : i;
+}
 
 struct Vec2 {
     float x = 0, y = 0;

@@ -14,7 +14,12 @@ int RandomService::Range(int minInclusive, int maxExclusive) {
     }
     const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
     // Rejection sampling keeps the draw exactly uniform.
-    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+    // (The limit of the last span is kept: draws come from the same few ranges.)
+    if (span != limitSpan_) {
+        limitSpan_ = span;
+        limit_ = UINT64_MAX - UINT64_MAX % span;
+    }
+    const std::uint64_t limit = limit_;
     std::uint64_t r;
     do r = gen_(); while (r >= limit);
     return static_cast<int>(minInclusive + static_cast<std::int64_t>(r % span));

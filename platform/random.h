@@ -33,6 +33,7 @@ private:
     std::deque<float> floats_;
     std::deque<int> ints_;
     std::uint64_t draws_ = 0;
+    std::uint64_t limitSpan_ = 0, limit_ = 0;  // the rejection limit of the last integer range
 };
 
 }  // namespace platform

@@ -214,8 +214,7 @@ void Scheduler::RunFrameWaiters() {
 void Wait::await_suspend(Routine::Handle h) const {
     auto& p = h.promise();
     const std::int64_t now = Engine::Current().nowUs();
-    const std::int64_t d = seconds > 0 ? std::llround(seconds * 1e6) : 0;
-    p.scheduler->ParkTimer(p.slot, now + d);
+    p.scheduler->ParkTimer(p.slot, now + SecondsToUs(seconds));
 }
 
 void NextFrame::await_suspend(Routine::Handle h) const {

@@ -31,7 +31,7 @@ float Evaluate(Ease ease, float t) {
 }
 
 namespace {
-std::int64_t Us(double seconds) { return seconds > 0 ? std::llround(seconds * 1e6) : 0; }
+std::int64_t Us(double seconds) { return SecondsToUs(seconds); }
 
 // Catmull-Rom through pts (first point = start), at u in [0, 1] over the whole path.
 Vec3 CatmullRom(const std::vector<Vec3>& pts, float u) {
@@ -57,10 +57,6 @@ TweenHandle& TweenHandle::SetDelay(double seconds) {
         t->delayUs = Us(seconds);
         m_->Edited(slot_);
     }
-    return *this;
-}
-TweenHandle& TweenHandle::SetEase(Ease ease) {
-    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->ease = ease;
     return *this;
 }
 TweenHandle& TweenHandle::SetTarget(const Object* target) {
@@ -122,35 +118,6 @@ Sequence& Sequence::Append(TweenHandle t) {
 
 TweenManager::~TweenManager() = default;
 
-TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) {
-    if (slot >= count_) return nullptr;
-    Tween& t = At(slot);
-    return t.gen == gen && t.live ? &t : nullptr;
-}
-const TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) const {
-    if (slot >= count_) return nullptr;
-    const Tween& t = At(slot);
-    return t.gen == gen && t.live ? &t : nullptr;
-}
-
-TweenManager::Tween* TweenManager::Edit(std::uint32_t slot, std::uint32_t gen) {
-    dirty_ = true;
-    return Get(slot, gen);
-}
-
-void TweenManager::Edited(std::uint32_t slot) {
-    Tween& t = At(slot);
-    if (!t.live) return;
-    const bool skips = Skips(t);
-    SetBit(stepBits_, slot, !skips);
-    if (skips) Schedule(slot);
-    dirty_ = true;
-}
-
-void TweenManager::Watch(const Object* o, int d) {
-    if (o) o->tweenRefs_ = static_cast<std::uint32_t>(static_cast<int>(o->tweenRefs_) + d);
-}
-
 void TweenManager::SetSkipInBetween(bool skip) {
     skipInBetween_ = skip;
     for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_))
@@ -171,22 +138,28 @@ std::size_t TweenManager::NextSet(const std::vector<std::uint64_t>& bits, std::s
     }
 }
 
-TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
+std::uint32_t TweenManager::NewSlot() {
+    const auto slot = static_cast<std::uint32_t>(count_++);
+    if (slot % kBlock == 0) {
+        blocks_.push_back(std::make_unique<Tween[]>(kBlock));
+        coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+        for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].slot = static_cast<std::uint32_t>(slot + i);
+    }
+    if (liveBits_.size() * 64 < count_) {
+        liveBits_.push_back(0);
+        stepBits_.push_back(0);
+        workBits_.push_back(0);
+    }
+    return slot;
+}
+
+[[gnu::always_inline]] inline TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     std::uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(count_++);
-        if (slot % kBlock == 0) {
-            blocks_.push_back(std::make_unique<Tween[]>(kBlock));
-            coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
-            for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].slot = static_cast<std::uint32_t>(slot + i);
-        }
-        if (liveBits_.size() * 64 < count_) {
-            liveBits_.push_back(0);
-            stepBits_.push_back(0);
-        }
+        slot = NewSlot();
     }
     // A free slot's callbacks and path were emptied when it was freed.
     Tween& t = At(slot);
@@ -208,6 +181,7 @@ TweenManager::Tween& TweenManager::NewTween(Kind kind, double duration) {
     t.moved = nullptr;
     t.vfrom = t.vto = Vec3{};
     t.from = t.to = 0;
+    t.scheduled = false;
     SetBit(liveBits_, slot, true);
     lastSlot_ = slot;
     dirty_ = true;
@@ -242,11 +216,12 @@ TweenHandle TweenManager::Move(Transform* tf, Vec3 endWorld, double duration) {
     Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
-TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duration) {
+TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duration, Ease ease) {
     Tween& t = NewTween(Kind::LocalMove, duration);
     Bind(t, tf);
     Watch(t.target, 1);
     t.vto = endLocal;
+    t.ease = ease;
     Edited(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
@@ -292,11 +267,16 @@ int TweenManager::Kill(const Object* target, bool complete) {
 }
 
 void TweenManager::TargetDestroyed(const Object* o) {
-    for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_; i = NextSet(liveBits_, i + 1, count_)) {
+    // o counts a reference for each live tween that targets or moves it (more, never fewer:
+    // tweens that died with another object keep theirs): the search ends once all are found.
+    std::uint32_t left = o->tweenRefs_;
+    for (std::size_t i = NextSet(liveBits_, 0, count_); i < count_ && left > 0; i = NextSet(liveBits_, i + 1, count_)) {
         Tween& t = At(i);
-        if (!t.dead && ((t.hasTarget && t.target == o) || t.moved == o)) {
+        const std::uint32_t refs = static_cast<std::uint32_t>(t.hasTarget && t.target == o) + (t.moved == o);
+        if (!t.dead && refs) {
             t.dead = true;
             dying_.push_back(static_cast<std::uint32_t>(i));
+            left -= std::min(left, refs);
         }
     }
     o->tweenRefs_ = 0;
@@ -309,15 +289,7 @@ int TweenManager::ActiveCount() const {
     return n;
 }
 
-std::int64_t TweenManager::NextTimeOf(const Tween& t) const {
-    const std::int64_t begin = t.createdUs + t.delayUs;
-    if (!t.begun && begin > *now_) return begin;
-    return begin + t.durUs * (std::max<std::int64_t>(t.loopsDone, 0) + 1);
-}
-
-void TweenManager::Schedule(std::uint32_t slot) {
-    Tween& t = At(slot);
-    t.dueAt = NextTimeOf(t);
+void TweenManager::ScheduleSlow(std::uint32_t slot, const Tween& t) {
     // Most tweens are due at a time already listed (the newest ones, at the back).
     auto it = due_.end();
     while (it != due_.begin() && (it - 1)->at > t.dueAt) --it;
@@ -327,9 +299,11 @@ void TweenManager::Schedule(std::uint32_t slot) {
             fresh.entries = std::move(spareDue_.back());
             spareDue_.pop_back();
         }
+        fresh.entries.reserve(16);  // a reel's step starts several at once
         it = due_.insert(it, std::move(fresh)) + 1;
     }
     (it - 1)->entries.push_back({slot, t.gen});
+    dueHint_ = static_cast<std::size_t>(it - 1 - due_.begin());
 }
 
 bool TweenManager::ValidDue(std::int64_t at, const DueEntry& d) const {
@@ -413,14 +387,20 @@ void TweenManager::Apply(Tween& t, float e) {
     }
 }
 
-void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate) {
+void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate, bool endApplied) {
     Tween& t = At(slot);
-    if (runComplete) {
+    if (runComplete && !endApplied) {
         if (!t.begun) Begin(t);
         Apply(t, 1.0f);
     }
-    std::function<void()> done;
-    if (t.cold) done = std::move(ColdOf(t).onComplete);
+    // Most tweens move a transform with no callback: nothing of their Cold part to let go.
+    if (!t.cold) {
+        Release(t, slot);
+        // An ending from outside an update changes what the next one finds.
+        if (!byUpdate) dirty_ = true;
+        return;
+    }
+    std::function<void()> done = std::move(ColdOf(t).onComplete);
     if (!t.dead) {
         if (t.hasTarget) Watch(t.target, -1);
         Watch(t.moved, -1);
@@ -428,16 +408,13 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate) {
     t.live = false;
     t.dead = false;
     ++t.gen;
-    // Most tweens move a transform with no callback: nothing of these to let go.
-    if (t.cold) {
-        Cold& c = ColdOf(t);
-        c.getter = nullptr;
-        c.setter = nullptr;
-        c.onUpdate = nullptr;
-        c.onComplete = nullptr;
-        c.path.clear();
-        t.cold = false;
-    }
+    Cold& c = ColdOf(t);
+    c.getter = nullptr;
+    c.setter = nullptr;
+    c.onUpdate = nullptr;
+    c.onComplete = nullptr;
+    c.path.clear();
+    t.cold = false;
     t.hasUpdate = false;
     SetBit(liveBits_, slot, false);
     SetBit(stepBits_, slot, false);
@@ -454,21 +431,22 @@ void TweenManager::Update() {
     if (!dirty_ && updatedUs_ == now) return;
     dirty_ = false;
     // Tweens that skip their steps and are due, and those whose object died: visited in slot
-    // order among the others.
-    work_.clear();
+    // order among the others (a bit each in workBits_, taken now; the stepping ones' bits are
+    // read as the visit goes).
     std::size_t taken = 0;
     for (; taken < due_.size() && due_[taken].at <= now; ++taken) {
         DueTime& time = due_[taken];
         for (const DueEntry& e : time.entries)
-            if (ValidDue(time.at, e)) work_.push_back(e.slot);
+            if (ValidDue(time.at, e)) {
+                At(e.slot).scheduled = false;
+                SetBit(workBits_, e.slot, true);
+            }
         time.entries.clear();
         spareDue_.push_back(std::move(time.entries));
     }
     due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(taken));
-    work_.insert(work_.end(), dying_.begin(), dying_.end());
+    for (std::uint32_t slot : dying_) SetBit(workBits_, slot, true);
     dying_.clear();
-    std::sort(work_.begin(), work_.end());
-    work_.erase(std::unique(work_.begin(), work_.end()), work_.end());
     std::int64_t next = INT64_MAX;  // the earliest begin or end still ahead among stepping tweens
     // Tweens started together with one duration share their progress: the last one's eased
     // value is kept for the next (the same inputs give the same value).
@@ -476,11 +454,20 @@ void TweenManager::Update() {
     Ease memoEase = Ease::Linear;
     float memoEased = 0;
     const std::size_t n = count_;
-    std::size_t w = 0;
     auto nextSlot = [&](std::size_t from) {
-        while (w < work_.size() && work_[w] < from) ++w;
-        const std::size_t stepping = NextSet(stepBits_, from, n);
-        return w < work_.size() && work_[w] < stepping ? static_cast<std::size_t>(work_[w]) : stepping;
+        std::size_t w = from / 64;
+        if (from >= n) return n;
+        std::uint64_t word = (stepBits_[w] | workBits_[w]) & (~std::uint64_t{0} << (from % 64));
+        for (;;) {
+            if (word) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+                if (i >= n) return n;
+                workBits_[w] &= ~(std::uint64_t{1} << (i % 64));
+                return i;
+            }
+            if (++w * 64 >= n) return n;
+            word = stepBits_[w] | workBits_[w];
+        }
     };
     for (std::size_t k = nextSlot(0); k < n; k = nextSlot(k + 1)) {
         const auto i = static_cast<std::uint32_t>(k);
@@ -496,16 +483,29 @@ void TweenManager::Update() {
             else next = std::min(next, begin);
             continue;
         }
-        if (!t.begun) Begin(t);
+        if (!t.begun) {
+            if (t.kind == Kind::LocalMove) {
+                t.begun = true;
+                t.vfrom = t.tf->localPosition;
+            } else {
+                Begin(t);
+            }
+        }
         const std::int64_t loopStart = begin + t.durUs * t.loopsDone;
         const std::int64_t end = loopStart + t.durUs;
         const bool lastLoop = t.loops > 0 && t.loopsDone + 1 >= t.loops;
         if (now >= end) {
-            Apply(t, 1.0f);
+            if (t.kind == Kind::LocalMove) t.tf->localPosition = Vec3::Lerp(t.vfrom, t.vto, 1.0f);
+            else Apply(t, 1.0f);
             if (t.hasUpdate) ColdOf(t).onUpdate();
             if (!t.live) continue;
             if (lastLoop) {
-                Finish(i, true, true);
+                // A transform tween with no update callback already shows its end: nothing ran
+                // since that could have moved it (a number tween's setter runs again). With no
+                // callbacks at all, ending it is letting its slot go.
+                const bool endApplied = t.kind != Kind::Number && !t.hasUpdate;
+                if (endApplied && !t.cold) Release(t, i);
+                else Finish(i, true, true, endApplied);
             } else {
                 ++t.loopsDone;
                 if (t.kind == Kind::Number)

@@ -8,6 +8,7 @@
 // another starts where that one ended. Its last update lands exactly on its end time. A tween
 // whose target object is destroyed dies with it, without callbacks. The default easing is
 // out-quad.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -72,7 +73,11 @@ public:
     TweenHandle To(std::function<double()> getter, std::function<void(double)> setter, double endValue,
                    double duration);
     TweenHandle Move(Transform* t, Vec3 endWorld, double duration);
-    TweenHandle LocalMove(Transform* t, Vec3 endLocal, double duration);
+    TweenHandle LocalMove(Transform* t, Vec3 endLocal, double duration) {
+        return LocalMove(t, endLocal, duration, Ease::OutQuad);
+    }
+    // The same with its easing given at once (as SetEase right after).
+    TweenHandle LocalMove(Transform* t, Vec3 endLocal, double duration, Ease ease);
     TweenHandle Scale(Transform* t, Vec3 endScale, double duration);
     // Turns the local Euler angles; with FastBeyond360 full turns are kept (720 = two turns).
     TweenHandle Rotate(Transform* t, Vec3 endEuler, double duration, RotateMode mode = RotateMode::Fast);
@@ -110,7 +115,9 @@ private:
     struct Tween {
         // What updates read; the callbacks and the path are kept apart (Cold), since most
         // tweens have none.
+        // (What every visit reads comes first, in one cache line.)
         std::int64_t createdUs = 0, delayUs = 0, durUs = 0;
+        std::int64_t dueAt = 0;  // when a tween that skips its steps is visited next
         std::uint32_t gen = 1;
         std::uint32_t slot = 0;
         int loops = 1;
@@ -121,6 +128,7 @@ private:
         bool dead = false;  // its target or moved object was destroyed: it ends at the next update
         bool cold = false;      // something of its Cold part is set
         bool hasUpdate = false;  // an update callback is set
+        bool scheduled = false;  // listed in due_ at dueAt
         Kind kind = Kind::Number;
         Ease ease = Ease::OutQuad;
         RotateMode rotateMode = RotateMode::Fast;
@@ -129,7 +137,6 @@ private:
         const Object* moved = nullptr;  // the moved object when the target is another one
         Vec3 vfrom{}, vto{};
         double from = 0, to = 0;
-        std::int64_t dueAt = 0;  // when a tween that skips its steps is visited next
     };
     struct Cold {
         std::function<double()> getter;
@@ -148,22 +155,65 @@ private:
     };
     // A tween in a free slot (the newest freed one first), live from its creation time.
     Tween& NewTween(Kind kind, double duration);
+    std::uint32_t NewSlot();  // a slot never used before (NewTween's rare case)
     TweenHandle HandleOf(const Tween& t, std::uint32_t slot) { return TweenHandle(this, slot, t.gen); }
     Tween* Get(std::uint32_t slot, std::uint32_t gen);
     const Tween* Get(std::uint32_t slot, std::uint32_t gen) const;
     Tween* Edit(std::uint32_t slot, std::uint32_t gen);  // Get, for a change
-    void Edited(std::uint32_t slot);                       // after a change through Edit
-    void Watch(const Object* o, int d);                    // a tween starts or stops acting on o
+    // After a change through Edit.
+    void Edited(std::uint32_t slot) {
+        Tween& t = At(slot);
+        if (!t.live) return;
+        const bool skips = Skips(t);
+        SetBit(stepBits_, slot, !skips);
+        if (!skips) t.scheduled = false;
+        // Already listed at the time it would be listed at again: the entry stands.
+        else if (!t.scheduled || t.dueAt != NextTimeOf(t)) Schedule(slot);
+        dirty_ = true;
+    }
+    static void Watch(const Object* o, int d) {  // a tween starts or stops acting on o
+        if (o) o->tweenRefs_ = static_cast<std::uint32_t>(static_cast<int>(o->tweenRefs_) + d);
+    }
+    // What every ending does once the Cold part is let go: the slot is freed.
+    void Release(Tween& t, std::uint32_t slot) {
+        if (!t.dead) {
+            if (t.hasTarget) Watch(t.target, -1);
+            Watch(t.moved, -1);
+        }
+        t.live = false;
+        t.dead = false;
+        ++t.gen;
+        t.hasUpdate = false;
+        SetBit(liveBits_, slot, false);
+        SetBit(stepBits_, slot, false);
+        free_.push_back(slot);
+    }
     void Apply(Tween& t, float eased);
     void Begin(Tween& t);
     // Ends a tween (completing it first when asked). `byUpdate`: the update's own ending of a
     // tween, which changes nothing that the update has to look at again.
-    void Finish(std::uint32_t slot, bool runComplete, bool byUpdate = false);
+    // `endApplied`: the end value was just applied and nothing ran since.
+    void Finish(std::uint32_t slot, bool runComplete, bool byUpdate = false, bool endApplied = false);
     bool Skips(const Tween& t) const {
         return skipInBetween_ && t.kind != Kind::Number && !t.hasUpdate && t.loops == 1 && t.durUs > 0;
     }
-    std::int64_t NextTimeOf(const Tween& t) const;  // begin while not begun and ahead, else end
-    void Schedule(std::uint32_t slot);              // a skipping tween's next due time
+    // Begin while not begun and ahead, else end.
+    std::int64_t NextTimeOf(const Tween& t) const {
+        const std::int64_t begin = t.createdUs + t.delayUs;
+        if (!t.begun && begin > *now_) return begin;
+        return begin + t.durUs * (std::max<std::int64_t>(t.loopsDone, 0) + 1);
+    }
+    // A skipping tween's next due time. Tweens started together are due together: the time
+    // listed last is tried first (times are unique in due_, so a match is the right one
+    // whichever way the list has shifted since).
+    void Schedule(std::uint32_t slot) {
+        Tween& t = At(slot);
+        t.dueAt = NextTimeOf(t);
+        t.scheduled = true;
+        if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt) due_[dueHint_].entries.push_back({slot, t.gen});
+        else ScheduleSlow(slot, t);
+    }
+    void ScheduleSlow(std::uint32_t slot, const Tween& t);
     std::int64_t NextDue() const;                   // earliest valid due time, INT64_MAX when none
     bool ValidDue(std::int64_t at, const DueEntry& d) const;
     // The first slot at or after `from` and before `end` whose bit is set, or `end`.
@@ -189,11 +239,12 @@ private:
     std::vector<std::unique_ptr<Cold[]>> coldBlocks_;
     std::size_t count_ = 0;  // slots made
     std::vector<std::uint64_t> liveBits_, stepBits_;
+    std::vector<std::uint64_t> workBits_;  // this update's due and dying slots, not yet visited
     std::vector<std::uint32_t> free_;
     mutable std::vector<DueTime> due_;                    // earliest first
+    std::size_t dueHint_ = 0;                             // where Schedule listed the last one
     mutable std::vector<std::vector<DueEntry>> spareDue_;  // emptied lists, kept for reuse
     std::vector<std::uint32_t> dying_;  // slots whose target was destroyed
-    std::vector<std::uint32_t> work_;   // this update's due and dying slots, in slot order
     std::uint32_t lastSlot_ = 0;        // the slot NewTween filled last
     bool skipInBetween_ = false;
     bool dirty_ = true;                 // changed since the last update
@@ -201,5 +252,24 @@ private:
     mutable std::int64_t nextEvent_ = INT64_MAX;    // NextEvent's answer ...
     mutable std::int64_t nextEventUs_ = INT64_MIN;  // ... at this time, while nothing changes
 };
+
+inline TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) {
+    if (slot >= count_) return nullptr;
+    Tween& t = At(slot);
+    return t.gen == gen && t.live ? &t : nullptr;
+}
+inline const TweenManager::Tween* TweenManager::Get(std::uint32_t slot, std::uint32_t gen) const {
+    if (slot >= count_) return nullptr;
+    const Tween& t = At(slot);
+    return t.gen == gen && t.live ? &t : nullptr;
+}
+inline TweenManager::Tween* TweenManager::Edit(std::uint32_t slot, std::uint32_t gen) {
+    dirty_ = true;
+    return Get(slot, gen);
+}
+inline TweenHandle& TweenHandle::SetEase(Ease ease) {
+    if (auto* t = m_ ? m_->Edit(slot_, gen_) : nullptr) t->ease = ease;
+    return *this;
+}
 
 }  // namespace platform

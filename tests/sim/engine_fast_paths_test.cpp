@@ -256,6 +256,36 @@ TEST_F(FastPathsTest, TweensEndWithTheObjectOrComponentTheyActOn) {
     }
 }
 
+TEST_F(FastPathsTest, EveryTweenOfADestroyedObjectEndsWhereverItsSlotIs) {
+    // The search for a dying object's tweens stops once it has found all that it counts: the
+    // ones counted twice (moving and targeting it) and slots behind others' tweens included.
+    Scene& s = Start("many deaths", [](Scene& sc) {
+        sc.CreateObject("Doomed");
+        sc.CreateObject("Other");
+    });
+    for (bool skip : {false, true}) {
+        s.tweens().SetSkipInBetween(skip);
+        GameObject* doomed = s.Instantiate(s.FindObject("Doomed"), nullptr, true);
+        GameObject* other = s.Instantiate(s.FindObject("Other"), nullptr, true);
+        int completions = 0;
+        auto count = [&] { ++completions; };
+        s.tweens().Scale(&doomed->transform, Vec3{2, 2, 2}, 1.0).SetTarget(doomed).OnComplete(count);
+        s.tweens().LocalMove(&other->transform, Vec3{1, 0, 0}, 1.0);
+        s.tweens().LocalMove(&doomed->transform, Vec3{1, 0, 0}, 1.0).OnComplete(count);
+        s.tweens().LocalMove(&other->transform, Vec3{0, 1, 0}, 1.0).SetTarget(doomed).OnComplete(count);
+        s.tweens().Rotate(&doomed->transform, Vec3{0, 0, 90}, 1.0).OnComplete(count);
+        engine.Advance(0.25);
+        s.Destroy(doomed);
+        engine.Advance(0.25);
+        EXPECT_EQ(s.tweens().ActiveCount(), 1) << "skip " << skip << ": only Other's own move is on";
+        engine.Advance(1.0);
+        EXPECT_EQ(completions, 0) << "skip " << skip;
+        EXPECT_FLOAT_EQ(other->transform.localPosition.x, 1);
+        s.Destroy(other);
+        engine.Advance(0.1);
+    }
+}
+
 TEST_F(FastPathsTest, WorldPlacementFollowsEveryChangeUpTheTree) {
     Scene& s = Start("world", [](Scene& sc) {
         GameObject* root = sc.CreateObject("Root");
