@@ -50,15 +50,16 @@ int RunBench(Options o, std::ostream& out) {
     // Four chunks a thread, so that the threads finish together.
     o.chunk = std::max<std::int64_t>(1, perThread / 4);
 
-    // One thread: the median of three runs, on one CPU.
+    // One thread: the best of three runs, each kept on one CPU (the one it starts on: on a
+    // shared machine a busy core is left between runs). The best is the one least disturbed.
     o.threads = 1;
     constexpr int kRuns = 3;
-    Rate runs[kRuns];
-    OnOneCpu([&] {
-        for (Rate& r : runs) r = Measure(o);
-    });
-    std::sort(std::begin(runs), std::end(runs), [](const Rate& a, const Rate& b) { return a.PerSecond() < b.PerSecond(); });
-    const Rate one = runs[kRuns / 2];
+    Rate one;
+    for (int i = 0; i < kRuns; ++i) {
+        Rate r;
+        OnOneCpu([&] { r = Measure(o); });
+        if (r.PerSecond() > one.PerSecond()) one = r;
+    }
     o.threads = cores;
     o.spins = perThread * cores;
     const Rate all = Measure(o);
@@ -67,7 +68,7 @@ int RunBench(Options o, std::ostream& out) {
     std::snprintf(line, sizeof line, "machine %s, %lld paid spins a thread, bet step %d, %d lines\n", o.machine.c_str(),
                   static_cast<long long>(perThread), o.betStep, o.lines);
     out << line;
-    std::snprintf(line, sizeof line, "1 thread:    %10.0f spins/s (%.0f spins in %.2f s; median of %d runs, on one CPU)\n", one.PerSecond(), one.spins,
+    std::snprintf(line, sizeof line, "1 thread:    %10.0f spins/s (%.0f spins in %.2f s; best of %d runs, on one CPU)\n", one.PerSecond(), one.spins,
                   one.seconds, kRuns);
     out << line;
     std::snprintf(line, sizeof line, "%2d threads:  %10.0f spins/s (%.0f spins in %.2f s), %.2f x one thread\n", cores,
