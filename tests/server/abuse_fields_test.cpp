@@ -159,7 +159,9 @@ TEST_P(AbuseFieldsTest, EveryAbusiveRequestIsRefusedAndChangesNothing) {
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, c.status) << res->body;
     EXPECT_FALSE(res->body.empty()) << "a refusal says why";
-    EXPECT_EQ(Take(*client), before) << "and the next client is served as before";
+    // A fresh connection: the server is right to close one left idle past its client timeout
+    // while a slow abuser is waited for, and a request racing that close would get no reply.
+    EXPECT_EQ(Take(*server->Client()), before) << "and the next client is served as before";
   }
 }
 
