@@ -1,5 +1,6 @@
 #include "platform/format.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -65,15 +66,7 @@ std::string FormatMoney(double value) {
     const double magnitude = std::fabs(r);
     if (magnitude < 1e19) {
         // A whole number below 2^64 converts exactly: its digits are those "%.0f" prints.
-        auto u = static_cast<std::uint64_t>(magnitude);
-        char rev[24];
-        int k = 0;
-        do {
-            rev[k++] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u > 0);
-        for (int i = 0; i < k; ++i) digits[i] = rev[k - 1 - i];
-        digits[k] = 0;
+        *std::to_chars(digits, digits + sizeof digits - 1, static_cast<std::uint64_t>(magnitude)).ptr = 0;
     } else {
         std::snprintf(digits, sizeof digits, "%.0f", magnitude);
     }
@@ -96,19 +89,8 @@ std::string FormatGeneral(double value) {
     // A whole number below 10^15 prints as its digits under "%.15g" (fewer than 16 significant
     // digits, no exponent); balances nearly always are one.
     if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
-        const auto whole = static_cast<std::int64_t>(value);
-        auto u = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);
-        char rev[24];
-        int k = 0;
-        do {
-            rev[k++] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u > 0);
-        std::string out;
-        out.reserve(static_cast<std::size_t>(k) + 1);
-        if (whole < 0) out += '-';
-        while (k > 0) out += rev[--k];
-        return out;
+        char buf[24];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value)).ptr);
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", value);

@@ -400,25 +400,13 @@ void TweenManager::Finish(std::uint32_t slot, bool runComplete, bool byUpdate, b
         if (!byUpdate) dirty_ = true;
         return;
     }
-    std::function<void()> done = std::move(ColdOf(t).onComplete);
-    if (!t.dead) {
-        if (t.hasTarget) Watch(t.target, -1);
-        Watch(t.moved, -1);
-    }
-    t.live = false;
-    t.dead = false;
-    ++t.gen;
-    Cold& c = ColdOf(t);
-    c.getter = nullptr;
-    c.setter = nullptr;
-    c.onUpdate = nullptr;
-    c.onComplete = nullptr;
-    c.path.clear();
+    // The Cold part is emptied before the slot is freed (a tween made by the callback may take
+    // the slot); what it held is let go at the end of this call.
+    Cold gone;
+    std::swap(gone, ColdOf(t));
     t.cold = false;
-    t.hasUpdate = false;
-    SetBit(liveBits_, slot, false);
-    SetBit(stepBits_, slot, false);
-    free_.push_back(slot);
+    Release(t, slot);
+    std::function<void()>& done = gone.onComplete;
     // A completion callback may change anything; an ending from outside an update changes what
     // the next one finds.
     if (!byUpdate || (runComplete && done)) dirty_ = true;

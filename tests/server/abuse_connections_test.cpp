@@ -4,13 +4,8 @@
 // anything. (A request stalled in its body and a handful of idle clients against a small pool
 // are slow_client_test.cpp.)
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,52 +20,10 @@
 
 #include "elastic_pool.h"
 #include "game_client.h"
+#include "raw_connection.h"
 
 namespace server_test {
 namespace {
-
-// A raw TCP connection to the server.
-class Connection {
- public:
-  explicit Connection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{30, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      if (fd_ >= 0) close(fd_);
-      throw std::runtime_error("cannot connect");
-    }
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection() { close(fd_); }
-
-  bool Send(const std::string& bytes) {
-    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  // True while the server has neither answered nor hung up (looks without waiting).
-  bool Silent() {
-    char c = 0;
-    const ssize_t n = recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-  // Everything the server sends until it hangs up (or the receive limit runs out).
-  std::string ReadAll() {
-    std::string all;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return all;
-      all.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-};
 
 // As many descriptors as the hard limit allows (the server started afterwards inherits them).
 int RaiseDescriptorLimit(int wanted) {
@@ -90,8 +43,8 @@ TEST(AbuseConnections, ThousandsOfSilentConnectionsDoNotKeepAnotherClientWaiting
   if (idle < 500) GTEST_SKIP() << "too few file descriptors here for the test to mean anything";
   const TempDir dir;
   ServerProcess server({"--db", dir.path() + "/s.db"});  // the default threads and timeouts
-  std::vector<std::unique_ptr<Connection>> crowd;
-  for (int i = 0; i < idle; ++i) crowd.push_back(std::make_unique<Connection>(server.port()));
+  std::vector<std::unique_ptr<RawConnection>> crowd;
+  for (int i = 0; i < idle; ++i) crowd.push_back(std::make_unique<RawConnection>(server.port()));
   // Let the server take them all in.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
@@ -111,7 +64,7 @@ TEST(AbuseConnections, HeadersTrickledAByteAtATimeHoldUpNobodyAndAreRefusedWhenC
   const std::string request = "POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                               std::to_string(body.size()) + "\r\n\r\n" + body;
-  Connection slow(server.port());
+  RawConnection slow(server.port());
   int served = 0;
   for (std::size_t i = 0; i < request.size(); ++i) {
     ASSERT_TRUE(slow.Send(request.substr(i, 1)));
@@ -133,7 +86,7 @@ TEST(AbuseConnections, AClientThatStopsInTheMiddleOfItsHeadersIsCutOffAndCountsN
   ServerProcess server({"--db", dir.path() + "/s.db", "--client-timeout", "1"});
   for (const char* head : {"POST /SLOTs/PHP/jackpot.php HTT", "POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nContent-Le"}) {
     SCOPED_TRACE(head);
-    Connection stalled(server.port());
+    RawConnection stalled(server.port());
     ASSERT_TRUE(stalled.Send(head));
     EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000000") << "others are served meanwhile";
     const std::string said = stalled.ReadAll();  // until the server hangs up
