@@ -222,7 +222,13 @@ TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duratio
     Watch(t.target, 1);
     t.vto = endLocal;
     t.ease = ease;
-    Edited(lastSlot_);
+    if (skipInBetween_ && t.durUs > 0) {
+        // What Edited does for a fresh tween that skips its steps (no callback, one loop, no
+        // delay): its slot's step bit is already clear, and it is due at its end.
+        Schedule(lastSlot_);
+    } else {
+        Edited(lastSlot_);
+    }
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Scale(Transform* tf, Vec3 endScale, double duration) {
