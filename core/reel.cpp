@@ -15,7 +15,11 @@ using platform::Vec3;
 void Tile::Awake() {
     tf = transform();
     if (auto* shape = tf->Find("Shape")) shapeRenderer = shape->gameObject->GetComponent<platform::SpriteRenderer>();
-    if (auto* choice = tf->Find("Choice")) choideRenderer = choice->gameObject;
+    if (auto* choice = tf->Find("Choice")) {
+        choideRenderer = choice->gameObject;
+        choiceGif = choideRenderer->GetComponent<GifImage>();
+        choiceFrame = choideRenderer->GetComponent<platform::SpriteRenderer>();
+    }
     UnSetChoice();
 }
 
@@ -25,16 +29,17 @@ void Tile::SetTileType(int type) {
     if (type >= static_cast<int>(pays.size())) return;
     const SettingPay& s = pays[static_cast<std::size_t>(type)];
     _type = type;
-    if (shapeRenderer) shapeRenderer->sprite = s.sprite;
+    // (The same sprite again is most of a reel's steps: no reference count to touch.)
+    if (shapeRenderer && shapeRenderer->sprite != s.sprite) shapeRenderer->sprite = s.sprite;
     if (!choideRenderer) return;
-    if (auto* gif = choideRenderer->GetComponent<GifImage>()) gif->gifPath = s.gifPath;
+    if (choiceGif) choiceGif->gifPath = s.gifPath;
     // Effects of the previous symbol go; this symbol's effect, if any, comes in.
     auto* scene = tf->gameObject->scene();
     for (int i = 0; i < choideRenderer->transform.childCount(); ++i)
         scene->Destroy(choideRenderer->transform.GetChild(i)->gameObject);
     if (s.fxSquare) scene->Instantiate(s.fxSquare, &choideRenderer->transform, true)->transform.localPosition = {};
-    if (auto* r = choideRenderer->GetComponent<platform::SpriteRenderer>())
-        r->sortingOrder = _type == slotMachine->wildIndex ? 1 : 0;  // a wild's frame draws above its neighbours
+    // A wild's frame draws above its neighbours.
+    if (choiceFrame) choiceFrame->sortingOrder = _type == slotMachine->wildIndex ? 1 : 0;
 }
 
 void Tile::SetChoice() {
@@ -61,14 +66,19 @@ void Tile::TweenMoveTo(int seq, bool isLinear) {
     else TweenMove2Back(tf, p, Slot(static_cast<float>(seq) - 0.4f), Slot(static_cast<float>(seq)));
 }
 
+platform::TweenManager& Tile::Tweens() {
+    if (!tweens_) tweens_ = &gameObject()->scene()->tweens();
+    return *tweens_;
+}
+
 void Tile::TweenMove(platform::Transform* t, Vec3 start, Vec3 end) {
     t->localPosition = start;
-    tf->gameObject->scene()->tweens().LocalMove(t, end, 0.1, platform::Ease::Linear);
+    Tweens().LocalMove(t, end, 0.1, platform::Ease::Linear);
 }
 
 void Tile::TweenMove2Back(platform::Transform* t, Vec3 start, Vec3 via, Vec3 end) {
     t->localPosition = start;
-    auto& tweens = tf->gameObject->scene()->tweens();
+    auto& tweens = Tweens();
     platform::Sequence seq;
     seq.Append(tweens.LocalMove(t, via, 0.1, platform::Ease::Linear));
     seq.Append(tweens.LocalMove(t, end, 0.1, platform::Ease::Linear));

@@ -13,6 +13,7 @@ namespace slots {
 
 class SlotMachine;
 class Line;
+class GifImage;
 
 class Tile : public platform::Behaviour<Tile> {
 public:
@@ -23,6 +24,8 @@ public:
     platform::Transform* tf = nullptr;
     platform::SpriteRenderer* shapeRenderer = nullptr;  // child "Shape"
     platform::GameObject* choideRenderer = nullptr;     // child "Choice": the choice frame
+    GifImage* choiceGif = nullptr;                      // its animation, if any
+    platform::SpriteRenderer* choiceFrame = nullptr;    // its frame, if any
     Line* lineScript = nullptr;
     platform::RoutineHandle unsetchoise;
 
@@ -43,6 +46,8 @@ public:
     platform::RoutineHandle DelayAction(float dTime, std::function<void()> action);
 
 private:
+    platform::TweenManager* tweens_ = nullptr;  // the scene's, kept (every roll step moves the tile)
+    platform::TweenManager& Tweens();
     platform::Vec3 Slot(float seq) const { return platform::Vec3{0, 0, seq * height}; }
 };
 
