@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -212,13 +213,18 @@ bool HttpService::Allowed(const std::string& url, std::string* why) {
 }
 
 HttpRequestRef HttpService::Send(HttpOutgoing out) {
+    // Texts already in ASCII (nearly all) stay as they are.
+    auto ascii = [](std::string& text) {
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            text = ToAscii(text);
+    };
     for (auto& f : out.fields) {
-        f.name = ToAscii(f.name);
-        f.value = ToAscii(f.value);
+        ascii(f.name);
+        ascii(f.value);
     }
     for (auto& f : out.files) {
-        f.name = ToAscii(f.name);
-        f.fileName = ToAscii(f.fileName);
+        ascii(f.name);
+        ascii(f.fileName);
     }
     if (engine_->recording) {
         HttpRecord rec{out.method, out.url, out.fields, {}, engine_->time()};

@@ -41,9 +41,13 @@ public:
 private:
     friend class TweenManager;
     friend class Scene;
+    friend class Scheduler;
     std::shared_ptr<char> alive_;
     // Live tweens that act on this object: when it is destroyed, its scene tells them.
     mutable std::uint32_t tweenRefs_ = 0;
+    // Routines and invokes that this object owns: none to stop when it is destroyed (most
+    // objects) is known at once.
+    mutable std::uint32_t scheduledRefs_ = 0;
 };
 
 // A weak pointer to an Object: empty once the object is destroyed.

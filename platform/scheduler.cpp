@@ -38,6 +38,7 @@ RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
     Slot& s = slots_[slot];
     s.h = h;
     s.owner = owner;
+    if (owner) ++owner->scheduledRefs_;
     s.state = State::Parked;
     s.park = Park::None;
     s.killRequested = false;
@@ -64,11 +65,18 @@ void Scheduler::Stop(std::uint32_t slot, std::uint32_t gen) {
 }
 
 void Scheduler::StopAllOf(const Component* owner) {
+    if (!owner || owner->scheduledRefs_ == 0) return;
     for (std::uint32_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
         if (s.state == State::Free || s.owner != owner) continue;
-        if (s.state == State::Running) s.killRequested = true;
-        else Free(i);
+        if (s.state == State::Running) {
+            // It is on the stack: freed when it next suspends, by when its owner may be gone.
+            s.killRequested = true;
+            --owner->scheduledRefs_;
+            s.owner = nullptr;
+        } else {
+            Free(i);
+        }
     }
     CancelInvokes(owner, nullptr);
 }
@@ -79,6 +87,7 @@ void Scheduler::Free(std::uint32_t slot) {
     s.h = {};
     s.state = State::Free;
     s.park = Park::None;
+    if (s.owner) --s.owner->scheduledRefs_;
     s.owner = nullptr;
     s.killRequested = false;
     ++s.gen;  // stale timers and handles no longer match
@@ -131,6 +140,7 @@ void Scheduler::Invoke(Component* target, std::string name, std::int64_t delayUs
     InvokeSlot& s = invokes_[slot];
     s.target = target;
     s.owner = target;
+    if (target) ++target->scheduledRefs_;
     s.name = std::move(name);
     s.rateUs = rateUs;
     s.live = true;
@@ -138,9 +148,11 @@ void Scheduler::Invoke(Component* target, std::string name, std::int64_t delayUs
 }
 
 void Scheduler::CancelInvokes(const Component* target, const std::string* name) {
+    if (target && target->scheduledRefs_ == 0) return;
     for (std::uint32_t i = 0; i < invokes_.size(); ++i) {
         InvokeSlot& s = invokes_[i];
         if (!s.live || s.owner != target || (name && s.name != *name)) continue;
+        if (s.owner) --s.owner->scheduledRefs_;
         s.live = false;
         ++s.gen;
         s.target = {};
@@ -181,6 +193,7 @@ int Scheduler::RunDue(std::int64_t nowUs) {
             if (s.rateUs >= 0) {
                 PushTimer(t.due + s.rateUs, t.slot, s.gen, Kind::Invoke);
             } else {
+                if (s.owner) --s.owner->scheduledRefs_;
                 s.live = false;
                 ++s.gen;
                 s.target = {};

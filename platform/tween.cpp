@@ -313,9 +313,10 @@ void TweenManager::ScheduleSlow(std::uint32_t slot, const Tween& t) {
 }
 
 bool TweenManager::ValidDue(std::int64_t at, const DueEntry& d) const {
-    if (d.slot >= count_) return false;
+    // Entries name slots made before them. Whatever stops a tween skipping its steps clears
+    // `scheduled` (through Edited), and ending it moves its generation on.
     const Tween& t = At(d.slot);
-    return t.live && t.gen == d.gen && Skips(t) && at == t.dueAt;
+    return t.gen == d.gen && t.scheduled && t.live && at == t.dueAt;
 }
 
 std::int64_t TweenManager::NextDue() const {
