@@ -296,9 +296,10 @@ int TweenManager::ActiveCount() const {
 }
 
 void TweenManager::ScheduleSlow(std::uint32_t slot, const Tween& t) {
-    // Most tweens are due at a time already listed (the newest ones, at the back).
+    // The list runs from the latest time to the earliest; most tweens are due soon (near the
+    // back), at a time often listed already.
     auto it = due_.end();
-    while (it != due_.begin() && (it - 1)->at > t.dueAt) --it;
+    while (it != due_.begin() && (it - 1)->at < t.dueAt) --it;
     if (it == due_.begin() || (it - 1)->at != t.dueAt) {
         DueTime fresh{t.dueAt, {}};
         if (!spareDue_.empty()) {
@@ -321,12 +322,12 @@ bool TweenManager::ValidDue(std::int64_t at, const DueEntry& d) const {
 
 std::int64_t TweenManager::NextDue() const {
     while (!due_.empty()) {
-        DueTime& first = due_.front();
+        DueTime& first = due_.back();
         for (const DueEntry& e : first.entries)
             if (ValidDue(first.at, e)) return first.at;
         first.entries.clear();
         spareDue_.push_back(std::move(first.entries));
-        due_.erase(due_.begin());
+        due_.pop_back();
     }
     return INT64_MAX;
 }
@@ -428,9 +429,8 @@ void TweenManager::Update() {
     // Tweens that skip their steps and are due, and those whose object died: visited in slot
     // order among the others (a bit each in workBits_, taken now; the stepping ones' bits are
     // read as the visit goes).
-    std::size_t taken = 0;
-    for (; taken < due_.size() && due_[taken].at <= now; ++taken) {
-        DueTime& time = due_[taken];
+    while (!due_.empty() && due_.back().at <= now) {
+        DueTime& time = due_.back();
         for (const DueEntry& e : time.entries)
             if (ValidDue(time.at, e)) {
                 At(e.slot).scheduled = false;
@@ -438,8 +438,8 @@ void TweenManager::Update() {
             }
         time.entries.clear();
         spareDue_.push_back(std::move(time.entries));
+        due_.pop_back();
     }
-    due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(taken));
     for (std::uint32_t slot : dying_) SetBit(workBits_, slot, true);
     dying_.clear();
     std::int64_t next = INT64_MAX;  // the earliest begin or end still ahead among stepping tweens

@@ -241,7 +241,7 @@ private:
     std::vector<std::uint64_t> liveBits_, stepBits_;
     std::vector<std::uint64_t> workBits_;  // this update's due and dying slots, not yet visited
     std::vector<std::uint32_t> free_;
-    mutable std::vector<DueTime> due_;                    // earliest first
+    mutable std::vector<DueTime> due_;                    // latest first: the next ones come off the back
     std::size_t dueHint_ = 0;                             // where Schedule listed the last one
     mutable std::vector<std::vector<DueEntry>> spareDue_;  // emptied lists, kept for reuse
     std::vector<std::uint32_t> dying_;  // slots whose target was destroyed
