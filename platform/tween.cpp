@@ -449,81 +449,90 @@ void TweenManager::Update() {
     Ease memoEase = Ease::Linear;
     float memoEased = 0;
     const std::size_t n = count_;
-    auto nextSlot = [&](std::size_t from) {
-        std::size_t w = from / 64;
-        if (from >= n) return n;
-        std::uint64_t word = (stepBits_[w] | workBits_[w]) & (~std::uint64_t{0} << (from % 64));
+    // Word by word: this update's due and dying slots are taken at once (none are added while
+    // it runs); the stepping ones are read again after every visit, since a callback may start
+    // or change tweens further on.
+    for (std::size_t w = 0; w * 64 < n; ++w) {
+        const std::uint64_t work = workBits_[w];
+        workBits_[w] = 0;
+        std::uint64_t ahead = ~std::uint64_t{0};  // the bits after the last one visited
         for (;;) {
-            if (word) {
-                const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
-                if (i >= n) return n;
-                workBits_[w] &= ~(std::uint64_t{1} << (i % 64));
-                return i;
-            }
-            if (++w * 64 >= n) return n;
-            word = stepBits_[w] | workBits_[w];
-        }
-    };
-    for (std::size_t k = nextSlot(0); k < n; k = nextSlot(k + 1)) {
-        const auto i = static_cast<std::uint32_t>(k);
-        Tween& t = At(i);
-        if (!t.live) continue;
-        if (t.dead) {
-            Finish(i, false, true);
-            continue;
-        }
-        const std::int64_t begin = t.createdUs + t.delayUs;
-        if (now < begin) {
-            if (Skips(t)) Schedule(i);
-            else next = std::min(next, begin);
-            continue;
-        }
-        if (!t.begun) {
-            if (t.kind == Kind::LocalMove) {
-                t.begun = true;
-                t.vfrom = t.tf->localPosition;
-            } else {
-                Begin(t);
-            }
-        }
-        const std::int64_t loopStart = begin + t.durUs * t.loopsDone;
-        const std::int64_t end = loopStart + t.durUs;
-        const bool lastLoop = t.loops > 0 && t.loopsDone + 1 >= t.loops;
-        if (now >= end) {
-            if (t.kind == Kind::LocalMove) t.tf->localPosition = Vec3::Lerp(t.vfrom, t.vto, 1.0f);
-            else Apply(t, 1.0f);
-            if (t.hasUpdate) ColdOf(t).onUpdate();
+            const std::uint64_t word = (work | stepBits_[w]) & ahead;
+            if (!word) break;
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(word));
+            ahead = bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1);
+            const std::size_t k = w * 64 + bit;
+            if (k >= n) break;
+            const auto i = static_cast<std::uint32_t>(k);
+            Tween& t = At(i);
             if (!t.live) continue;
-            if (lastLoop) {
-                // A transform tween with no update callback already shows its end: nothing ran
-                // since that could have moved it (a number tween's setter runs again). With no
-                // callbacks at all, ending it is letting its slot go.
-                const bool endApplied = t.kind != Kind::Number && !t.hasUpdate;
-                if (endApplied && !t.cold) Release(t, i);
-                else Finish(i, true, true, endApplied);
-            } else {
-                ++t.loopsDone;
-                if (t.kind == Kind::Number)
-                    if (Cold& c = ColdOf(t); c.setter) c.setter(t.from);
-                dirty_ = true;  // the next loop starts now: another update applies it
+            if (t.dead) {
+                Finish(i, false, true);
+                continue;
             }
-            continue;
+            const std::int64_t begin = t.createdUs + t.delayUs;
+            // The most common visit by far: a plain move at its end (one loop, no callback).
+            if (t.kind == Kind::LocalMove && t.loops == 1 && t.loopsDone == 0 && !t.hasUpdate && !t.cold &&
+                now >= begin + t.durUs) {
+                if (!t.begun) t.vfrom = t.tf->localPosition;
+                t.tf->localPosition = Vec3::Lerp(t.vfrom, t.vto, 1.0f);
+                Release(t, i);
+                continue;
+            }
+            if (now < begin) {
+                if (Skips(t)) Schedule(i);
+                else next = std::min(next, begin);
+                continue;
+            }
+            if (!t.begun) {
+                if (t.kind == Kind::LocalMove) {
+                    t.begun = true;
+                    t.vfrom = t.tf->localPosition;
+                } else {
+                    Begin(t);
+                }
+            }
+            const std::int64_t loopStart = begin + t.durUs * t.loopsDone;
+            const std::int64_t end = loopStart + t.durUs;
+            const bool lastLoop = t.loops > 0 && t.loopsDone + 1 >= t.loops;
+            if (now >= end) {
+                if (t.kind == Kind::LocalMove) t.tf->localPosition = Vec3::Lerp(t.vfrom, t.vto, 1.0f);
+                else Apply(t, 1.0f);
+                if (t.hasUpdate) ColdOf(t).onUpdate();
+                if (!t.live) continue;
+                if (lastLoop) {
+                    // A transform tween with no update callback already shows its end: nothing ran
+                    // since that could have moved it (a number tween's setter runs again). With no
+                    // callbacks at all, ending it is letting its slot go.
+                    const bool endApplied = t.kind != Kind::Number && !t.hasUpdate;
+                    if (endApplied && !t.cold) Release(t, i);
+                    else Finish(i, true, true, endApplied);
+                } else {
+                    ++t.loopsDone;
+                    if (t.kind == Kind::Number)
+                        if (Cold& c = ColdOf(t); c.setter) c.setter(t.from);
+                    dirty_ = true;  // the next loop starts now: another update applies it
+                }
+                continue;
+            }
+            if (Skips(t)) {
+                Schedule(i);  // nothing to show before its end
+                continue;
+            }
+            const std::int64_t elapsed = now - loopStart;
+            if (elapsed != memoElapsed || t.durUs != memoDur || t.ease != memoEase) {
+                const float u = t.durUs > 0
+                                    ? static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(t.durUs))
+                                    : 1.0f;
+                memoElapsed = elapsed;
+                memoDur = t.durUs;
+                memoEase = t.ease;
+                memoEased = Evaluate(t.ease, u);
+            }
+            Apply(t, memoEased);
+            if (t.hasUpdate) ColdOf(t).onUpdate();
+            next = std::min(next, end);
         }
-        if (Skips(t)) {
-            Schedule(i);  // nothing to show before its end
-            continue;
-        }
-        const std::int64_t elapsed = now - loopStart;
-        if (elapsed != memoElapsed || t.durUs != memoDur || t.ease != memoEase) {
-            const float u = t.durUs > 0 ? static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(t.durUs)) : 1.0f;
-            memoElapsed = elapsed;
-            memoDur = t.durUs;
-            memoEase = t.ease;
-            memoEased = Evaluate(t.ease, u);
-        }
-        Apply(t, memoEased);
-        if (t.hasUpdate) ColdOf(t).onUpdate();
-        next = std::min(next, end);
     }
     updatedUs_ = now;
     // Every live tween was seen or waits for its due time, unless something changed meanwhile:
