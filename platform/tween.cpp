@@ -225,7 +225,9 @@ TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duratio
     if (skipInBetween_ && t.durUs > 0) {
         // What Edited does for a fresh tween that skips its steps (no callback, one loop, no
         // delay): its slot's step bit is already clear, and it is due at its end.
-        Schedule(lastSlot_);
+        t.dueAt = t.createdUs + t.durUs;
+        t.scheduled = true;
+        ListDue(lastSlot_, t);
     } else {
         Edited(lastSlot_);
     }

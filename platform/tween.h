@@ -210,6 +210,10 @@ private:
         Tween& t = At(slot);
         t.dueAt = NextTimeOf(t);
         t.scheduled = true;
+        ListDue(slot, t);
+    }
+    // Lists t at its dueAt.
+    void ListDue(std::uint32_t slot, const Tween& t) {
         if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt) due_[dueHint_].entries.push_back({slot, t.gen});
         else ScheduleSlow(slot, t);
     }
