@@ -298,21 +298,21 @@ int TweenManager::ActiveCount() const {
 }
 
 void TweenManager::ScheduleSlow(std::uint32_t slot, const Tween& t) {
-    // The list runs from the latest time to the earliest; most tweens are due soon (near the
-    // back), at a time often listed already.
-    auto it = due_.end();
-    while (it != due_.begin() && (it - 1)->at < t.dueAt) --it;
-    if (it == due_.begin() || (it - 1)->at != t.dueAt) {
-        DueTime fresh{t.dueAt, {}};
+    // The list runs from the latest time to the earliest: the first time at or before this one.
+    auto it = std::partition_point(due_.begin(), due_.end(), [&](const DueTime& d) { return d.at > t.dueAt; });
+    if (it == due_.end() || it->at != t.dueAt) {
+        std::uint32_t list;
         if (!spareDue_.empty()) {
-            fresh.entries = std::move(spareDue_.back());
+            list = spareDue_.back();
             spareDue_.pop_back();
+        } else {
+            list = static_cast<std::uint32_t>(dueLists_.size());
+            dueLists_.emplace_back().reserve(16);  // a reel's step starts several at once
         }
-        fresh.entries.reserve(16);  // a reel's step starts several at once
-        it = due_.insert(it, std::move(fresh)) + 1;
+        it = due_.insert(it, DueTime{t.dueAt, list});
     }
-    (it - 1)->entries.push_back({slot, t.gen});
-    dueHint_ = static_cast<std::size_t>(it - 1 - due_.begin());
+    dueLists_[it->list].push_back({slot, t.gen});
+    dueHint_ = static_cast<std::size_t>(it - due_.begin());
 }
 
 bool TweenManager::ValidDue(std::int64_t at, const DueEntry& d) const {
@@ -324,12 +324,10 @@ bool TweenManager::ValidDue(std::int64_t at, const DueEntry& d) const {
 
 std::int64_t TweenManager::NextDue() const {
     while (!due_.empty()) {
-        DueTime& first = due_.back();
-        for (const DueEntry& e : first.entries)
+        const DueTime first = due_.back();
+        for (const DueEntry& e : dueLists_[first.list])
             if (ValidDue(first.at, e)) return first.at;
-        first.entries.clear();
-        spareDue_.push_back(std::move(first.entries));
-        due_.pop_back();
+        DropFirstDue();
     }
     return INT64_MAX;
 }
@@ -432,15 +430,13 @@ void TweenManager::Update() {
     // order among the others (a bit each in workBits_, taken now; the stepping ones' bits are
     // read as the visit goes).
     while (!due_.empty() && due_.back().at <= now) {
-        DueTime& time = due_.back();
-        for (const DueEntry& e : time.entries)
+        const DueTime time = due_.back();
+        for (const DueEntry& e : dueLists_[time.list])
             if (ValidDue(time.at, e)) {
                 At(e.slot).scheduled = false;
                 SetBit(workBits_, e.slot, true);
             }
-        time.entries.clear();
-        spareDue_.push_back(std::move(time.entries));
-        due_.pop_back();
+        DropFirstDue();
     }
     for (std::uint32_t slot : dying_) SetBit(workBits_, slot, true);
     dying_.clear();

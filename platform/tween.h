@@ -149,9 +149,9 @@ private:
     struct DueEntry {
         std::uint32_t slot, gen;
     };
-    struct DueTime {
+    struct DueTime {  // (small and plain: listing a time moves only these)
         std::int64_t at;
-        std::vector<DueEntry> entries;
+        std::uint32_t list;  // its entries: dueLists_[list]
     };
     // A tween in a free slot (the newest freed one first), live from its creation time.
     Tween& NewTween(Kind kind, double duration);
@@ -214,8 +214,10 @@ private:
     }
     // Lists t at its dueAt.
     void ListDue(std::uint32_t slot, const Tween& t) {
-        if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt) due_[dueHint_].entries.push_back({slot, t.gen});
-        else ScheduleSlow(slot, t);
+        if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt)
+            dueLists_[due_[dueHint_].list].push_back({slot, t.gen});
+        else
+            ScheduleSlow(slot, t);
     }
     void ScheduleSlow(std::uint32_t slot, const Tween& t);
     std::int64_t NextDue() const;                   // earliest valid due time, INT64_MAX when none
@@ -247,7 +249,13 @@ private:
     std::vector<std::uint32_t> free_;
     mutable std::vector<DueTime> due_;                    // latest first: the next ones come off the back
     std::size_t dueHint_ = 0;                             // where Schedule listed the last one
-    mutable std::vector<std::vector<DueEntry>> spareDue_;  // emptied lists, kept for reuse
+    mutable std::vector<std::vector<DueEntry>> dueLists_;  // the entries of each listed time
+    mutable std::vector<std::uint32_t> spareDue_;          // emptied lists, kept for reuse
+    void DropFirstDue() const {  // the earliest time goes, its list is kept for another
+        dueLists_[due_.back().list].clear();
+        spareDue_.push_back(due_.back().list);
+        due_.pop_back();
+    }
     std::vector<std::uint32_t> dying_;  // slots whose target was destroyed
     std::uint32_t lastSlot_ = 0;        // the slot NewTween filled last
     bool skipInBetween_ = false;
