@@ -65,14 +65,14 @@ void Scheduler::Stop(std::uint32_t slot, std::uint32_t gen) {
 }
 
 void Scheduler::StopAllOf(const Component* owner) {
-    if (!owner || owner->scheduledRefs_ == 0) return;
+    if (owner && owner->scheduledRefs_ == 0) return;
     for (std::uint32_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
         if (s.state == State::Free || s.owner != owner) continue;
         if (s.state == State::Running) {
             // It is on the stack: freed when it next suspends, by when its owner may be gone.
             s.killRequested = true;
-            --owner->scheduledRefs_;
+            if (owner) --owner->scheduledRefs_;
             s.owner = nullptr;
         } else {
             Free(i);

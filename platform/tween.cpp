@@ -195,7 +195,7 @@ TweenHandle TweenManager::To(std::function<double()> getter, std::function<void(
     c.getter = std::move(getter);
     c.setter = std::move(setter);
     t.to = endValue;
-    Edited(lastSlot_);
+    Fresh(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 
@@ -213,7 +213,7 @@ TweenHandle TweenManager::Move(Transform* tf, Vec3 endWorld, double duration) {
     Bind(t, tf);
     Watch(t.target, 1);
     t.vto = endWorld;
-    Edited(lastSlot_);
+    Fresh(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duration, Ease ease) {
@@ -222,15 +222,7 @@ TweenHandle TweenManager::LocalMove(Transform* tf, Vec3 endLocal, double duratio
     Watch(t.target, 1);
     t.vto = endLocal;
     t.ease = ease;
-    if (skipInBetween_ && t.durUs > 0) {
-        // What Edited does for a fresh tween that skips its steps (no callback, one loop, no
-        // delay): its slot's step bit is already clear, and it is due at its end.
-        t.dueAt = t.createdUs + t.durUs;
-        t.scheduled = true;
-        ListDue(lastSlot_, t);
-    } else {
-        Edited(lastSlot_);
-    }
+    Fresh(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Scale(Transform* tf, Vec3 endScale, double duration) {
@@ -238,7 +230,7 @@ TweenHandle TweenManager::Scale(Transform* tf, Vec3 endScale, double duration) {
     Bind(t, tf);
     Watch(t.target, 1);
     t.vto = endScale;
-    Edited(lastSlot_);
+    Fresh(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Rotate(Transform* tf, Vec3 endEuler, double duration, RotateMode mode) {
@@ -247,7 +239,7 @@ TweenHandle TweenManager::Rotate(Transform* tf, Vec3 endEuler, double duration, 
     Watch(t.target, 1);
     t.vto = endEuler;
     t.rotateMode = mode;
-    Edited(lastSlot_);
+    Fresh(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 TweenHandle TweenManager::Path(Transform* tf, std::vector<Vec3> points, double duration) {
@@ -255,7 +247,7 @@ TweenHandle TweenManager::Path(Transform* tf, std::vector<Vec3> points, double d
     Bind(t, tf);
     Watch(t.target, 1);
     ColdOf(t).path = std::move(points);
-    Edited(lastSlot_);
+    Fresh(lastSlot_);
     return HandleOf(t, lastSlot_);
 }
 

@@ -171,6 +171,12 @@ private:
         else if (!t.scheduled || t.dueAt != NextTimeOf(t)) Schedule(slot);
         dirty_ = true;
     }
+    // What Edited does for a tween just made (no delay, one loop, no callback yet): its slot's
+    // step bit is clear (as every freed slot's) and it is not listed yet.
+    void Fresh(std::uint32_t slot) {
+        if (Skips(At(slot))) Schedule(slot);
+        else SetBit(stepBits_, slot, true);
+    }
     static void Watch(const Object* o, int d) {  // a tween starts or stops acting on o
         if (o) o->tweenRefs_ = static_cast<std::uint32_t>(static_cast<int>(o->tweenRefs_) + d);
     }
@@ -210,10 +216,6 @@ private:
         Tween& t = At(slot);
         t.dueAt = NextTimeOf(t);
         t.scheduled = true;
-        ListDue(slot, t);
-    }
-    // Lists t at its dueAt.
-    void ListDue(std::uint32_t slot, const Tween& t) {
         if (dueHint_ < due_.size() && due_[dueHint_].at == t.dueAt)
             dueLists_[due_[dueHint_].list].push_back({slot, t.gen});
         else
