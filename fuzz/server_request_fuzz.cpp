@@ -1,58 +1,27 @@
 // The server's request handling: any bytes a client sends on a connection (request line,
 // headers, URL-encoded forms, multipart uploads, pipelined requests) are answered without a
 // crash and without an internal error; a refused request changes nothing; and nothing that is
-// stored was left unchecked. The real routes and limits run over an in-memory connection and an
-// in-memory store.
-#include <httplib.h>
+// stored was left unchecked. The real request reader, routes and limits run on the input as a
+// connection feeds them, with an in-memory store.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 
 #include "fuzz/fuzz_support.h"
+#include "http/request_reader.h"
+#include "http/response_writer.h"
 #include "http_api.h"
 #include "jackpot_pool.h"
 #include "server_app.h"
 #include "validate.h"
 
 namespace {
-
-// One client connection: reads come from the input, writes go to the answer.
-class MemoryStream final : public httplib::Stream {
-public:
-    MemoryStream(std::string_view in, std::string& out) : in_(in), out_(out) {}
-    bool is_readable() const override { return true; }
-    bool is_writable() const override { return true; }
-    ssize_t read(char* ptr, size_t size) override {
-        const std::size_t n = std::min(size, in_.size() - pos_);
-        std::memcpy(ptr, in_.data() + pos_, n);
-        pos_ += n;
-        return static_cast<ssize_t>(n);
-    }
-    ssize_t write(const char* ptr, size_t size) override {
-        out_.append(ptr, size);
-        return static_cast<ssize_t>(size);
-    }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        ip = "127.0.0.1";
-        port = 40000;
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        ip = "127.0.0.1";
-        port = 8080;
-    }
-    socket_t socket() const override { return INVALID_SOCKET; }
-    bool done() const { return pos_ >= in_.size(); }
-
-private:
-    std::string_view in_;
-    std::size_t pos_ = 0;
-    std::string& out_;
-};
 
 // The store: maps, a count of changes, and a check of everything that reaches it.
 class MemoryStorage final : public server::Storage {
@@ -119,20 +88,12 @@ private:
     std::map<std::string, server::JackpotPool> pools_;
 };
 
-class FuzzServer final : public httplib::Server {
-public:
-    // Serves one request from `stream`, as a connection's loop does.
-    bool ServeOne(httplib::Stream& stream, bool& closed) { return process_request(stream, false, closed, nullptr); }
-};
-
 struct Server {
     MemoryStorage storage;
     server::JackpotCommitter jackpot{storage, server::JackpotPool::kDefaultSeed, server::JackpotCommitter::Mode::kPerRequest};
-    FuzzServer http;
-    Server() {
-        http.set_payload_max_length(server::kMaxPayload);
-        server::RegisterRoutes(http, storage, jackpot);
-    }
+    server::GameApi api{storage, jackpot};
+    server::http::Limits limits;
+    Server() { limits.max_body_bytes = server::kMaxPayload; }
 };
 
 int StatusOf(std::string_view answer) {
@@ -175,21 +136,40 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using server::http::RequestReader;
     static Server* s = new Server();  // state carries over between inputs, as on a live server
-    std::string answer;
-    MemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size), answer);
-    for (int request = 0; request < 8 && !stream.done(); ++request) {
-        const std::size_t from = answer.size();
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    RequestReader reader(s->limits, s->api);
+    for (int request = 0; request < 8;) {
+        // As a connection does: read until a request is complete, refused, or needs more bytes.
+        const std::size_t used = reader.Read(in);
+        in.remove_prefix(used);
         const long changesBefore = s->storage.changes;
-        bool closed = false;
-        const bool ok = s->http.ServeOne(stream, closed);
-        if (answer.size() > from) {
-            const int status = StatusOf(std::string_view(answer).substr(from));
-            fuzz::Require(status >= 200 && status < 600, "every answer starts with a status line");
-            fuzz::Require(status != 500, "no request makes the server fail inside");
-            if (status >= 400) fuzz::Require(s->storage.changes == changesBefore, "a refused request changes nothing");
+        if (reader.stage() == RequestReader::Stage::kRefused) {
+            const int status = reader.refusal().status;
+            fuzz::Require(status >= 400 && status < 600 && status != 500, "a refusal is a client error");
+            fuzz::Require(!reader.refusal().reason.empty(), "a refusal says why");
+            break;
         }
-        if (!ok || closed) break;
+        if (reader.stage() == RequestReader::Stage::kHead) break;                  // the rest never came
+        if (reader.stage() == RequestReader::Stage::kBody) {
+            if (used == 0) break;
+            continue;
+        }
+        ++request;
+        const bool close = reader.wants_close();
+        server::http::Request req = reader.TakeRequest();
+        const bool head = req.method == "HEAD";
+        std::optional<server::http::Response> response;
+        s->api.Handle(std::move(req), [&response](server::http::Response r) { response = std::move(r); });
+        fuzz::Require(response.has_value(), "every request is answered (at once, with one commit a request)");
+        const std::string answer =
+            server::http::SerializeResponse(*response, head, close ? server::http::Persistence::kClose : server::http::Persistence::kKeepAlive);
+        const int status = StatusOf(answer);
+        fuzz::Require(status >= 200 && status < 600, "every answer starts with a status line");
+        fuzz::Require(status != 500, "no request makes the server fail inside");
+        if (status >= 400) fuzz::Require(s->storage.changes == changesBefore, "a refused request changes nothing");
+        if (close) break;
     }
     return 0;
 }

@@ -2,18 +2,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdio>
-#include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "http/forms.h"
+#include "server_app.h"
 #include "validate.h"
 
 namespace server {
 namespace {
 
-constexpr const char* kText = "text/plain";
+using http::Request;
+using http::Response;
 
 // A request the server refuses; the message is the short reason sent back.
 class BadRequest : public std::runtime_error {
@@ -21,78 +28,81 @@ class BadRequest : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void LogError(const httplib::Request& req, const char* what, const char* detail) {
-  std::fprintf(stderr, "slots-server: %s %s: %s: %s\n", req.method.c_str(), req.path.c_str(), what,
-               detail);
+void LogError(const Request& req, const char* what, const char* detail) {
+  std::fprintf(stderr, "slots-server: %s %s: %s: %s\n", req.method.c_str(), req.path.c_str(), what, detail);
 }
 
-// Wraps a handler so that every failure becomes a short plain-text error reply.
-httplib::Server::Handler Guarded(std::function<void(const httplib::Request&, httplib::Response&)> body) {
-  return [body = std::move(body)](const httplib::Request& req, httplib::Response& res) {
-    try {
-      body(req, res);
-    } catch (const BadRequest& e) {
-      res.status = 400;
-      res.set_content(e.what(), kText);
-    } catch (const StorageError& e) {
-      LogError(req, "storage", e.what());
-      res.status = 503;
-      res.set_content("storage unavailable", kText);
-    } catch (const std::exception& e) {
-      LogError(req, "internal", e.what());
-      res.status = 500;
-      res.set_content("internal error", kText);
-    }
-  };
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(text[i]) != lower(prefix[i])) return false;
+// The reply to a request that failed with `error`.
+Response Failure(const Request& req, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const BadRequest& e) {
+    return Response::Text(400, e.what());
+  } catch (const StorageError& e) {
+    LogError(req, "storage", e.what());
+    return Response::Text(503, "storage unavailable");
+  } catch (const std::exception& e) {
+    LogError(req, "internal", e.what());
+  } catch (...) {
+    LogError(req, "internal", "unknown failure");
   }
-  return true;
+  return Response::Text(500, "internal error");
 }
 
 // The fields of a URL-encoded form posted in the body, each required exactly once.
 class Form {
  public:
-  explicit Form(const httplib::Request& req) : req_(req) {
-    if (!StartsWithNoCase(req.get_header_value("Content-Type"),
-                          "application/x-www-form-urlencoded")) {
+  explicit Form(const Request& req) {
+    const std::string* type = req.Header("Content-Type");
+    if (!type || !http::IsMediaType(*type, "application/x-www-form-urlencoded")) {
       throw BadRequest("expected a URL-encoded form");
     }
     // Fields belong in the body only; the query string would otherwise mix into them.
     if (req.target.find('?') != std::string::npos) throw BadRequest("unexpected query string");
+    auto fields = http::ParseUrlEncoded(req.body);
+    if (!fields) throw BadRequest("malformed form");
+    for (auto& field : *fields) {
+      auto [it, fresh] = fields_.try_emplace(std::move(field.name), std::move(field.value));
+      if (!fresh) repeated_.insert(it->first);
+    }
   }
   const std::string& operator[](const std::string& name) const {
-    const std::size_t count = req_.get_param_value_count(name);
-    if (count == 0) throw BadRequest("missing " + name);
-    if (count > 1) throw BadRequest("repeated " + name);
-    return req_.params.find(name)->second;
+    if (repeated_.count(name)) throw BadRequest("repeated " + name);
+    const auto it = fields_.find(name);
+    if (it == fields_.end()) throw BadRequest("missing " + name);
+    return it->second;
   }
 
  private:
-  const httplib::Request& req_;
+  std::map<std::string, std::string> fields_;
+  std::set<std::string> repeated_;
 };
 
 // The parts of a multipart form, each required exactly once.
 class MultipartForm {
  public:
-  explicit MultipartForm(const httplib::Request& req) : req_(req) {
-    if (!req.is_multipart_form_data()) throw BadRequest("expected a multipart form");
+  explicit MultipartForm(const Request& req) {
+    const std::string* type = req.Header("Content-Type");
+    if (!type || !http::IsMediaType(*type, "multipart/form-data")) throw BadRequest("expected a multipart form");
     if (req.target.find('?') != std::string::npos) throw BadRequest("unexpected query string");
+    const auto boundary = http::MediaTypeParameter(*type, "boundary");
+    auto parts = boundary ? http::ParseMultipart(req.body, *boundary) : std::nullopt;
+    if (!parts) throw BadRequest("malformed multipart form");
+    for (auto& part : *parts) {
+      auto [it, fresh] = parts_.try_emplace(part.name, std::move(part));
+      if (!fresh) repeated_.insert(it->first);
+    }
   }
-  const httplib::MultipartFormData& operator[](const std::string& name) const {
-    const std::size_t count = req_.files.count(name);
-    if (count == 0) throw BadRequest("missing " + name);
-    if (count > 1) throw BadRequest("repeated " + name);
-    return req_.files.find(name)->second;
+  const http::FormPart& operator[](const std::string& name) const {
+    if (repeated_.count(name)) throw BadRequest("repeated " + name);
+    const auto it = parts_.find(name);
+    if (it == parts_.end()) throw BadRequest("missing " + name);
+    return it->second;
   }
 
  private:
-  const httplib::Request& req_;
+  std::map<std::string, http::FormPart> parts_;
+  std::set<std::string> repeated_;
 };
 
 template <class T>
@@ -104,6 +114,8 @@ T Require(std::optional<T> value, const char* field) {
 void Check(bool ok, const char* field) {
   if (!ok) throw BadRequest(std::string("bad ") + field);
 }
+
+Response Text(std::string body) { return Response::Text(200, std::move(body)); }
 
 nlohmann::json RankingJson(const std::vector<RankedPlayer>& rows) {
   nlohmann::json items = nlohmann::json::array();
@@ -121,7 +133,7 @@ nlohmann::json RankingJson(const std::vector<RankedPlayer>& rows) {
 
 // POST "type", "game", "name", "device", "exp", "level", "credit", "avatar": saves the record;
 // for "getrank" answers the game's ranking as {"Items": [UserRank…]}, for "update" "Done".
-void HandleControl(Storage& storage, const httplib::Request& req, httplib::Response& res) {
+Response HandleControl(Storage& storage, const Request& req) {
   const Form form(req);
   const std::string& type = form["type"];
   Check(type == "update" || type == "getrank", "type");
@@ -140,94 +152,151 @@ void HandleControl(Storage& storage, const httplib::Request& req, httplib::Respo
   Check(IsAvatarRef(record.avatar, record.device), "avatar");
 
   storage.SavePlayer(record);
-  if (type == "update") {
-    res.set_content("Done", kText);
-    return;
-  }
+  if (type == "update") return Text("Done");
   const auto rows = storage.Ranking(record.game, record.device, kRankingTopRows);
-  res.set_content(RankingJson(rows).dump(), "application/json");
+  Response res = Text(RankingJson(rows).dump());
+  res.content_type = "application/json";
+  return res;
 }
 
 // Multipart "game", "device", file "fileUpload" named <device>.jpg: stores the avatar, "Done".
-void HandleUpload(Storage& storage, const httplib::Request& req, httplib::Response& res) {
+Response HandleUpload(Storage& storage, const Request& req) {
   const MultipartForm form(req);
   const std::string& game = form["game"].content;
   Check(IsGameId(game), "game");
   const std::string& device = form["device"].content;
   Check(IsDeviceId(device), "device");
-  const httplib::MultipartFormData& file = form["fileUpload"];
+  const http::FormPart& file = form["fileUpload"];
   Check(file.filename == device + ".jpg", "file name");
   if (const auto problem = AvatarProblem(file.content)) throw BadRequest(*problem);
   storage.SaveAvatar(game, device, file.content);
-  res.set_content("Done", kText);
+  return Text("Done");
 }
 
-// GET …/avatars/<game>/<device>.jpg: the stored picture, or 404.
-void HandleAvatar(Storage& storage, const httplib::Request& req, httplib::Response& res) {
-  const std::string_view rest(req.matches[1].first, req.matches[1].second);
+// The one byte range of a "Range: bytes=…" header within `size` bytes: [first, last]. Nothing
+// when the header is to be ignored (malformed, another unit, or several ranges: a request for
+// many ranges is answered with the whole picture once); {size, 0} when it cannot be satisfied.
+std::optional<std::pair<std::size_t, std::size_t>> ByteRange(std::string_view header, std::size_t size) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (!header.starts_with(kUnit)) return std::nullopt;
+  header.remove_prefix(kUnit.size());
+  if (header.find(',') != std::string_view::npos) return std::nullopt;
+  const std::size_t dash = header.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view text) -> std::optional<std::size_t> {
+    std::size_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  };
+  const std::string_view from = header.substr(0, dash);
+  const std::string_view to = header.substr(dash + 1);
+  if (from.empty()) {  // the last N bytes
+    const auto suffix = number(to);
+    if (!suffix) return std::nullopt;
+    if (*suffix == 0 || size == 0) return std::pair{size, std::size_t{0}};
+    return std::pair{size - std::min(*suffix, size), size - 1};
+  }
+  const auto first = number(from);
+  const auto last = to.empty() ? std::optional<std::size_t>(size == 0 ? 0 : size - 1) : number(to);
+  if (!first || !last || *last < *first) return std::nullopt;
+  if (*first >= size) return std::pair{size, std::size_t{0}};
+  return std::pair{*first, std::min(*last, size - 1)};
+}
+
+// GET …/avatars/<game>/<device>.jpg: the stored picture (or one range of it), or 404.
+Response HandleAvatar(Storage& storage, const Request& req, std::string_view rest) {
   const std::size_t slash = rest.find('/');
   constexpr std::string_view kSuffix = ".jpg";
   if (slash == std::string_view::npos) throw BadRequest("bad avatar path");
   const std::string_view game = rest.substr(0, slash);
   std::string_view file = rest.substr(slash + 1);
-  if (file.size() <= kSuffix.size() || !file.ends_with(kSuffix)) {
-    throw BadRequest("bad avatar path");
-  }
+  if (file.size() <= kSuffix.size() || !file.ends_with(kSuffix)) throw BadRequest("bad avatar path");
   file.remove_suffix(kSuffix.size());
   Check(IsGameId(game), "game");
   Check(IsDeviceId(file), "device");
   auto jpeg = storage.LoadAvatar(game, file);
-  if (!jpeg) {
-    res.status = 404;
-    res.set_content("no such avatar", kText);
-    return;
+  if (!jpeg) return Response::Text(404, "no such avatar");
+  Response res;
+  res.content_type = "image/jpeg";
+  res.headers = {{"Accept-Ranges", "bytes"}, {"Cache-Control", "no-cache"}};
+  const std::string* range_header = req.Header("Range");
+  const auto range = range_header ? ByteRange(*range_header, jpeg->size()) : std::nullopt;
+  if (!range) {
+    res.body = std::move(*jpeg);
+    return res;
   }
-  res.set_header("Cache-Control", "no-cache");
-  res.set_content(std::move(*jpeg), "image/jpeg");
+  if (range->first >= jpeg->size()) {
+    res = Response::Text(416, "range not satisfiable");
+    res.headers = {{"Content-Range", "bytes */" + std::to_string(jpeg->size())}};
+    return res;
+  }
+  res.status = 206;
+  res.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                std::to_string(range->second) + "/" + std::to_string(jpeg->size()));
+  res.body = jpeg->substr(range->first, range->second - range->first + 1);
+  return res;
 }
 
-// POST "name" (game), "add", "isJackpot": answers the pool, or for a win the amount paid.
-void HandleJackpot(Storage& storage, JackpotCommitter& jackpot, const httplib::Request& req,
-                   httplib::Response& res) {
+// The jackpot request of a POST "name" (game), "add", "isJackpot".
+JackpotRequest ReadJackpot(const Request& req) {
   const Form form(req);
   JackpotRequest request;
   request.game = form["name"];
   Check(IsGameId(request.game), "name");
   request.add = Require(ParseContribution(form["add"]), "add");
   request.win = Require(ParseJackpotFlag(form["isJackpot"]), "isJackpot");
-  // A plain look at the pool changes nothing, so it needs no commit.
-  const std::int64_t answer = request.add == 0 && !request.win
-                                  ? storage.JackpotAmount(request.game, jackpot.seed())
-                                  : jackpot.Submit(std::move(request));
-  res.set_content(std::to_string(answer), kText);
+  return request;
+}
+
+constexpr std::string_view kAvatars = "/SLOTs/PHP/avatars/";
+
+bool IsRead(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
+
+Response NotAllowed(const char* allow) {
+  Response res = Response::Text(405, "method not allowed");
+  res.headers = {{"Allow", allow}};
+  return res;
 }
 
 }  // namespace
 
-void RegisterRoutes(httplib::Server& http, Storage& storage, JackpotCommitter& jackpot) {
-  http.Post("/SLOTs/PHP/Control.php", Guarded([&storage](const auto& req, auto& res) {
-              HandleControl(storage, req, res);
-            }));
-  http.Post("/SLOTs/PHP/uploadPNG.php", Guarded([&storage](const auto& req, auto& res) {
-              HandleUpload(storage, req, res);
-            }));
-  http.Get("/SLOTs/PHP/avatars/(.*)", Guarded([&storage](const auto& req, auto& res) {
-             HandleAvatar(storage, req, res);
-           }));
-  http.Post("/SLOTs/PHP/jackpot.php", Guarded([&storage, &jackpot](const auto& req, auto& res) {
-              HandleJackpot(storage, jackpot, req, res);
-            }));
-  http.Get("/healthz", Guarded([&storage, &jackpot](const auto&, auto& res) {
-             storage.JackpotAmount("healthz", jackpot.seed());  // the database answers
-             res.set_content("ok", kText);
-           }));
-  http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    res.set_content(res.status == 413   ? "request too large"
-                    : res.status == 404 ? "not found"
-                                        : "bad request",
-                    kText);
-  });
+std::size_t GameApi::BodyLimit(const Request& head) const {
+  return head.path == "/SLOTs/PHP/uploadPNG.php" ? kMaxPayload : kMaxFormBytes;
+}
+
+void GameApi::Handle(Request req, http::Reply reply) {
+  const std::string& path = req.path;
+  try {
+    if (path.starts_with(kAvatars)) {
+      if (!IsRead(req)) return reply(NotAllowed("GET, HEAD"));
+      return reply(HandleAvatar(storage_, req, std::string_view(path).substr(kAvatars.size())));
+    }
+    if (path == "/healthz") {
+      if (!IsRead(req)) return reply(NotAllowed("GET, HEAD"));
+      storage_.JackpotAmount("healthz", jackpot_.seed());  // the database answers
+      return reply(Text("ok"));
+    }
+    const bool control = path == "/SLOTs/PHP/Control.php";
+    const bool upload = path == "/SLOTs/PHP/uploadPNG.php";
+    const bool pool = path == "/SLOTs/PHP/jackpot.php";
+    if (!control && !upload && !pool) return reply(Response::Text(404, "not found"));
+    if (req.method != "POST") return reply(NotAllowed("POST"));
+    if (control) return reply(HandleControl(storage_, req));
+    if (upload) return reply(HandleUpload(storage_, req));
+
+    JackpotRequest request = ReadJackpot(req);
+    // A plain look at the pool changes nothing, so it needs no commit.
+    if (request.add == 0 && !request.win) return reply(Text(std::to_string(storage_.JackpotAmount(request.game, jackpot_.seed()))));
+    Request about;  // what a failure is logged with
+    about.method = req.method;
+    about.path = req.path;
+    jackpot_.SubmitAsync(std::move(request), [reply, about = std::move(about)](std::int64_t answer, std::exception_ptr error) {
+      reply(error ? Failure(about, error) : Text(std::to_string(answer)));
+    });
+  } catch (...) {
+    reply(Failure(req, std::current_exception()));
+  }
 }
 
 }  // namespace server

@@ -15,22 +15,41 @@ JackpotCommitter::JackpotCommitter(Storage& storage, std::int64_t seed, Mode mod
 JackpotCommitter::~JackpotCommitter() { Stop(); }
 
 std::int64_t JackpotCommitter::Submit(JackpotRequest request) {
-  if (mode_ == Mode::kPerRequest) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) throw std::runtime_error("jackpot committer stopped");
+  std::promise<std::int64_t> promise;
+  std::future<std::int64_t> answer = promise.get_future();
+  SubmitAsync(std::move(request), [&promise](std::int64_t value, std::exception_ptr error) {
+    if (error) {
+      promise.set_exception(error);
+    } else {
+      promise.set_value(value);
     }
-    return storage_.ApplyJackpot(std::span(&request, 1), seed_).at(0);
-  }
-  std::future<std::int64_t> answer;
+  });
+  return answer.get();
+}
+
+void JackpotCommitter::SubmitAsync(JackpotRequest request, Done done) {
+  bool stopped = false;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) throw std::runtime_error("jackpot committer stopped");
-    queue_.push_back(Pending{std::move(request), {}});
-    answer = queue_.back().answer.get_future();
+    stopped = stopping_;
+    if (!stopped && mode_ == Mode::kGroup) queue_.push_back(Pending{std::move(request), std::move(done)});
   }
-  wake_writer_.notify_one();
-  return answer.get();
+  if (stopped) {
+    done(0, std::make_exception_ptr(std::runtime_error("jackpot committer stopped")));
+    return;
+  }
+  if (mode_ == Mode::kGroup) {
+    wake_writer_.notify_one();
+    return;
+  }
+  std::int64_t answer = 0;
+  std::exception_ptr error;
+  try {
+    answer = storage_.ApplyJackpot(std::span(&request, 1), seed_).at(0);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  done(answer, error);
 }
 
 void JackpotCommitter::Stop() {
@@ -75,13 +94,7 @@ void JackpotCommitter::WriterLoop() {
       error = std::current_exception();
     }
     // A group succeeds or fails as a whole; each caller learns which.
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (error) {
-        batch[i].answer.set_exception(error);
-      } else {
-        batch[i].answer.set_value(answers[i]);
-      }
-    }
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(error ? 0 : answers[i], error);
     batch.clear();
   }
 }

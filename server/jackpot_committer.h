@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -28,9 +29,16 @@ class JackpotCommitter {
   // Stop()s.
   ~JackpotCommitter();
 
+  // Called once a request is committed: with its answer, or with the error (StorageError when
+  // the commit failed, std::runtime_error once stopped).
+  using Done = std::function<void(std::int64_t answer, std::exception_ptr error)>;
+
   // Applies `request` and returns its answer once it is committed. Throws StorageError when the
   // commit failed, and std::runtime_error once stopped. Safe to call from any number of threads.
   std::int64_t Submit(JackpotRequest request);
+  // The same without waiting: `done` is called once the request is committed, from the writer
+  // thread in group mode (keep it short), or before this returns in per-request mode.
+  void SubmitAsync(JackpotRequest request, Done done);
 
   // Commits everything already submitted, then refuses new requests. Idempotent.
   void Stop();
@@ -43,7 +51,7 @@ class JackpotCommitter {
  private:
   struct Pending {
     JackpotRequest request;
-    std::promise<std::int64_t> answer;
+    Done done;
   };
 
   void WriterLoop();

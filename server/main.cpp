@@ -1,50 +1,37 @@
 // slots-server: the game's web server (ranking, avatars, shared jackpot). This file only reads
 // the command line; server_app.cpp does the work.
 
-#include <charconv>
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
-#include <optional>
+#include <iostream>
 #include <string>
-#include <string_view>
 
 #include "server_app.h"
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: slots-server [OPTIONS]
-The game's web server: ranking records, avatars and the shared jackpot.
-
-Options:
-  --listen HOST:PORT   address to serve on (default 127.0.0.1:8080; [::1]:PORT for IPv6).
-                       Port 0 picks a free port. Plain HTTP only on loopback addresses.
-                       The first line on stdout is "listening HOST:PORT" once bound.
-  --db URL             SQLite file, or postgresql://... to share one database among
-                       several servers (default: server.db in $SLOTS_DATA_DIR, else
-                       $XDG_DATA_HOME/slots, else ~/.local/share/slots)
-  --jackpot-seed N     credits each jackpot pool starts with and is refilled to after a win
-                       (default 10000000)
-  --tls-cert FILE      PEM certificate: serve HTTPS (needs --tls-key)
-  --tls-key FILE       PEM private key for --tls-cert
-  --no-group-commit    commit each jackpot request in its own transaction (for comparison)
-  --threads N          threads kept for connections, 4 to 4096 (default 128); each kept-alive
-                       connection holds one while it is active, and more start, up to 4096,
-                       while every one is busy
-  --client-timeout S   seconds a client may stall in the middle of a request before it is
-                       disconnected, 1 to 300 (default 10); idle kept-alive connections are
-                       closed after 5 s or S, whichever is shorter
-  --help               show this text
-)";
-
-template <class T>
-std::optional<T> ParseNumber(std::string_view text, T low, T high) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < low ||
-      value > high) {
-    return std::nullopt;
+// `text` broken into lines of at most `width` characters (the help's second column).
+std::string Wrap(const std::string& text, std::size_t width = 60) {
+  std::string out;
+  std::size_t line = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t word = end - start;
+    if (line > 0 && line + 1 + word > width) {
+      out += '\n';
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out.append(text, start, word);
+    line += word;
+    start = end + 1;
   }
-  return value;
+  return out;
 }
 
 int Fail(const std::string& message) {
@@ -52,55 +39,106 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// A whole number of seconds from `low` to `high` into `target`.
+CLI::Option* AddSeconds(CLI::App& app, const char* name, std::chrono::milliseconds& target, int low, int high,
+                        const std::string& text) {
+  return app
+      .add_option_function<int>(
+          name, [&target](int seconds) { target = std::chrono::seconds(seconds); }, text)
+      ->check(CLI::Range(low, high).description(""))
+      ->type_name("S");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   server::ServerOptions options;
   std::string listen = "127.0.0.1:8080";
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--no-group-commit") {
-      options.commit_mode = server::JackpotCommitter::Mode::kPerRequest;
-      continue;
-    }
-    // Every other option takes a value: "--name VALUE" or "--name=VALUE".
-    std::string_view value;
-    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return Fail("unknown option or missing value: " + std::string(arg));
-    }
-    if (arg == "--listen") {
-      listen = value;
-    } else if (arg == "--db") {
-      options.db = value;
-    } else if (arg == "--jackpot-seed") {
-      const auto seed = ParseNumber<std::int64_t>(value, 0, server::JackpotPool::kMaxSeed);
-      if (!seed) return Fail("--jackpot-seed wants a whole number from 0 to 10^15");
-      options.jackpot_seed = *seed;
-    } else if (arg == "--tls-cert") {
-      options.tls_cert = value;
-    } else if (arg == "--tls-key") {
-      options.tls_key = value;
-    } else if (arg == "--threads") {
-      const auto threads = ParseNumber<int>(value, 4, 4096);
-      if (!threads) return Fail("--threads wants a number from 4 to 4096");
-      options.threads = *threads;
-    } else if (arg == "--client-timeout") {
-      const auto seconds = ParseNumber<int>(value, 1, 300);
-      if (!seconds) return Fail("--client-timeout wants a number of seconds from 1 to 300");
-      options.client_timeout_seconds = *seconds;
-    } else {
-      return Fail("unknown option: " + std::string(arg));
-    }
+  bool no_group_commit = false;
+  server::http::Limits& limits = options.limits;
+
+  CLI::App app{"The game's web server: ranking records, avatars and the shared jackpot.", "slots-server"};
+  app.get_formatter()->column_width(34);
+  app.add_option("--listen", listen,
+                 "address to serve on (default 127.0.0.1:8080; [::1]:PORT for IPv6). Port 0 picks a free "
+                 "port. Plain HTTP only on loopback addresses. The first line on stdout is \"listening "
+                 "HOST:PORT\" once bound.")
+      ->type_name("HOST:PORT");
+  app.add_option("--db", options.db,
+                 "SQLite file, or postgresql://... to share one database among several servers (default: "
+                 "server.db in $SLOTS_DATA_DIR, else $XDG_DATA_HOME/slots, else ~/.local/share/slots)")
+      ->type_name("URL");
+  app.add_option("--jackpot-seed", options.jackpot_seed,
+                 "credits each jackpot pool starts with and is refilled to after a win (default 10000000)")
+      ->check(CLI::Range(std::int64_t{0}, server::JackpotPool::kMaxSeed).description(""))
+      ->type_name("N");
+  app.add_option("--tls-cert", options.tls_cert,
+                 "PEM certificate: serve HTTPS (needs --tls-key); TLS 1.3, or TLS 1.2 with forward-secret "
+                 "AEAD suites only")
+      ->type_name("FILE");
+  app.add_option("--tls-key", options.tls_key, "PEM private key for --tls-cert")->type_name("FILE");
+  app.add_flag("--no-group-commit", no_group_commit,
+               "commit each jackpot request in its own transaction (for comparison)");
+  app.add_option("--threads", options.threads,
+                 "threads that run requests, 4 to 4096 (default 128); a request holds one while it works "
+                 "or waits for the database, never while its client sends or reads")
+      ->check(CLI::Range(4, 4096).description(""))
+      ->type_name("N");
+  app.add_option("--io-threads", options.io_threads,
+                 "threads that move the bytes of every connection, 1 to 64 (default: one a core, at most 16)")
+      ->check(CLI::Range(1, 64).description(""))
+      ->type_name("N");
+  AddSeconds(app, "--client-timeout", limits.client_timeout, 1, 300,
+             "seconds a client may stall (send nothing of its request, or take nothing of a reply) before "
+             "it is disconnected, 1 to 300 (default 10); idle connections are closed after "
+             "--keep-alive-timeout or S, whichever is shorter");
+  AddSeconds(app, "--head-timeout", limits.head_timeout, 1, 300,
+             "seconds the whole request head (request line and headers) may take, 1 to 300 (default 10); "
+             "on a new connection counted from its accept, TLS handshake included");
+  AddSeconds(app, "--body-timeout", limits.body_timeout, 1, 3600,
+             "seconds the whole request body may take after its head, 1 to 3600 (default 30)");
+  AddSeconds(app, "--keep-alive-timeout", limits.keep_alive_timeout, 1, 300,
+             "seconds a connection may wait before it starts a request (after its accept or its last "
+             "reply), 1 to 300 (default 5)");
+  AddSeconds(app, "--stop-timeout", limits.stop_timeout, 1, 300,
+             "seconds requests in progress get to finish after SIGTERM or SIGINT, 1 to 300 (default 10); "
+             "the server stops accepting at once and closes idle connections at once");
+  app.add_option("--max-head-bytes", limits.max_head_bytes,
+                 "largest request head in bytes, 1024 to 1048576 (default 16384); a larger one is refused "
+                 "with 431 as soon as it crosses the limit")
+      ->check(CLI::Range(1024, 1 << 20).description(""))
+      ->type_name("N");
+  app.add_option("--max-headers", limits.max_headers,
+                 "most header lines in a request, 1 to 10000 (default 100); more are refused with 431")
+      ->check(CLI::Range(1, 10000).description(""))
+      ->type_name("N");
+  app.add_option("--max-connections", limits.max_connections,
+                 "most connections open at once, 1 to 1000000 (default 20000, or fewer when the system lets "
+                 "the process open fewer files); one more is closed at once (over plain HTTP after a 503)")
+      ->check(CLI::Range(1, 1000000).description(""))
+      ->type_name("N");
+  app.add_option("--max-connections-per-address", limits.max_connections_per_address,
+                 "most connections open at once from one client address (an IPv6 client counts per /64), "
+                 "1 to 1000000 (default 128)")
+      ->check(CLI::Range(1, 1000000).description(""))
+      ->type_name("N");
+  for (CLI::Option* option : app.get_options([](CLI::Option*) { return true; })) {
+    option->description(Wrap(option->get_description()));
   }
+  app.footer(
+      "Requests over 1 MiB and 64 KiB of body are refused with 413; an avatar request for several byte\n"
+      "ranges is answered with the whole picture.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return Fail(e.what());
+  }
+  options.max_connections_given = app.count("--max-connections") > 0;
+  if (no_group_commit) options.commit_mode = server::JackpotCommitter::Mode::kPerRequest;
   const auto address = server::ParseListenAddress(listen);
   if (!address) return Fail("--listen wants HOST:PORT, got \"" + listen + "\"");
   options.host = address->first;

@@ -1,8 +1,7 @@
 #include "server_app.h"
 
 #include <arpa/inet.h>
-#include <pthread.h>
-#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -17,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "elastic_pool.h"
+#include "http/http_server.h"
 #include "http_api.h"
 #include "storage.h"
 #include "validate.h"
@@ -25,43 +24,24 @@
 namespace server {
 namespace {
 
-// A kept-alive connection occupies one pool thread until it has been quiet for this long (or
-// the client timeout, if shorter), so idle clients hand their thread back quickly.
-constexpr int kKeepAliveTimeoutSeconds = 5;
-// After this many requests a connection is closed, so that busy clients take turns with the ones
-// waiting for a thread.
-constexpr std::size_t kKeepAliveMaxRequests = 10'000;
-// Connections served at once when every kept thread is busy.
-constexpr std::size_t kMaxConnectionThreads = 4096;
-
 std::string FormatAddress(const std::string& host, int port) {
   const bool ipv6 = host.find(':') != std::string::npos;
   return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-// httplib listens with a queue of 5 waiting connections; a burst of clients connecting at once
-// then overflows it and the kernel drops (or, with SYN cookies, may lose) their connections.
-constexpr int kAcceptQueue = 1024;
+// Descriptors kept for the database, the listening socket and the like.
+constexpr rlim_t kSpareDescriptors = 64;
 
-// An httplib server (plain or TLS) whose accept queue can be deepened once it is bound.
-template <class Base>
-class Listener final : public Base {
- public:
-  using Base::Base;
-  // Calling listen() again on a listening socket only changes its queue length.
-  bool DeepenAcceptQueue() { return ::listen(this->svr_sock_, kAcceptQueue) == 0; }
-};
-
-// Blocks the stop signals in every thread created from here on, so that one thread can wait
-// for them with sigwait.
-sigset_t BlockStopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGUSR1);  // internal: wakes the waiter when the server ends by itself
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  return set;
+// Raises the descriptor limit as far as the system allows and returns it.
+rlim_t RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return limit.rlim_cur;
 }
 
 }  // namespace
@@ -140,7 +120,17 @@ int RunServer(const ServerOptions& options) {
     std::filesystem::create_directories(std::filesystem::path(db).parent_path(), ec);
   }
 
-  const sigset_t stop_signals = BlockStopSignals();
+  http::Limits limits = options.limits;
+  limits.max_body_bytes = kMaxPayload;
+  const rlim_t descriptors = RaiseDescriptorLimit();
+  if (descriptors != RLIM_INFINITY && limits.max_connections + kSpareDescriptors > descriptors) {
+    const std::size_t fit = descriptors > 2 * kSpareDescriptors ? descriptors - kSpareDescriptors : kSpareDescriptors;
+    if (options.max_connections_given) std::fprintf(stderr,
+                 "slots-server: only %llu file descriptors may be open: serving at most %zu connections "
+                 "instead of %zu\n",
+                 static_cast<unsigned long long>(descriptors), fit, limits.max_connections);
+    limits.max_connections = fit;
+  }
   std::signal(SIGPIPE, SIG_IGN);  // a client that hung up is an error on its socket, not our end
 
   std::unique_ptr<Storage> storage;
@@ -151,66 +141,34 @@ int RunServer(const ServerOptions& options) {
     return 1;
   }
   JackpotCommitter jackpot(*storage, options.jackpot_seed, options.commit_mode);
+  GameApi api(*storage, jackpot);
 
-  std::unique_ptr<httplib::Server> http;
-  std::function<bool()> deepen_accept_queue;
-  if (tls) {
-    auto secure = std::make_unique<Listener<httplib::SSLServer>>(options.tls_cert.c_str(),
-                                                                 options.tls_key.c_str());
-    if (!secure->is_valid()) {
-      std::fprintf(stderr, "slots-server: cannot load the TLS certificate or key\n");
-      return 1;
-    }
-    deepen_accept_queue = [s = secure.get()] { return s->DeepenAcceptQueue(); };
-    http = std::move(secure);
-  } else {
-    auto plain = std::make_unique<Listener<httplib::Server>>();
-    deepen_accept_queue = [s = plain.get()] { return s->DeepenAcceptQueue(); };
-    http = std::move(plain);
-  }
-  const auto threads = static_cast<std::size_t>(options.threads);
-  // More threads start while every one is busy, so idle or slow clients cannot make the others
-  // wait (elastic_pool.h).
-  http->new_task_queue = [threads] { return new ElasticPool(threads, std::max(threads, kMaxConnectionThreads)); };
-  http->set_keep_alive_timeout(std::min(kKeepAliveTimeoutSeconds, options.client_timeout_seconds));
-  http->set_keep_alive_max_count(kKeepAliveMaxRequests);
-  http->set_read_timeout(options.client_timeout_seconds);
-  http->set_write_timeout(options.client_timeout_seconds);
-  http->set_payload_max_length(kMaxPayload);
-  http->set_tcp_nodelay(true);
-  RegisterRoutes(*http, *storage, jackpot);
-
-  int port = options.port;
-  if (port == 0) {
-    port = http->bind_to_any_port(options.host);
-  } else if (!http->bind_to_port(options.host, port)) {
-    port = -1;
-  }
-  if (port < 0 || !deepen_accept_queue()) {
-    std::fprintf(stderr, "slots-server: cannot listen on %s\n",
-                 FormatAddress(options.host, options.port).c_str());
+  http::ServerConfig config;
+  config.host = options.host;
+  config.port = options.port;
+  config.tls_cert = options.tls_cert;
+  config.tls_key = options.tls_key;
+  config.worker_threads = options.threads;
+  config.io_threads = options.io_threads > 0
+                          ? options.io_threads
+                          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+  config.limits = limits;
+  std::unique_ptr<http::Server> http;
+  try {
+    http = std::make_unique<http::Server>(config, api);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "slots-server: %s\n", e.what());
     return 1;
   }
-  std::printf("listening %s\n", FormatAddress(options.host, port).c_str());
+  std::printf("listening %s\n", FormatAddress(options.host, http->port()).c_str());
   std::fflush(stdout);
 
-  std::atomic<bool> finished{false};
-  std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stop_signals, &signal);
-    if (finished) return;
-    // A signal can come before the accept loop runs; stop() only works once it does.
-    while (!http->is_running() && !finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    http->stop();
-  });
-  const bool served = http->listen_after_bind();
-  finished = true;
-  pthread_kill(stopper.native_handle(), SIGUSR1);
-  stopper.join();
+  http->Run();  // until SIGINT or SIGTERM
+  http.reset();
   // Every handler has returned; commit what is still pending before closing the database.
   jackpot.Stop();
   storage.reset();
-  return served ? 0 : 1;
+  return 0;
 }
 
 }  // namespace server

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/limits.h"
 #include "jackpot_committer.h"
 #include "jackpot_pool.h"
 #include "validate.h"
@@ -24,11 +25,12 @@ struct ServerOptions {
   std::string tls_cert;
   std::string tls_key;
   JackpotCommitter::Mode commit_mode = JackpotCommitter::Mode::kGroup;
-  int threads = 128;  // threads kept for connections (each kept-alive connection holds one);
-                      // more start, up to 4096, while every one is busy
-  // A client that sends or takes nothing for this long, in the middle of a request or (capped at
-  // 5 s) between requests, is disconnected.
-  int client_timeout_seconds = 10;
+  int threads = 128;    // threads that run requests (and wait for the database)
+  int io_threads = 0;   // threads that move the connections' bytes; 0: one a core, at most 16
+  http::Limits limits;  // max_body_bytes is always kMaxPayload
+  // Whether limits.max_connections was asked for (then being unable to serve that many is worth
+  // a warning; the default is lowered to what the descriptor limit allows without one).
+  bool max_connections_given = false;
 };
 
 // Splits "HOST:PORT" ("[::1]:PORT" for IPv6); nothing when malformed.

@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "elastic_pool.h"
 #include "game_client.h"
 #include "raw_connection.h"
 
@@ -42,17 +41,21 @@ TEST(AbuseConnections, ThousandsOfSilentConnectionsDoNotKeepAnotherClientWaiting
   const int idle = std::min(2000, RaiseDescriptorLimit(4200) - 200);
   if (idle < 500) GTEST_SKIP() << "too few file descriptors here for the test to mean anything";
   const TempDir dir;
-  ServerProcess server({"--db", dir.path() + "/s.db"});  // the default threads and timeouts
+  // The deadlines outlast the test, so the crowd is there, whatever this machine's speed, until
+  // the client has been answered (their closing at the deadline is attack_test.cpp's).
+  ServerProcess server({"--db", dir.path() + "/s.db", "--head-timeout", "300", "--keep-alive-timeout", "300",
+                        "--client-timeout", "300"});
   std::vector<std::unique_ptr<RawConnection>> crowd;
-  for (int i = 0; i < idle; ++i) crowd.push_back(std::make_unique<RawConnection>(server.port()));
-  // Let the server take them all in.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
+  // From several addresses, 100 each, below the per-address limit.
+  for (int i = 0; i < idle; ++i) {
+    crowd.push_back(std::make_unique<RawConnection>(server.port(), "127.0.1." + std::to_string(1 + i / 100)));
+  }
+  // The server takes connections in the order they came, so the client's being answered means
+  // the whole crowd had been taken in before.
   EXPECT_EQ(Jackpot(*server.Client(), "Game", "7", false), "10000007");
-  // Answered while the crowd still holds its connections: served meanwhile, not afterwards.
   int open = 0;
   for (auto& c : crowd) open += c->Silent();
-  EXPECT_EQ(open, idle) << "the crowd was let go before the client was served";
+  EXPECT_EQ(open, idle) << "a silent connection was dropped before its deadline";
   crowd.clear();
   EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000007") << "the crowd counted nothing";
 }
@@ -93,35 +96,6 @@ TEST(AbuseConnections, AClientThatStopsInTheMiddleOfItsHeadersIsCutOffAndCountsN
     EXPECT_TRUE(said.empty() || said.rfind("HTTP/1.1 4", 0) == 0) << said;
   }
   EXPECT_EQ(Jackpot(*server.Client(), "Game", "0", false), "10000000");
-}
-
-TEST(AbuseConnections, ThePoolGrowsPastItsCoreWhileEveryThreadIsBusyButNotPastItsCap) {
-  constexpr int kCore = 2, kCap = 6, kJobs = 10;
-  std::mutex mutex;
-  std::condition_variable changed;
-  int running = 0, most = 0, done = 0;
-  bool release = false;
-  {
-    server::ElasticPool pool(kCore, kCap);
-    for (int i = 0; i < kJobs; ++i)
-      pool.enqueue([&] {
-        std::unique_lock lock(mutex);
-        most = std::max(most, ++running);
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-        --running;
-        ++done;
-      });
-    std::unique_lock lock(mutex);
-    // Every job blocks until released: only a grown pool has them all running at the cap.
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == kCap; }));
-    release = true;
-    changed.notify_all();
-    lock.unlock();
-    pool.shutdown();  // runs what is queued, then ends every thread
-  }
-  EXPECT_EQ(most, kCap);
-  EXPECT_EQ(done, kJobs);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // A raw TCP connection to the server on 127.0.0.1, for clients that misbehave on purpose:
-// silent, trickling, stalled. Receiving is bounded (30 s), should the server never hang up.
+// silent, trickling, stalled, pipelining. It can come from any loopback address (127.0.0.0/8), so
+// that several such clients are not one client to the server's per-address limits. Receiving is
+// bounded (30 s), should the server never hang up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,14 +10,23 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace server_test {
 
 class RawConnection {
  public:
-  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit RawConnection(int port, const std::string& from = "127.0.0.1")
+      : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+    if (fd_ >= 0) bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -50,6 +61,35 @@ class RawConnection {
       if (n <= 0) return all;
       all.append(buffer, static_cast<std::size_t>(n));
     }
+  }
+  // The first `count` replies the server sends (each framed by its Content-Length; an interim
+  // "100 Continue" is skipped), fewer if it hangs up first: status and body of each.
+  std::vector<std::pair<int, std::string>> ReadReplies(std::size_t count) {
+    std::vector<std::pair<int, std::string>> replies;
+    std::string data;
+    char buffer[65536];
+    while (replies.size() < count) {
+      const std::size_t head_end = data.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        const int status = std::atoi(data.c_str() + 9);
+        std::size_t length = 0;
+        const std::size_t at = data.find("Content-Length: ");
+        if (at != std::string::npos && at < head_end) length = std::strtoul(data.c_str() + at + 16, nullptr, 10);
+        if (status == 100) {
+          data.erase(0, head_end + 4);
+          continue;
+        }
+        if (data.size() >= head_end + 4 + length) {
+          replies.emplace_back(status, data.substr(head_end + 4, length));
+          data.erase(0, head_end + 4 + length);
+          continue;
+        }
+      }
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return replies;
   }
   // True once the server has closed the connection (whatever it said before); false if it was
   // still open when the receive limit ran out.

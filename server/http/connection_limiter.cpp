@@ -1,0 +1,49 @@
+#include "http/connection_limiter.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+namespace server::http {
+
+std::string ClientKey(std::string_view address) {
+  const std::string text(address);
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+    return "4" + std::string(reinterpret_cast<const char*>(&v4), sizeof v4);
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) return "4" + std::string(reinterpret_cast<const char*>(&v6) + 12, 4);
+    return "6" + std::string(reinterpret_cast<const char*>(&v6), 8);  // the /64 network
+  }
+  return "?" + text;
+}
+
+bool ConnectionLimiter::TryAdd(const std::string& client) {
+  std::lock_guard lock(mutex_);
+  if (total_ >= max_total_) return false;
+  std::size_t& mine = per_client_[client];
+  if (mine >= max_per_client_) {
+    if (mine == 0) per_client_.erase(client);
+    return false;
+  }
+  ++mine;
+  ++total_;
+  return true;
+}
+
+void ConnectionLimiter::Remove(const std::string& client) {
+  std::lock_guard lock(mutex_);
+  const auto it = per_client_.find(client);
+  if (it == per_client_.end()) return;
+  --total_;
+  if (--it->second == 0) per_client_.erase(it);
+}
+
+std::size_t ConnectionLimiter::total() {
+  std::lock_guard lock(mutex_);
+  return total_;
+}
+
+}  // namespace server::http
