@@ -198,10 +198,10 @@ std::optional<std::pair<std::size_t, std::size_t>> ByteRange(std::string_view he
     return std::pair{size - std::min(*suffix, size), size - 1};
   }
   const auto first = number(from);
-  const auto last = to.empty() ? std::optional<std::size_t>(size == 0 ? 0 : size - 1) : number(to);
+  const auto last = to.empty() ? first : number(to);
   if (!first || !last || *last < *first) return std::nullopt;
   if (*first >= size) return std::pair{size, std::size_t{0}};
-  return std::pair{*first, std::min(*last, size - 1)};
+  return std::pair{*first, to.empty() ? size - 1 : std::min(*last, size - 1)};
 }
 
 // GET …/avatars/<game>/<device>.jpg: the stored picture (or one range of it), or 404.

@@ -109,7 +109,7 @@ class RequestReader::Parser final : public beast::http::basic_parser<true> {
     } else if (EqualsNoCase(name, "Transfer-Encoding")) {
       if (reader_.request_.version == 10) return Refuse(400, "transfer coding in HTTP/1.0", ec);
       if (++codings_ > 1) return Refuse(400, "repeated Transfer-Encoding", ec);
-      if (!EqualsNoCase(Trim(value), "chunked")) return Refuse(501, "unsupported transfer coding", ec);
+      if (!EqualsNoCase(Trim(value), "chunked")) return Refuse(400, "unsupported transfer coding", ec);
     } else if (EqualsNoCase(name, "Host")) {
       if (++hosts_ > 1) return Refuse(400, "repeated Host", ec);
     } else if (EqualsNoCase(name, "Content-Type")) {

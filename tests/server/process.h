@@ -33,6 +33,7 @@ class ServerProcess {
   ~ServerProcess();
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // A client of this server with short timeouts, keeping its connection alive.
   std::unique_ptr<httplib::Client> Client() const;
   // Kills it at once (SIGKILL) and reaps it. Does nothing if it has already ended.
