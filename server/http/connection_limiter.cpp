@@ -6,18 +6,27 @@
 
 namespace server::http {
 
+namespace {
+
+// A family letter followed by the address bytes that count.
+std::string Key(char family, const void* bytes, std::size_t size) {
+  std::string key(1, family);
+  key.append(static_cast<const char*>(bytes), size);
+  return key;
+}
+
+}  // namespace
+
 std::string ClientKey(std::string_view address) {
   const std::string text(address);
   in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
-    return "4" + std::string(reinterpret_cast<const char*>(&v4), sizeof v4);
-  }
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return Key('4', &v4, sizeof v4);
   in6_addr v6{};
   if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) return "4" + std::string(reinterpret_cast<const char*>(&v6) + 12, 4);
-    return "6" + std::string(reinterpret_cast<const char*>(&v6), 8);  // the /64 network
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) return Key('4', v6.s6_addr + 12, 4);
+    return Key('6', v6.s6_addr, 8);  // the /64 network
   }
-  return "?" + text;
+  return Key('?', text.data(), text.size());
 }
 
 bool ConnectionLimiter::TryAdd(const std::string& client) {
