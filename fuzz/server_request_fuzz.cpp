@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -161,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         server::http::Request req = reader.TakeRequest();
         const bool head = req.method == "HEAD";
         std::optional<server::http::Response> response;
-        s->api.Handle(std::move(req), [&response](server::http::Response r) { response = std::move(r); });
+        s->api.Handle(
+            std::move(req), [&response](server::http::Response r) { response = std::move(r); },
+            [](std::function<void()> work) { work(); });  // the work a worker would do, at once
         fuzz::Require(response.has_value(), "every request is answered (at once, with one commit a request)");
         const std::string answer =
             server::http::SerializeResponse(*response, head, close ? server::http::Persistence::kClose : server::http::Persistence::kKeepAlive);

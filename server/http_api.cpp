@@ -250,6 +250,7 @@ JackpotRequest ReadJackpot(const Request& req) {
 }
 
 constexpr std::string_view kAvatars = "/SLOTs/PHP/avatars/";
+constexpr std::string_view kJackpot = "/SLOTs/PHP/jackpot.php";
 
 bool IsRead(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
 
@@ -265,38 +266,60 @@ std::size_t GameApi::BodyLimit(const Request& head) const {
   return head.path == "/SLOTs/PHP/uploadPNG.php" ? kMaxPayload : kMaxFormBytes;
 }
 
-void GameApi::Handle(Request req, http::Reply reply) {
+Response GameApi::Serve(const Request& req) {
   const std::string& path = req.path;
   try {
     if (path.starts_with(kAvatars)) {
-      if (!IsRead(req)) return reply(NotAllowed("GET, HEAD"));
-      return reply(HandleAvatar(storage_, req, std::string_view(path).substr(kAvatars.size())));
+      if (!IsRead(req)) return NotAllowed("GET, HEAD");
+      return HandleAvatar(storage_, req, std::string_view(path).substr(kAvatars.size()));
     }
     if (path == "/healthz") {
-      if (!IsRead(req)) return reply(NotAllowed("GET, HEAD"));
+      if (!IsRead(req)) return NotAllowed("GET, HEAD");
       storage_.JackpotAmount("healthz", jackpot_.seed());  // the database answers
-      return reply(Text("ok"));
+      return Text("ok");
     }
     const bool control = path == "/SLOTs/PHP/Control.php";
     const bool upload = path == "/SLOTs/PHP/uploadPNG.php";
-    const bool pool = path == "/SLOTs/PHP/jackpot.php";
-    if (!control && !upload && !pool) return reply(Response::Text(404, "not found"));
-    if (req.method != "POST") return reply(NotAllowed("POST"));
-    if (control) return reply(HandleControl(storage_, req));
-    if (upload) return reply(HandleUpload(storage_, req));
-
-    JackpotRequest request = ReadJackpot(req);
-    // A plain look at the pool changes nothing, so it needs no commit.
-    if (request.add == 0 && !request.win) return reply(Text(std::to_string(storage_.JackpotAmount(request.game, jackpot_.seed()))));
-    Request about;  // what a failure is logged with
-    about.method = req.method;
-    about.path = req.path;
-    jackpot_.SubmitAsync(std::move(request), [reply, about = std::move(about)](std::int64_t answer, std::exception_ptr error) {
-      reply(error ? Failure(about, error) : Text(std::to_string(answer)));
-    });
+    if (!control && !upload && path != kJackpot) return Response::Text(404, "not found");
+    if (req.method != "POST") return NotAllowed("POST");
+    if (control) return HandleControl(storage_, req);
+    if (upload) return HandleUpload(storage_, req);
+    const JackpotRequest request = ReadJackpot(req);
+    return Text(std::to_string(storage_.JackpotAmount(request.game, jackpot_.seed())));
   } catch (...) {
-    reply(Failure(req, std::current_exception()));
+    return Failure(req, std::current_exception());
   }
+}
+
+void GameApi::Handle(Request req, http::Reply reply, const http::Offload& offload) {
+  // A jackpot change is checked here and queued for the next group commit, without a worker.
+  if (req.path == kJackpot && req.method == "POST") {
+    std::optional<JackpotRequest> change;
+    try {
+      change = ReadJackpot(req);
+    } catch (...) {
+      return reply(Failure(req, std::current_exception()));
+    }
+    // A plain look at the pool changes nothing, so it needs no commit (but reads the database).
+    if (change->add != 0 || change->win) {
+      Request about;  // what a failure is logged with
+      about.method = req.method;
+      about.path = req.path;
+      auto submit = [this, change = std::move(*change), reply = std::move(reply), about = std::move(about)]() mutable {
+        jackpot_.SubmitAsync(std::move(change), [reply, about](std::int64_t answer, std::exception_ptr error) {
+          reply(error ? Failure(about, error) : Text(std::to_string(answer)));
+        });
+      };
+      // With one commit a request, the commit happens in the call: a worker waits for it.
+      if (jackpot_.mode() == JackpotCommitter::Mode::kGroup) {
+        submit();
+      } else {
+        offload(std::move(submit));
+      }
+      return;
+    }
+  }
+  offload([this, req = std::move(req), reply = std::move(reply)] { reply(Serve(req)); });
 }
 
 }  // namespace server

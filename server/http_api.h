@@ -19,12 +19,16 @@ class GameApi final : public http::RequestHandler {
   // `storage` and `jackpot` must outlive this.
   GameApi(Storage& storage, JackpotCommitter& jackpot) : storage_(storage), jackpot_(jackpot) {}
 
-  // Answers at once, except a jackpot change, which is answered once it is durable.
-  void Handle(http::Request request, http::Reply reply) override;
+  // Reads and writes the database on a worker; a jackpot change is handed to the committer at
+  // once and answered once it is durable.
+  void Handle(http::Request request, http::Reply reply, const http::Offload& offload) override;
   // Avatar uploads may carry kMaxPayload, every other request kMaxFormBytes.
   std::size_t BodyLimit(const http::Request& head) const override;
 
  private:
+  // Answers every request but a jackpot change; may block.
+  http::Response Serve(const http::Request& req);
+
   Storage& storage_;
   JackpotCommitter& jackpot_;
 };

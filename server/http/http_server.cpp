@@ -51,16 +51,17 @@ constexpr std::size_t kReadChunk = 64 * 1024;   // most read at once
 constexpr std::size_t kWriteChunk = 64 * 1024;  // each piece of a reply must go within the client timeout
 // After a reply that closes the connection, what the client still sends is read and dropped for
 // a moment, so that closing with unread bytes does not reset the connection before the client has
-// read the reply.
+// read the reply (a client that sends a refused body without waiting for "100 Continue" is still
+// sending it).
 constexpr auto kLinger = std::chrono::seconds(2);
-constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr std::size_t kLingerBytes = 8 * 1024 * 1024;
 
 }  // namespace
 
 class ConnectionBase {
  public:
   virtual ~ConnectionBase() = default;
-  // Starts serving, on the connection's strand.
+  // Starts serving, on the connection's loop.
   virtual void Begin() = 0;
   // For a stop, from any thread: the connection closes at once when it waits for a request (or
   // when `force`), else once its current request is answered.
@@ -76,7 +77,7 @@ class Server::Impl {
 
   const Limits& limits() const { return config_.limits; }
   RequestHandler& handler() { return handler_; }
-  asio::thread_pool& workers() { return workers_; }
+  const Offload& offload() const { return offload_; }
   bool stopping() const { return stopping_.load(std::memory_order_relaxed); }
 
   void Register(ConnectionBase* connection, std::weak_ptr<ConnectionBase> handle);
@@ -92,13 +93,17 @@ class Server::Impl {
 
   ServerConfig config_;
   RequestHandler& handler_;
-  asio::io_context io_;
+  // One event loop a thread, each serving its share of the connections (one loop shared by many
+  // threads spends its time on its own lock); the first also accepts and stops.
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  std::size_t next_loop_ = 0;
   asio::strand<asio::io_context::executor_type> strand_;  // the acceptor's and the stop's
   std::optional<ssl::context> tls_;
   tcp::acceptor acceptor_;
   asio::steady_timer accept_retry_;
   asio::signal_set signals_;
   asio::thread_pool workers_;
+  Offload offload_;
   ConnectionLimiter limiter_;
   std::atomic<bool> stopping_{false};
 
@@ -111,7 +116,7 @@ class Server::Impl {
 namespace {
 
 // One client connection; Stream is a TCP socket or a TLS stream over one. Every member runs on
-// the connection's strand, except the handler, which runs on a worker and posts its reply back.
+// the one thread of its loop; what a handler offloads to a worker posts its reply back there.
 template <class Stream>
 class Connection final : public ConnectionBase, public std::enable_shared_from_this<Connection<Stream>> {
   static constexpr bool kTls = !std::is_same_v<Stream, tcp::socket>;
@@ -290,11 +295,13 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
     http10_ = request.version == 10;
     request.peer = peer_;
     phase_ = Phase::kHandling;
-    asio::post(server_.workers(), [self = this->shared_from_this(), request = std::move(request)]() mutable {
-      self->server_.handler().Handle(std::move(request), [self](Response response) {
-        asio::post(self->stream_.get_executor(), [self, response = std::move(response)] { self->Send(response); });
-      });
-    });
+    auto self = this->shared_from_this();
+    server_.handler().Handle(
+        std::move(request),
+        [self](Response response) {
+          asio::post(self->stream_.get_executor(), [self, response = std::move(response)] { self->Send(response); });
+        },
+        server_.offload());
   }
 
   void Refuse(const Refusal& refusal) {
@@ -425,11 +432,17 @@ tcp::endpoint ResolveListenAddress(asio::io_context& io, const std::string& host
 Server::Impl::Impl(const ServerConfig& config, RequestHandler& handler)
     : config_(config),
       handler_(handler),
-      strand_(asio::make_strand(io_)),
+      loops_([&config] {
+        std::vector<std::unique_ptr<asio::io_context>> loops;
+        for (int i = 0; i < std::max(1, config.io_threads); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+        return loops;
+      }()),
+      strand_(asio::make_strand(*loops_[0])),
       acceptor_(strand_),
       accept_retry_(strand_),
       signals_(strand_, SIGINT, SIGTERM),
       workers_(static_cast<std::size_t>(std::max(1, config.worker_threads))),
+      offload_([this](std::function<void()> work) { asio::post(workers_, std::move(work)); }),
       limiter_(config.limits.max_connections, config.limits.max_connections_per_address) {
   if (!config.tls_cert.empty()) {
     tls_.emplace(ssl::context::tls_server);
@@ -446,7 +459,7 @@ Server::Impl::Impl(const ServerConfig& config, RequestHandler& handler)
       throw std::runtime_error("cannot load the TLS certificate or key");
     }
   }
-  const tcp::endpoint endpoint = ResolveListenAddress(io_, config.host, config.port);
+  const tcp::endpoint endpoint = ResolveListenAddress(*loops_[0], config.host, config.port);
   error_code ec;
   acceptor_.open(endpoint.protocol(), ec);
   if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
@@ -469,7 +482,9 @@ void Server::Impl::Unregister(ConnectionBase* connection, const std::string& cli
 }
 
 void Server::Impl::Accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](error_code ec, tcp::socket socket) {
+  // Each connection on the next loop in turn; all its work runs on that loop's one thread.
+  asio::io_context& loop = *loops_[next_loop_++ % loops_.size()];
+  acceptor_.async_accept(loop.get_executor(), [this](error_code ec, tcp::socket socket) {
     if (stopping() || ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors, or the like: try again shortly instead of spinning.
@@ -551,9 +566,12 @@ void Server::Impl::Run() {
     if (!ec) StopOnStrand();
   });
   Accept();
-  auto guard = asio::make_work_guard(io_);
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   std::vector<std::thread> threads;
-  for (int i = 0; i < std::max(1, config_.io_threads); ++i) threads.emplace_back([this] { io_.run(); });
+  for (auto& loop : loops_) {
+    guards.push_back(asio::make_work_guard(*loop));
+    threads.emplace_back([&loop] { loop->run(); });
+  }
 
   {
     std::unique_lock lock(mutex_);
@@ -571,8 +589,8 @@ void Server::Impl::Run() {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(5), [this] { return live_.empty(); });
   }
-  guard.reset();
-  io_.stop();
+  guards.clear();
+  for (auto& loop : loops_) loop->stop();
   for (auto& t : threads) t.join();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The server's HTTP/1.1 layer: event-driven connections on a few I/O threads (Boost.Asio), plain
 // or TLS, with every limit and deadline of Limits enforced; complete requests go to a
-// RequestHandler on a pool of worker threads, so a handler that waits on the database holds no
-// connection's I/O and no connection holds a thread while it waits for its client. Requests of a
+// RequestHandler, which hands what may block to a pool of worker threads: a handler that waits
+// on the database holds no connection's I/O, and no connection holds a thread while it waits for
+// its client. Requests of a
 // connection are answered one after another, in order (pipelined ones too).
 
 #include <memory>

@@ -47,13 +47,16 @@ struct Response {
 
 // Gives a request's response back to the HTTP layer; call it exactly once, from any thread.
 using Reply = std::function<void(Response)>;
+// Runs `work` on one of the server's worker threads, where it may block (on the database).
+using Offload = std::function<void(std::function<void()> work)>;
 
-// What serves requests. Handle runs on one of the server's worker threads, where it may block
-// (on the database); it may also hand `reply` on and answer later from another thread.
+// What serves requests.
 class RequestHandler {
  public:
   virtual ~RequestHandler() = default;
-  virtual void Handle(Request request, Reply reply) = 0;
+  // Called on an I/O thread, which serves many connections: it must not block. Work that may
+  // block goes through `offload`; `reply` may be called later, from any thread.
+  virtual void Handle(Request request, Reply reply, const Offload& offload) = 0;
   // The largest body `head` (a request whose body has not been read yet) may have, within the
   // server's own limit; a longer one is refused with 413 before it is read.
   virtual std::size_t BodyLimit(const Request& head) const = 0;
