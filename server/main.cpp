@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(4, 4096).description(""))
       ->type_name("N");
   app.add_option("--io-threads", options.io_threads,
-                 "threads that move the bytes of every connection, 1 to 64 (default: one a core, at most 16)")
+                 "threads that move the bytes of every connection, 1 to 64 (default: one for each core the "
+                 "process may use, at most 16)")
       ->check(CLI::Range(1, 64).description(""))
       ->type_name("N");
   AddSeconds(app, "--client-timeout", limits.client_timeout, 1, 300,

@@ -1,6 +1,7 @@
 #include "server_app.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -31,6 +32,14 @@ std::string FormatAddress(const std::string& host, int port) {
 
 // Descriptors kept for the database, the listening socket and the like.
 constexpr rlim_t kSpareDescriptors = 64;
+
+// The cores this process may run on (fewer than the machine's when it is pinned to some).
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Raises the descriptor limit as far as the system allows and returns it.
 rlim_t RaiseDescriptorLimit() {
@@ -151,7 +160,7 @@ int RunServer(const ServerOptions& options) {
   config.worker_threads = options.threads;
   config.io_threads = options.io_threads > 0
                           ? options.io_threads
-                          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+                          : static_cast<int>(std::clamp(UsableCores(), 1u, 16u));
   config.limits = limits;
   std::unique_ptr<http::Server> http;
   try {
