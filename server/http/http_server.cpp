@@ -91,26 +91,28 @@ class Server::Impl {
   void StopOnStrand();
   void ShutdownAll(bool force);
 
+  // Declared in the order that lets them end safely: a connection, which may end while a loop or
+  // the worker pool is destroyed, unregisters with what is declared before them, and its TLS
+  // stream needs the TLS context.
   ServerConfig config_;
   RequestHandler& handler_;
+  ConnectionLimiter limiter_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_requested_ = false;
+  std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> live_;
+  std::optional<ssl::context> tls_;
   // One event loop a thread, each serving its share of the connections (one loop shared by many
   // threads spends its time on its own lock); the first also accepts and stops.
   std::vector<std::unique_ptr<asio::io_context>> loops_;
   std::size_t next_loop_ = 0;
   asio::strand<asio::io_context::executor_type> strand_;  // the acceptor's and the stop's
-  std::optional<ssl::context> tls_;
   tcp::acceptor acceptor_;
   asio::steady_timer accept_retry_;
   asio::signal_set signals_;
   asio::thread_pool workers_;
   Offload offload_;
-  ConnectionLimiter limiter_;
-  std::atomic<bool> stopping_{false};
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stop_requested_ = false;
-  std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> live_;
 };
 
 namespace {
@@ -432,6 +434,7 @@ tcp::endpoint ResolveListenAddress(asio::io_context& io, const std::string& host
 Server::Impl::Impl(const ServerConfig& config, RequestHandler& handler)
     : config_(config),
       handler_(handler),
+      limiter_(config.limits.max_connections, config.limits.max_connections_per_address),
       loops_([&config] {
         std::vector<std::unique_ptr<asio::io_context>> loops;
         for (int i = 0; i < std::max(1, config.io_threads); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
@@ -442,8 +445,7 @@ Server::Impl::Impl(const ServerConfig& config, RequestHandler& handler)
       accept_retry_(strand_),
       signals_(strand_, SIGINT, SIGTERM),
       workers_(static_cast<std::size_t>(std::max(1, config.worker_threads))),
-      offload_([this](std::function<void()> work) { asio::post(workers_, std::move(work)); }),
-      limiter_(config.limits.max_connections, config.limits.max_connections_per_address) {
+      offload_([this](std::function<void()> work) { asio::post(workers_, std::move(work)); }) {
   if (!config.tls_cert.empty()) {
     tls_.emplace(ssl::context::tls_server);
     SSL_CTX* native = tls_->native_handle();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "game_client.h"
 #include "server_app.h"
@@ -20,6 +23,23 @@ TEST(CommandLine, HelpDescribesEveryOption) {
   for (const char* option : {"--listen", "--db", "--jackpot-seed", "--tls-cert", "--tls-key",
                              "--no-group-commit", "--threads", "--client-timeout"}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  }
+  // Every limit with its default.
+  for (const auto& [option, default_text] : std::vector<std::pair<std::string, std::string>>{
+           {"--io-threads", "default: one for each core"}, {"--head-timeout", "(default 10)"},
+           {"--body-timeout", "(default 30)"}, {"--keep-alive-timeout", "(default 5)"},
+           {"--stop-timeout", "(default 10)"}, {"--max-head-bytes", "(default 16384)"},
+           {"--max-headers", "(default 100)"}, {"--max-connections", "(default 20000"},
+           {"--max-connections-per-address", "(default 128)"}}) {
+    const std::size_t at = help.output.find("\n  " + option + " ");
+    ASSERT_NE(at, std::string::npos) << option;
+    const std::size_t next = help.output.find("\n  --", at + 1);
+    std::string text;  // the option's lines, as one line
+    for (const char c : help.output.substr(at, next - at)) {
+      if (c != ' ' && c != '\n') text += c;
+      else if (!text.empty() && text.back() != ' ') text += ' ';
+    }
+    EXPECT_NE(text.find(default_text), std::string::npos) << option << ": " << text;
   }
 }
 
@@ -39,7 +59,9 @@ TEST(CommandLine, RejectsMalformedArguments) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--jackpot-seed", "-5"}, {"--jackpot-seed", "abc"}, {"--jackpot-seed", "1000000000000001"},
            {"--listen", "localhost"}, {"--listen", "127.0.0.1:65536"}, {"--listen", "::1:80"},
-           {"--threads", "1"}, {"--client-timeout", "0"}, {"--bogus"}, {"--db"}, {"--tls-cert", db}}) {
+           {"--threads", "1"}, {"--client-timeout", "0"}, {"--bogus"}, {"--db"}, {"--tls-cert", db},
+           {"--head-timeout", "0"}, {"--max-headers", "0"}, {"--max-connections-per-address", "x"},
+           {"--io-threads", "65"}, {"--threads=abc"}}) {
     std::vector<std::string> argv{ServerBinary(), "--db", db};
     argv.insert(argv.end(), args.begin(), args.end());
     const CommandResult run = RunCommand(argv);
