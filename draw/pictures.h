@@ -1,0 +1,55 @@
+#pragma once
+// The picture table: what each PictureId of a draw list stands for, so a back-end can find
+// the pixels. Two kinds of picture:
+//  - a generated asset, by resource path ("Symbols/Game/Cherry"): the back-end loads it from
+//    the asset folder (the manifest's file on the desktop, its own copy in a browser);
+//  - pixels in memory (glyph atlas pages, avatars made at run time), held weakly: when the
+//    owner lets them go, the id is released and a back-end frees what it made of them.
+// An id is never reused for another picture while the table lives.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/draw_list.h"
+#include "platform/picture.h"
+#include "platform/sprite.h"
+
+namespace slots::draw {
+
+struct PictureEntry {
+    std::string path;                               // an asset's resource path; "" for pixels
+    std::weak_ptr<const platform::Picture> pixels;  // pixels in memory; empty for an asset
+    bool inMemory = false;
+    std::uint32_t version = 0;  // changes whenever the pixels in memory do
+    int width = 0, height = 0;  // the picture's size in pixels
+};
+
+class PictureTable {
+public:
+    // The id of a sprite's picture: its pixels when it was made at run time, else the asset of
+    // its path. The same sprite gives the same id; 0 for a sprite without a path.
+    PictureId OfSprite(const platform::Sprite& sprite);
+    // A new id for pixels in memory, held while their owner keeps them.
+    PictureId AddPixels(const std::shared_ptr<const platform::Picture>& pixels);
+    // The pixels of `id` have changed (its version moves on).
+    void Touch(PictureId id);
+    // nullptr for 0 and for ids not (or no longer) in the table.
+    const PictureEntry* Find(PictureId id) const;
+
+    // Drops the entries whose pixels are gone; their ids are listed in released() until the
+    // next sweep (a back-end frees what it made of them).
+    void Sweep();
+    const std::vector<PictureId>& released() const { return released_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::unordered_map<PictureId, PictureEntry> entries_;
+    std::unordered_map<const platform::Sprite*, PictureId> bySprite_;
+    std::unordered_map<std::string, PictureId> byPath_;
+    std::vector<PictureId> released_;
+    PictureId next_ = 1;
+};
+
+}  // namespace slots::draw
