@@ -2,7 +2,6 @@
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -267,38 +266,22 @@ int App::Run() {
     return 0;
 }
 
-BenchResult App::Bench(int frames) {
-    using Clock = std::chrono::steady_clock;
-    BenchResult r;
-    SlotMachine* m = SlotMachine::Instance;
-    const double dt = 1.0 / 60;
-    // Hold Spin until auto mode is on, as a player would.
-    GameObject* spin = engine_->scene() ? engine_->scene()->FindObject("butSpin") : nullptr;
-    Button* b = spin ? spin->GetComponent<Button>() : nullptr;
-    if (b) b->PointerDown();
-    for (int i = 0; i < 150 && m && !m->isAuto; ++i) Step(dt);
-    if (b) b->PointerUp(false);
-    const int spinsBefore = m ? m->totalSpin : 0;
-    std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) {
-        const auto t0 = Clock::now();
-        Step(dt);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    r.frames = frames;
-    r.spins = SlotMachine::Instance ? SlotMachine::Instance->totalSpin - spinsBefore : 0;
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty()) {
-        r.medianMs = sorted[sorted.size() / 2];
-        r.p99Ms = sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(static_cast<double>(sorted.size()) * 0.99))];
-        r.maxMs = sorted.back();
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    r.peakKb = usage.ru_maxrss;
-    return r;
+std::string App::rendererName() const {
+    SDL_RendererInfo info{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "none";
+    return info.name;
+}
+
+int App::outputWidth() const {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int App::outputHeight() const {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
 }
 
 // ---- pictures of the window ----------------------------------------------------------------

@@ -26,16 +26,6 @@
 
 namespace slots::desktop {
 
-// Frame times of a benchmark run, in milliseconds.
-struct BenchResult {
-    int frames = 0;
-    double medianMs = 0;
-    double p99Ms = 0;
-    double maxMs = 0;
-    long peakKb = 0;  // the process's peak resident memory
-    int spins = 0;    // spins the machine made meanwhile
-};
-
 class App {
 public:
     explicit App(Options options);
@@ -54,8 +44,10 @@ public:
     // Plays until the window closes or the game quits, at the frame rate the game asks for.
     // Returns the exit status.
     int Run();
-    // Plays `frames` frames of auto-spin on the machine, measuring each frame's wall time.
-    BenchResult Bench(int frames);
+    // The SDL renderer drawing the window ("software", "opengl", ...) and its output size.
+    std::string rendererName() const;
+    int outputWidth() const;
+    int outputHeight() const;
 
     // The window's pixels with the frame drawn now (letterbox bars included), RGBA.
     platform::Picture Capture();

@@ -1,7 +1,10 @@
 // slots: the slot-machine game in a window. `slots --help` lists the options.
 #include <cstdio>
 
+#include <iostream>
+
 #include "app/desktop/app.h"
+#include "app/desktop/bench.h"
 
 int main(int argc, char** argv) {
     int status = 0;
@@ -16,11 +19,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options->benchFrames > 0) {
-        const auto r = app.Bench(options->benchFrames);
-        std::printf("frames %d at 1280x720 (software renderer): median %.2f ms, 99th percentile %.2f ms, "
-                    "slowest %.2f ms; %d spins; peak memory %.1f MB\n",
-                    r.frames, r.medianMs, r.p99Ms, r.maxMs, r.spins, static_cast<double>(r.peakKb) / 1024.0);
-        return 0;
+        const auto report = slots::desktop::RunBench(app, options->benchFrames, &std::cerr);
+        std::fputs(slots::desktop::FormatReport(report).c_str(), stdout);
+        return report.error.empty() ? 0 : 1;
     }
     return app.Run();
 }
