@@ -59,9 +59,9 @@ enum class CommandType : std::uint8_t {
     Fill,
     // A one-pixel frame along the inside of `dst`, in `colour`.
     Outline,
-    // Triangles of the list's `vertices`, `count` indices from `first` in `indices`, each
-    // vertex with its own colour; textured by `picture` when it is not 0 (vertex u, v in the
-    // picture's pixels), plain colour when it is. Lines come as triangles.
+    // Plain-coloured triangles: `count` indices from `first` in `indices`, three a triangle,
+    // into the list's `vertices`, each vertex with its own colour (a triangle takes the colour
+    // of its first vertex). A pixel is covered when its centre is inside. Lines come this way.
     Triangles,
     // A text run: `count` glyphs from `first` in `glyphs`, placed in the run's own pixels
     // (unscaled, y down, origin at the run's anchor). The anchor lands on the surface point
@@ -98,7 +98,6 @@ struct Command {
 struct Vertex {
     float x = 0, y = 0;  // surface pixels
     Rgba colour;
-    float u = 0, v = 0;  // picture pixels (textured triangles)
 };
 
 // One glyph of a text run: the part `src` of atlas page `page`, with its top-left corner at

@@ -7,7 +7,9 @@
 //    owner lets them go, the id is released and a back-end frees what it made of them.
 // An id is never reused for another picture while the table lives.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,12 +24,18 @@ struct PictureEntry {
     std::string path;                               // an asset's resource path; "" for pixels
     std::weak_ptr<const platform::Picture> pixels;  // pixels in memory; empty for an asset
     bool inMemory = false;
+    bool missing = false;  // an asset with no picture file: nothing to draw
     std::uint32_t version = 0;  // changes whenever the pixels in memory do
     int width = 0, height = 0;  // the picture's size in pixels
 };
 
 class PictureTable {
 public:
+    // Finds the picture file of a resource path: false when there is none, else its size in
+    // *width and *height. Without one, every asset is taken to exist at its sprite's size.
+    using AssetLookup = std::function<bool(const std::string& path, int* width, int* height)>;
+    void SetAssetLookup(AssetLookup lookup) { lookup_ = std::move(lookup); }
+
     // The id of a sprite's picture: its pixels when it was made at run time, else the asset of
     // its path. The same sprite gives the same id; 0 for a sprite without a path.
     PictureId OfSprite(const platform::Sprite& sprite);
@@ -43,12 +51,16 @@ public:
     void Sweep();
     const std::vector<PictureId>& released() const { return released_; }
     std::size_t size() const { return entries_.size(); }
+    // Resource paths asked for that have no picture file.
+    const std::set<std::string>& missing() const { return missing_; }
 
 private:
     std::unordered_map<PictureId, PictureEntry> entries_;
     std::unordered_map<const platform::Sprite*, PictureId> bySprite_;
     std::unordered_map<std::string, PictureId> byPath_;
     std::vector<PictureId> released_;
+    std::set<std::string> missing_;
+    AssetLookup lookup_;
     PictureId next_ = 1;
 };
 

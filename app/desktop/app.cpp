@@ -1,15 +1,15 @@
 #include "app/desktop/app.h"
 
-#include <SDL_image.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "app/desktop/font_file.h"
 #include "content/machine_content.h"
 #include "content/scenes.h"
 #include "core/slot_machine.h"
@@ -39,6 +39,23 @@ std::uint64_t ClockSeed() {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
 }
 
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The size a PNG file's header gives; false when the file is none.
+bool PngSize(const std::string& file, int* width, int* height) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return false;
+    auto be = [&](int at) { return static_cast<int>(h[at]) << 24 | h[at + 1] << 16 | h[at + 2] << 8 | h[at + 3]; };
+    *width = be(16);
+    *height = be(20);
+    return *width > 0 && *height > 0;
+}
+
 }  // namespace
 
 App::App(Options options) : options_(std::move(options)) {}
@@ -53,17 +70,12 @@ App::~App() {
     }
     server_.Stop();
     console_.reset();
-    scene_.reset();
+    drawer_.reset();
     text_.reset();
-    textures_.reset();
+    screen_.reset();
     audio_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (sdlStarted_) {
-        TTF_Quit();
-        IMG_Quit();
-        SDL_Quit();
-    }
+    if (sdlStarted_) SDL_Quit();
 }
 
 void App::StartServer() {
@@ -102,11 +114,9 @@ bool App::Open(std::string* error) {
         store_ = std::make_unique<FileSettingsStore>(UserDataDir() + "/settings.txt");
     if (!bench) StartServer();  // before any thread of SDL's exists
 
-    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && bench) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    // The software renderer draws into the window's own pixels (shared memory on X11), not
+    // The software back-end draws into the window's own pixels (shared memory on X11), not
     // through an emulated GL surface, which would cost a full copy every frame.
-    if (const char* r = SDL_GetHint(SDL_HINT_RENDER_DRIVER); r && std::string(r) == "software")
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     std::string why;
     if (!displayKnown)
@@ -129,7 +139,6 @@ bool App::Open(std::string* error) {
         }
     }
     sdlStarted_ = true;
-    IMG_Init(IMG_INIT_PNG);
     window_ = SDL_CreateWindow("Slots", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.windowWidth,
                                options_.windowHeight, SDL_WINDOW_RESIZABLE);
     if (!window_) {
@@ -137,34 +146,39 @@ bool App::Open(std::string* error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 180);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
-        *error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
-    }
-    // The logical screen keeps its proportions in any window: bars fill the rest.
-    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
 
     const std::string font = FindFontFile(options_.font);
-    if (font.empty()) {
+    const auto fontBytes = font.empty() ? std::nullopt : ReadFile(font);
+    if (!fontBytes) {
         *error = options_.font.empty() ? "no font: install fonts-dejavu-core, or pass --font FILE"
                                        : "cannot read the font " + options_.font;
         return false;
     }
-    text_ = std::make_unique<TextRenderer>(renderer_, font);
-    if (!text_->ok()) {
-        *error = "cannot open the font " + font + ": " + TTF_GetError();
+    font_ = std::make_unique<draw::Font>(*fontBytes);
+    if (!font_->ok()) {
+        *error = "cannot open the font " + font + ": not a TrueType font";
         return false;
     }
 
-    const std::string assets = options_.assets.empty() ? SLOTS_ASSET_DIR : options_.assets;
+    assetFolder_ = options_.assets.empty() ? SLOTS_ASSET_DIR : options_.assets;
+    const std::string& assets = assetFolder_;
     manifest_ = LoadAssetManifest(assets + "/manifest.txt", &why);
     if (!manifest_)
         std::fprintf(stderr, "slots: no generated pictures and sounds in %s (%s); build the slots_assets target\n",
                      assets.c_str(), why.c_str());
-    textures_ = std::make_unique<TextureCache>(renderer_, assets, manifest_ ? &*manifest_ : nullptr);
-    scene_ = std::make_unique<SceneRenderer>(renderer_, *textures_, *text_);
-    console_ = std::make_unique<ConsoleView>(renderer_, *text_);
+    pictures_.SetAssetLookup([this](const std::string& path, int* w, int* h) {
+        if (manifest_)
+            if (const AssetPicture* p = manifest_->FindPicture(path)) {
+                *w = p->width;
+                *h = p->height;
+                return true;
+            }
+        return PngSize(assetFolder_ + "/" + path + ".png", w, h);
+    });
+    if (!OpenScreen(error)) return false;
+    text_ = std::make_unique<draw::TextLayouts>(*font_, pictures_);
+    drawer_ = std::make_unique<draw::SceneDrawer>(pictures_, *text_);
+    console_ = std::make_unique<draw::ConsoleView>(*text_);
     audio_ = std::make_unique<Audio>(assets + "/sounds", options_.mute);
 
     engine_ = std::make_unique<Engine>(*store_, options_.seed ? options_.seed : ClockSeed());
@@ -176,6 +190,32 @@ bool App::Open(std::string* error) {
     }
     audio_->Install(engine_->sound);
     content::RegisterScenes();
+    return true;
+}
+
+bool App::OpenScreen(std::string* error) {
+    auto load = [this](const std::string& path) -> std::optional<Picture> {
+        const std::string file = manifest_ && manifest_->FindPicture(path) ? manifest_->PictureFile(path)
+                                                                          : assetFolder_ + "/" + path + ".png";
+        const auto bytes = ReadFile(file);
+        if (!bytes) return std::nullopt;
+        return DecodePicture(*bytes);
+    };
+    std::string renderer = options_.renderer;
+    // SDL_RENDER_DRIVER names an SDL renderer: the accelerated back-end draws with it.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (renderer.empty()) renderer = (driver && *driver) || GpuAvailable(window_) ? "accelerated" : "software";
+    if (renderer == "accelerated") {
+        std::string why;
+        screen_ = MakeRendererScreen(window_, pictures_, load, &why);
+        if (!screen_) {
+            *error = "cannot draw in the window: " + why;
+            return false;
+        }
+        screen_->SetVSync(options_.vsync);
+    } else {
+        screen_ = MakeSoftwareScreen(window_, pictures_, load);
+    }
     return true;
 }
 
@@ -197,34 +237,36 @@ bool App::StartFirstScene(std::string* error) {
 
 // ---- frames --------------------------------------------------------------------------------
 
-void App::DrawPickerHint() {
+void App::DrawPickerHint(draw::DrawList& list) {
     if (!engine_->picker.waiting()) return;
     pickerHint_ = "Drop a picture file on the window to choose your photo";
-    const SDL_FRect band{0, 0, static_cast<float>(kLogicalWidth), 44};
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 190);
-    SDL_RenderFillRectF(renderer_, &band);
-    TextRenderer::Label l;
-    l.text = &pickerHint_;
-    l.fontSize = 22;
-    l.rich = false;
-    l.boxSize = {band.w, band.h};
-    l.centre = {band.w / 2, band.h / 2};
-    text_->Draw(l);
+    list.Unclip();
+    list.Fill({0, 0, static_cast<float>(kLogicalWidth), 44}, {0, 0, 0, 190});
+    draw::Label l;
+    l.owner = &pickerHint_;
+    l.text = pickerHint_;
+    l.style.fontSize = 22;
+    l.style.rich = false;
+    l.style.boxWidth = kLogicalWidth;
+    l.centre = {kLogicalWidth / 2.0f, 22};
+    draw::AddLabel(list, *text_, l);
 }
 
 void App::Draw() {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    draw::DrawList& list = lists_[current_];
+    list.Clear();
     if (const Scene* s = engine_->scene()) {
-        scene_->focusedField = pointer_.focused();
-        scene_->Draw(*s);
-        if (Console* c = ConsoleView::Find(*s)) console_->Draw(*c);
+        drawer_->focusedField = pointer_.focused();
+        drawer_->Draw(*s, list);
+        if (Console* c = draw::ConsoleView::Find(*s)) console_->Draw(*c, list);
     }
-    DrawPickerHint();
-    textures_->EndFrame();
+    DrawPickerHint(list);
+    screen_->Show(list, shown_ ? &lists_[1 - current_] : nullptr);
+    shown_ = true;
+    current_ = 1 - current_;
     text_->EndFrame();
+    pictures_.Sweep();
+    screen_->EndFrame();
 }
 
 bool App::Step(double seconds) {
@@ -233,10 +275,6 @@ bool App::Step(double seconds) {
     if (!options_.avatar.empty() && engine_->picker.waiting() && !engine_->picker.Choose(options_.avatar))
         Log().Warning("--avatar " + options_.avatar + " is not a JPEG or PNG picture");
     engine_->Advance(std::clamp(seconds, 0.0, kMaxStep));
-    if (engine_->vSyncCount != vsync_) {
-        vsync_ = engine_->vSyncCount;
-        SDL_RenderSetVSync(renderer_, vsync_ > 0 ? 1 : 0);
-    }
     if (sceneWatch_.Changed(engine_->scene())) {
         // A new scene: nothing pressed or focused survives from the old one.
         pointer_.Cancel();
@@ -245,7 +283,6 @@ bool App::Step(double seconds) {
     }
     audio_->Sync(engine_->scene());
     Draw();
-    SDL_RenderPresent(renderer_);
     return !quit_ && !engine_->quitRequested;
 }
 
@@ -266,21 +303,17 @@ int App::Run() {
     return 0;
 }
 
-std::string App::rendererName() const {
-    SDL_RendererInfo info{};
-    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "none";
-    return info.name;
-}
+std::string App::rendererName() const { return screen_ ? screen_->name() : "none"; }
 
 int App::outputWidth() const {
     int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
     return w;
 }
 
 int App::outputHeight() const {
     int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
     return h;
 }
 
@@ -288,18 +321,7 @@ int App::outputHeight() const {
 
 Picture App::Capture() {
     Draw();
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    Picture p(w, h);
-    // The whole window, bars included: reading is limited to the viewport, so the logical
-    // size is lifted while reading (what was drawn stays).
-    SDL_RenderSetLogicalSize(renderer_, 0, 0);
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), w * 4);
-    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
-    // The alpha channel of the window means nothing: the frame is opaque.
-    for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
-    return p;
+    return screen_->Capture();
 }
 
 bool App::SaveScreenshot(const std::string& pngFile) {
@@ -312,10 +334,7 @@ std::optional<SDL_Point> App::WindowPointOf(const std::string& objectName) const
     const Scene* s = engine_ ? engine_->scene() : nullptr;
     const GameObject* obj = s ? s->FindObject(objectName) : nullptr;
     if (!obj) return std::nullopt;
-    const Vec2 at = scene_->SurfacePointOf(*obj);
-    int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(renderer_, at.x, at.y, &wx, &wy);
-    return SDL_Point{wx, wy};
+    return screen_->SurfaceToWindow(drawer_->SurfacePointOf(*obj));
 }
 
 }  // namespace slots::desktop

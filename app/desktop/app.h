@@ -11,14 +11,18 @@
 #include <vector>
 
 #include "app/desktop/audio.h"
-#include "app/desktop/console_view.h"
+#include "app/desktop/draw_names.h"
 #include "app/desktop/embedded_server.h"
 #include "app/desktop/options.h"
 #include "app/desktop/pointer_input.h"
-#include "app/desktop/scene_renderer.h"
 #include "app/desktop/scene_watch.h"
-#include "app/desktop/text_renderer.h"
-#include "app/desktop/textures.h"
+#include "app/desktop/screen.h"
+#include "draw/console_view.h"
+#include "draw/draw_list.h"
+#include "draw/font.h"
+#include "draw/pictures.h"
+#include "draw/scene_drawer.h"
+#include "draw/text.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/picture.h"
@@ -54,22 +58,29 @@ public:
     bool SaveScreenshot(const std::string& pngFile);
 
     platform::Engine& engine() { return *engine_; }
-    SceneRenderer& sceneRenderer() { return *scene_; }
+    // The frame as last drawn: its hit targets, counts and screen mapping.
+    const draw::SceneDrawer& drawer() const { return *drawer_; }
+    // The draw list of the frame shown last.
+    const draw::DrawList& lastList() const { return lists_[1 - current_]; }
+    const draw::PictureTable& pictures() const { return pictures_; }
     const Audio& audio() const { return *audio_; }
-    const TextureCache& textures() const { return *textures_; }
     SDL_Window* window() const { return window_; }
+    Screen& screen() { return *screen_; }
     // The server the game talks to ("" when offline).
     const std::string& serverUrl() const { return serverUrl_; }
     // Where an object of the current scene is drawn, in window pixels; nullopt when there is
     // no such object.
     std::optional<SDL_Point> WindowPointOf(const std::string& objectName) const;
+    // Where a surface point is in the window.
+    SDL_Point WindowPointOfSurface(platform::Vec2 at) const { return screen_->SurfaceToWindow(at); }
 
 private:
     void HandleEvent(const SDL_Event& e);
     void HandleKey(const SDL_KeyboardEvent& key, bool down);
     void Draw();
-    void DrawPickerHint();
+    void DrawPickerHint(draw::DrawList& list);
     void StartServer();
+    bool OpenScreen(std::string* error);
 
     Options options_;
     std::unique_ptr<platform::SettingsStore> store_;
@@ -77,19 +88,24 @@ private:
     EmbeddedServer server_;
     std::string serverUrl_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
     bool sdlStarted_ = false;
     std::optional<platform::AssetManifest> manifest_;
-    std::unique_ptr<TextureCache> textures_;
-    std::unique_ptr<TextRenderer> text_;
-    std::unique_ptr<SceneRenderer> scene_;
-    std::unique_ptr<ConsoleView> console_;
+    std::string assetFolder_;
+    std::unique_ptr<draw::Font> font_;
+    draw::PictureTable pictures_;
+    std::unique_ptr<draw::TextLayouts> text_;
+    std::unique_ptr<draw::SceneDrawer> drawer_;
+    std::unique_ptr<draw::ConsoleView> console_;
+    std::unique_ptr<Screen> screen_;
+    // This frame's list and the one shown before it (the software back-end's damage).
+    draw::DrawList lists_[2];
+    int current_ = 0;
+    bool shown_ = false;
     std::unique_ptr<Audio> audio_;
     PointerInput pointer_;
     platform::Vec2 mouse_{};
     platform::Ref<platform::Button> spaceButton_;
     SceneWatch sceneWatch_;
-    int vsync_ = -1;
     bool quit_ = false;
     std::string pickerHint_;
     int screenshots_ = 0;

@@ -72,7 +72,7 @@ void App::HandleKey(const SDL_KeyboardEvent& key, bool down) {
 }
 
 void App::HandleEvent(const SDL_Event& e) {
-    Console* console = engine_->scene() ? ConsoleView::Find(*engine_->scene()) : nullptr;
+    Console* console = engine_->scene() ? draw::ConsoleView::Find(*engine_->scene()) : nullptr;
     const bool consoleShown = console && console->View();
     switch (e.type) {
         case SDL_QUIT: quit_ = true; break;
@@ -80,23 +80,26 @@ void App::HandleEvent(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) engine_->SetApplicationPause(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) engine_->SetApplicationPause(false);
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer_.Cancel();
+            // Uncovered or resized: the next frame is drawn whole.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                screen_->Invalidate();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT) break;
-            mouse_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            mouse_ = screen_->WindowToSurface(e.button.x, e.button.y);
             if (consoleShown && console_->Press(mouse_, *console)) break;
-            pointer_.Press(mouse_, scene_->hitTargets());
+            pointer_.Press(mouse_, drawer_->hitTargets());
             break;
         case SDL_MOUSEMOTION:
-            mouse_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            mouse_ = screen_->WindowToSurface(e.motion.x, e.motion.y);
             if (consoleShown && console_->Move(mouse_, *console)) break;
             pointer_.Move(mouse_);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT) break;
-            mouse_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            mouse_ = screen_->WindowToSurface(e.button.x, e.button.y);
             if (consoleShown && console_->Release(mouse_, *console) && !pointer_.pressing()) break;
-            pointer_.Release(mouse_, scene_->hitTargets());
+            pointer_.Release(mouse_, drawer_->hitTargets());
             break;
         case SDL_MOUSEWHEEL:
             if (consoleShown) console_->Wheel(mouse_, static_cast<float>(e.wheel.y), *console);

@@ -19,8 +19,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     app.add_option("--font", o.font, "TrueType font for every label (default: DejaVu Sans through fontconfig)");
     app.add_option("--assets", o.assets, "folder of the generated pictures and sounds");
     app.add_option("--scene", o.scene, "scene to start in (default: the lobby)");
-    app.add_option("--bench-frames", o.benchFrames, "play N frames of auto-spin, print frame times and peak memory, exit")
+    app.add_option("--bench-frames", o.benchFrames,
+                   "play the heavy scenes N frames each, print frame times, allocations and peak memory, exit")
         ->check(CLI::Range(1, 1000000));
+    app.add_option("--renderer", o.renderer,
+                   "software: our own drawing into the window; accelerated: an SDL renderer on the GPU "
+                   "(default: accelerated where a GPU driver is present, else software)")
+        ->check(CLI::IsMember({"software", "accelerated"}));
+    app.add_flag("--vsync", o.vsync, "wait for the display's refresh before showing a frame (accelerated renderer)");
     app.add_flag("--mute", o.mute, "no sound");
     app.add_flag("--offline", o.offline, "no game server: ranking and jackpot requests fail");
     std::string window;

@@ -12,7 +12,9 @@ struct Options {
     std::string font;        // --font FILE (or $SLOTS_FONT): the face of every label
     std::string assets;      // --assets DIR (or $SLOTS_ASSET_DIR): the generated pictures and sounds
     std::string scene;       // --scene NAME: start there instead of the lobby
-    int benchFrames = 0;     // --bench-frames N: measure N frames of auto-spin, print, exit
+    int benchFrames = 0;     // --bench-frames N: play the heavy scenes N frames each, print, exit
+    std::string renderer;    // --renderer software|accelerated ("": a GPU's when there is one)
+    bool vsync = false;      // --vsync: wait for the display's refresh (accelerated only)
     bool mute = false;       // --mute
     bool offline = false;    // --offline: no embedded server, no network
     int windowWidth = 1280;  // --window WxH: the window's first size

@@ -7,12 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/desktop/scene_renderer.h"
+#include "app/desktop/draw_names.h"
+#include "draw/scene_drawer.h"
 #include "platform/drag.h"
 #include "platform/input_field.h"
 #include "platform/ui.h"
 
 namespace slots::desktop {
+
+using draw::HitTarget;
 
 class PointerInput {
 public:

@@ -20,7 +20,7 @@
 
 #include "app/desktop/text_renderer.h"
 #include "app/desktop/textures.h"
-#include "app/desktop/view.h"
+#include "app/desktop/draw_names.h"
 #include "platform/input_field.h"
 #include "platform/object.h"
 #include "platform/scene.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/desktop/font_file.h"
 #include "app/desktop/rich_text.h"
 
 namespace slots::desktop {
@@ -14,35 +15,9 @@ using platform::Vec2;
 
 namespace {
 
-// The first line a command prints ("" when it cannot run).
-std::string FirstLineOf(const char* command) {
-    std::string out;
-    if (FILE* p = popen(command, "r")) {
-        char buf[4096];
-        if (std::fgets(buf, sizeof buf, p)) out = buf;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
-
-std::string FindFontFile(const std::string& preferred) {
-    if (!preferred.empty()) return IsFile(preferred) ? preferred : "";
-    std::string file = FirstLineOf("fc-match -f '%{file}' DejaVuSans 2>/dev/null");
-    if (IsFile(file)) return file;
-    // Without fontconfig: the font package's own file list.
-    file = FirstLineOf("dpkg-query -L fonts-dejavu-core 2>/dev/null | grep '/DejaVuSans.ttf$'");
-    return IsFile(file) ? file : "";
-}
 
 TextRenderer::TextRenderer(SDL_Renderer* renderer, std::string fontFile) : renderer_(renderer), fontFile_(std::move(fontFile)) {
     ok_ = (TTF_WasInit() || TTF_Init() == 0) && Font(28) != nullptr;

@@ -12,14 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/desktop/view.h"
+#include "app/desktop/draw_names.h"
 #include "platform/math.h"
 
 namespace slots::desktop {
-
-// The font file: `preferred` when set, else fontconfig's match for DejaVu Sans, else a file of
-// the DejaVu package; "" when none is found.
-std::string FindFontFile(const std::string& preferred = "");
 
 class TextRenderer {
 public:

@@ -118,15 +118,14 @@ TEST_F(WindowTest, TheLogicalScreenKeepsItsProportionsInAnyWindow) {
     Open("Game");
     SDL_SetWindowSize(app->window(), 1000, 1000);
     Play(0.2);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(SDL_GetRenderer(app->window()), &w, &h);
-    ASSERT_EQ(w, 1000);
-    ASSERT_EQ(h, 1000);
+    ASSERT_EQ(app->outputWidth(), 1000);
+    ASSERT_EQ(app->outputHeight(), 1000);
     // 1280 x 720 scaled to 1000 x 562.5, with bars above and below.
-    float sx = 0, sy = 0;
-    SDL_RenderGetScale(SDL_GetRenderer(app->window()), &sx, &sy);
-    EXPECT_NEAR(sx, 1000.0 / 1280, 1e-3);
-    EXPECT_NEAR(sy, sx, 1e-6);
+    const SDL_Point topLeft = app->WindowPointOfSurface({0, 0}), bottomRight = app->WindowPointOfSurface({1280, 720});
+    EXPECT_EQ(topLeft.x, 0);
+    EXPECT_NEAR(topLeft.y, (1000 - 562.5) / 2, 1);
+    EXPECT_EQ(bottomRight.x, 1000);
+    EXPECT_NEAR(bottomRight.y, (1000 + 562.5) / 2, 1);
     const SDL_Point spin = PointOf("butSpin");
     EXPECT_GT(spin.y, 1000 / 2 + 200);
     EXPECT_LT(spin.y, (1000 + 562) / 2);

@@ -41,14 +41,14 @@ TEST_F(WindowTest, LobbyDrawsItsPicturesAndLabels) {
     Play(1);
     const Picture shot = Shot("lobby");
     EXPECT_GT(DistinctColours(shot, kScreen), 1000);
-    EXPECT_GT(app->sceneRenderer().counts().pictures, 10);
-    EXPECT_GT(app->sceneRenderer().counts().labels, 5);
-    EXPECT_TRUE(app->textures().missing().empty()) << "no picture for " << *app->textures().missing().begin();
+    EXPECT_GT(app->drawer().counts().pictures, 10);
+    EXPECT_GT(app->drawer().counts().labels, 5);
+    EXPECT_TRUE(app->pictures().missing().empty()) << "no picture for " << *app->pictures().missing().begin();
 }
 
 TEST_F(WindowTest, ReelsShowTheForcedResultInsideTheirWindow) {
     Open("Game");
-    const SurfaceRect reels = app->sceneRenderer().ReelClip();
+    const SurfaceRect reels = app->drawer().ReelClip();
     // Five reels of 1.6 units and three rows of 1.4, at 100 pixels a unit, centred in the frame
     // between the top and the bottom bar.
     EXPECT_NEAR(reels.w, 800, 1);
@@ -77,11 +77,11 @@ TEST_F(WindowTest, WinningSpinDrawsItsLineOverTheReels) {
     Open("Game");
     ForceResult(kMiddleWin);
     Click("butSpin");
-    ASSERT_TRUE(PlayUntil([&] { return app->sceneRenderer().counts().lines > 0; }, 10)) << "no line was drawn";
+    ASSERT_TRUE(PlayUntil([&] { return app->drawer().counts().lines > 0; }, 10)) << "no line was drawn";
     Play(0.1);
     const Picture shot = Shot("machine_win_line");
     // The line runs through the middle row: it shows in the gaps between the reels' cells.
-    const SurfaceRect reels = app->sceneRenderer().ReelClip();
+    const SurfaceRect reels = app->drawer().ReelClip();
     const int y = static_cast<int>(reels.y + reels.h / 2);
     int yellow = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -107,7 +107,7 @@ TEST_F(WindowTest, FreeSpinPanelShowsWithTheBoostCard) {
     Play(0.5);
     const Picture shot = Shot("free_spins");
     const SurfaceRect panelRect = [&] {
-        for (const HitTarget& h : app->sceneRenderer().hitTargets())
+        for (const HitTarget& h : app->drawer().hitTargets())
             if (h.object.get() && h.object->transform.parent() == &panel->transform) return h.rect;
         return SurfaceRect{};
     }();
@@ -183,7 +183,7 @@ TEST_F(WindowTest, RankingScreenShowsTheEmbeddedServersTable) {
     ASSERT_TRUE(PlayUntilAnswered([&] { return !rowName().empty(); }, 30)) << "no ranking came back";
     Play(0.5);
     const Picture shot = Shot("ranking");
-    const Vec2 at = app->sceneRenderer().SurfacePointOf(*list);
+    const Vec2 at = app->drawer().SurfacePointOf(*list);
     EXPECT_GT(MeanDifference(before, shot, {at.x - 300, at.y - 200, 600, 400}), 20);
 }
 
@@ -204,7 +204,7 @@ TEST_F(WindowTest, ConsoleShowsTheLogAndClears) {
     Log().Warning("window test: a warning in the console");
     Key(SDLK_BACKQUOTE, true);
     Key(SDLK_BACKQUOTE, false);
-    Console* console = ConsoleView::Find(*app->engine().scene());
+    Console* console = draw::ConsoleView::Find(*app->engine().scene());
     ASSERT_TRUE(console && console->View()) << "the console did not open";
     const Picture shot = Shot("console");
     // Warnings are yellow.
@@ -218,7 +218,7 @@ TEST_F(WindowTest, ConsoleShowsTheLogAndClears) {
     const SurfaceRect list{w.x, w.y + 20, w.width, w.height - 60};
     EXPECT_GT(yellowPixels(shot, list), 30);
     // Clear empties it.
-    const SurfaceRect clear = ConsoleView::ClearRect(w);
+    const SurfaceRect clear = draw::ConsoleView::ClearRect(w);
     const SDL_Point at{static_cast<int>(clear.x + clear.w / 2), static_cast<int>(clear.y + clear.h / 2)};
     PushMouse(SDL_MOUSEBUTTONDOWN, at);
     PushMouse(SDL_MOUSEBUTTONUP, at);

@@ -1,5 +1,5 @@
 // Screen mapping of the machine scene, headless: the reels' window and the world camera.
-#include "app/desktop/view.h"
+#include "draw/view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "core/slot_machine.h"
 #include "platform/engine.h"
 
-namespace slots::desktop {
+namespace slots::draw {
 namespace {
 
 using namespace platform;

@@ -18,7 +18,7 @@ void WindowTest::SetUp() {
     if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(UseVirtualDisplay(&why)) << why;
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
+    options.renderer = "software";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dataDir = std::filesystem::temp_directory_path() /
@@ -88,7 +88,7 @@ GameObject* WindowTest::Object(const std::string& name) {
 
 SurfaceRect WindowTest::RectOf(const std::string& name) {
     const GameObject* o = app->engine().scene()->FindObject(name);
-    for (const HitTarget& h : app->sceneRenderer().hitTargets())
+    for (const HitTarget& h : app->drawer().hitTargets())
         if (o && h.object.get() == o) return h.rect;
     ADD_FAILURE() << name << " was not drawn";
     return {};
@@ -108,14 +108,14 @@ SDL_Point WindowTest::PointOf(const std::string& name) {
     const GameObject* obj = app->engine().scene()->FindObject(name);
     EXPECT_NE(obj, nullptr) << "no object " << name;
     if (!obj) return {-1, -1};
-    const auto& hits = app->sceneRenderer().hitTargets();
+    const auto& hits = app->drawer().hitTargets();
     auto reaches = [&](Vec2 at) {
         for (const Transform* t = PointerInput::TopmostAt(at, hits) ? &PointerInput::TopmostAt(at, hits)->transform : nullptr; t;
              t = t->parent())
             if (t->gameObject == obj) return true;
         return false;
     };
-    const Vec2 centre = app->sceneRenderer().SurfacePointOf(*obj);
+    const Vec2 centre = app->drawer().SurfacePointOf(*obj);
     std::optional<Vec2> best;
     if (reaches(centre)) best = centre;
     for (const HitTarget& h : hits) {
@@ -131,10 +131,7 @@ SDL_Point WindowTest::PointOf(const std::string& name) {
                             h.rect.y, h.rect.w, h.rect.h, h.clip.x, h.clip.y, h.clip.w, h.clip.h, centre.x, centre.y);
     EXPECT_TRUE(best) << name << " is covered by something drawn above it: "
                       << (PointerInput::TopmostAt(centre, hits) ? PointerInput::TopmostAt(centre, hits)->transform.Path() : "");
-    const Vec2 at = best.value_or(centre);
-    int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(SDL_GetRenderer(app->window()), at.x, at.y, &wx, &wy);
-    return {wx, wy};
+    return app->WindowPointOfSurface(best.value_or(centre));
 }
 
 void WindowTest::PushMouse(Uint32 type, SDL_Point at) {

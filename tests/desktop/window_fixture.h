@@ -15,6 +15,8 @@
 
 namespace slots::desktop::test {
 
+using draw::HitTarget;
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -12,7 +12,7 @@
 #include "platform/math.h"
 #include "platform/scene.h"
 
-namespace slots::desktop {
+namespace slots::draw {
 
 inline constexpr int kLogicalWidth = 1280;
 inline constexpr int kLogicalHeight = 720;
@@ -65,4 +65,4 @@ ReelWindow FindReelWindow(const platform::Scene& scene);
 // The camera for this frame of `scene` (see the top of this file).
 WorldView ViewForScene(const platform::Scene& scene, const ReelWindow& reels);
 
-}  // namespace slots::desktop
+}  // namespace slots::draw

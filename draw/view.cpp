@@ -1,4 +1,4 @@
-#include "app/desktop/view.h"
+#include "draw/view.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "platform/camera.h"
 #include "platform/ui.h"
 
-namespace slots::desktop {
+namespace slots::draw {
 
 using namespace platform;
 
@@ -79,4 +79,4 @@ WorldView ViewForScene(const Scene& scene, const ReelWindow& reels) {
     return v;
 }
 
-}  // namespace slots::desktop
+}  // namespace slots::draw

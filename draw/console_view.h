@@ -2,23 +2,23 @@
 // The debug console's window, drawn from the model its last interface pass built (nothing
 // while it is hidden): a title bar to drag it by, the log lines (newest at the bottom; the
 // mouse wheel scrolls back), "Clear" and the "Collapse" toggle.
-#include <SDL.h>
-
-#include "app/desktop/text_renderer.h"
-#include "app/desktop/view.h"
+#include "draw/draw_list.h"
+#include "draw/text.h"
+#include "draw/view.h"
 #include "platform/scene.h"
 #include "screens/console.h"
 
-namespace slots::desktop {
+namespace slots::draw {
 
 class ConsoleView {
 public:
-    ConsoleView(SDL_Renderer* renderer, TextRenderer& text) : renderer_(renderer), text_(text) {}
+    explicit ConsoleView(TextLayouts& text) : text_(text) {}
 
     // The scene's console, or nullptr.
     static Console* Find(const platform::Scene& scene);
 
-    void Draw(Console& console);
+    // Appends the console's window to `list` (nothing while it is hidden).
+    void Draw(Console& console, DrawList& list);
     // Mouse on the window; each returns whether the console took the event.
     bool Press(platform::Vec2 at, Console& console);
     bool Move(platform::Vec2 at, Console& console);
@@ -34,12 +34,11 @@ private:
     static constexpr int kFontSize = 14;
     SurfaceRect ListRect(const platform::Rect& window) const;
 
-    SDL_Renderer* renderer_;
-    TextRenderer& text_;
+    TextLayouts& text_;
     bool dragging_ = false;
     platform::Vec2 grab_{};  // where the window was taken, from its corner
     float scroll_ = 0;       // pixels from the top of the list
     bool follow_ = true;     // keep the newest line in view
 };
 
-}  // namespace slots::desktop
+}  // namespace slots::draw

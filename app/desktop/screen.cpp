@@ -1,0 +1,341 @@
+#include "app/desktop/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/raster.h"
+#include "draw/view.h"
+
+namespace slots::desktop {
+
+using draw::kLogicalHeight;
+using draw::kLogicalWidth;
+
+namespace {
+
+constexpr float kDegToRad = 0.0174532925f;
+
+std::uint8_t Mul8(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>((x * y + 127) / 255); }
+
+// The window's pixels as RGBA, opaque.
+platform::Picture ReadSurface(SDL_Surface* s) {
+    platform::Picture p(s->w, s->h);
+    SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), s->w * 4);
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+    return p;
+}
+
+}  // namespace
+
+SDL_Rect Screen::Viewport() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    if (w <= 0 || h <= 0) return {0, 0, kLogicalWidth, kLogicalHeight};
+    const double scale = std::min(static_cast<double>(w) / kLogicalWidth, static_cast<double>(h) / kLogicalHeight);
+    const int vw = static_cast<int>(std::lround(kLogicalWidth * scale)), vh = static_cast<int>(std::lround(kLogicalHeight * scale));
+    return {(w - vw) / 2, (h - vh) / 2, vw, vh};
+}
+
+platform::Vec2 Screen::WindowToSurface(int x, int y) const {
+    const SDL_Rect v = Viewport();
+    return {static_cast<float>(x - v.x) * kLogicalWidth / static_cast<float>(v.w),
+            static_cast<float>(y - v.y) * kLogicalHeight / static_cast<float>(v.h)};
+}
+
+SDL_Point Screen::SurfaceToWindow(platform::Vec2 p) const {
+    const SDL_Rect v = Viewport();
+    return {v.x + static_cast<int>(std::lround(p.x * static_cast<float>(v.w) / kLogicalWidth)),
+            v.y + static_cast<int>(std::lround(p.y * static_cast<float>(v.h) / kLogicalHeight))};
+}
+
+// ---- software ----------------------------------------------------------------------------------
+
+namespace {
+
+class SoftwareScreen final : public Screen {
+public:
+    SoftwareScreen(SDL_Window* window, const draw::PictureTable& pictures, draw::PictureStore::AssetLoader load)
+        : Screen(window), table_(pictures), store_(pictures, std::move(load)), raster_(store_) {}
+    ~SoftwareScreen() override {
+        if (buffer_) SDL_FreeSurface(buffer_);
+    }
+
+    void Show(const draw::DrawList& list, const draw::DrawList* previous) override {
+        SDL_Surface* window = SDL_GetWindowSurface(window_);
+        if (!window) return;
+        const Uint32 format = window->format->format;
+        // A window of the logical size in 32-bit pixels is drawn into directly.
+        const bool direct = window->w == kLogicalWidth && window->h == kLogicalHeight &&
+                            (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+        if (window != surface_ || window->w != width_ || window->h != height_ || direct != direct_) {
+            surface_ = window;
+            width_ = window->w;
+            height_ = window->h;
+            direct_ = direct;
+            damage_.Invalidate();
+        }
+        draw::Surface target;
+        if (direct) {
+            target = {static_cast<std::uint32_t*>(window->pixels), kLogicalWidth, kLogicalHeight, window->pitch / 4};
+        } else {
+            if (!buffer_) buffer_ = SDL_CreateRGBSurfaceWithFormat(0, kLogicalWidth, kLogicalHeight, 32, SDL_PIXELFORMAT_RGB888);
+            if (!buffer_) return;
+            target = {static_cast<std::uint32_t*>(buffer_->pixels), kLogicalWidth, kLogicalHeight, buffer_->pitch / 4};
+        }
+        const auto& rects = damage_.Compare(previous, list, table_, {0, 0, kLogicalWidth, kLogicalHeight});
+        for (const draw::PixelRect& r : rects) raster_.Draw(list, target, r);
+        if (direct) {
+            if (rects.empty()) return;
+            updates_.clear();
+            for (const draw::PixelRect& r : rects) updates_.push_back({r.x, r.y, r.w, r.h});
+            SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
+            return;
+        }
+        // Another size: the frame is stretched into the window, bars around it.
+        SDL_Rect v = Viewport();
+        SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+        if (format == SDL_PIXELFORMAT_RGB888) SDL_SoftStretchLinear(buffer_, nullptr, window, &v);
+        else SDL_BlitScaled(buffer_, nullptr, window, &v);
+        SDL_UpdateWindowSurface(window_);
+    }
+
+    platform::Picture Capture() override {
+        SDL_Surface* window = SDL_GetWindowSurface(window_);
+        return window ? ReadSurface(window) : platform::Picture{};
+    }
+    void Invalidate() override { damage_.Invalidate(); }
+    std::string name() const override { return "software"; }
+    void EndFrame() override { store_.EndFrame(); }
+
+private:
+    const draw::PictureTable& table_;
+    draw::PictureStore store_;
+    draw::Rasterizer raster_;
+    draw::DamageTracker damage_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Surface* buffer_ = nullptr;
+    int width_ = 0, height_ = 0;
+    bool direct_ = false;
+    std::vector<SDL_Rect> updates_;
+};
+
+// ---- an SDL renderer ---------------------------------------------------------------------------
+
+class RendererScreen final : public Screen {
+public:
+    RendererScreen(SDL_Window* window, SDL_Renderer* renderer, const draw::PictureTable& pictures,
+                   draw::PictureStore::AssetLoader load)
+        : Screen(window), renderer_(renderer), table_(pictures), store_(pictures, std::move(load)) {
+        // Our pixels carry premultiplied alpha.
+        premultiplied_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    }
+    ~RendererScreen() override {
+        for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+        SDL_DestroyRenderer(renderer_);
+    }
+
+    void Show(const draw::DrawList& list, const draw::DrawList*) override {
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetScale(renderer_, 1, 1);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect v = Viewport();
+        SDL_RenderSetViewport(renderer_, &v);
+        SDL_RenderSetScale(renderer_, static_cast<float>(v.w) / kLogicalWidth, static_cast<float>(v.h) / kLogicalHeight);
+        for (const draw::Command& c : list.commands) {
+            switch (c.type) {
+                case draw::CommandType::Clip:
+                    if (c.flags & draw::kUnclipped) {
+                        SDL_RenderSetClipRect(renderer_, nullptr);
+                    } else {
+                        const int x0 = static_cast<int>(std::floor(c.dst.x)), y0 = static_cast<int>(std::floor(c.dst.y));
+                        const SDL_Rect r{x0, y0, static_cast<int>(std::ceil(c.dst.x + c.dst.w)) - x0,
+                                         static_cast<int>(std::ceil(c.dst.y + c.dst.h)) - y0};
+                        SDL_RenderSetClipRect(renderer_, &r);
+                    }
+                    break;
+                case draw::CommandType::Picture: DrawPicture(c); break;
+                case draw::CommandType::Fill:
+                case draw::CommandType::Outline: {
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                    SDL_SetRenderDrawColor(renderer_, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+                    const SDL_FRect r{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+                    if (c.type == draw::CommandType::Fill) SDL_RenderFillRectF(renderer_, &r);
+                    else SDL_RenderDrawRectF(renderer_, &r);
+                    break;
+                }
+                case draw::CommandType::Triangles: DrawTriangles(list, c); break;
+                case draw::CommandType::Text: DrawText(list, c); break;
+            }
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    platform::Picture Capture() override {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        platform::Picture p(w, h);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetScale(renderer_, 1, 1);
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), w * 4);
+        for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+        return p;
+    }
+    void SetVSync(bool on) override { SDL_RenderSetVSync(renderer_, on ? 1 : 0); }
+    std::string name() const override {
+        SDL_RendererInfo info{};
+        return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "renderer";
+    }
+    void EndFrame() override {
+        for (draw::PictureId id : table_.released())
+            if (auto it = textures_.find(id); it != textures_.end()) {
+                SDL_DestroyTexture(it->second.texture);
+                textures_.erase(it);
+            }
+        store_.EndFrame();
+    }
+
+private:
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        std::uint32_t version = 0;
+        int width = 0, height = 0;
+    };
+
+    Texture* TextureOf(draw::PictureId id) {
+        const draw::Pixels* pixels = store_.Get(id);
+        if (!pixels) return nullptr;
+        auto [it, fresh] = textures_.try_emplace(id);
+        Texture& t = it->second;
+        if (!fresh && t.texture && t.version == pixels->version) return &t;
+        if (t.texture && (t.width != pixels->width || t.height != pixels->height)) {
+            SDL_DestroyTexture(t.texture);
+            t.texture = nullptr;
+        }
+        if (!t.texture) {
+            t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels->width, pixels->height);
+            if (!t.texture) return nullptr;
+            SDL_SetTextureBlendMode(t.texture, premultiplied_);
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+            t.width = pixels->width;
+            t.height = pixels->height;
+        }
+        SDL_UpdateTexture(t.texture, nullptr, pixels->argb.data(), pixels->width * 4);
+        t.version = pixels->version;
+        return &t;
+    }
+
+    void DrawPicture(const draw::Command& c) {
+        Texture* t = TextureOf(c.picture);
+        if (!t || c.colour.a == 0) return;
+        SDL_SetTextureColorMod(t->texture, Mul8(c.colour.r, c.colour.a), Mul8(c.colour.g, c.colour.a), Mul8(c.colour.b, c.colour.a));
+        SDL_SetTextureAlphaMod(t->texture, c.colour.a);
+        const SDL_Rect src{static_cast<int>(c.src.x), static_cast<int>(c.src.y), static_cast<int>(std::lround(c.src.w)),
+                           static_cast<int>(std::lround(c.src.h))};
+        const SDL_FRect dst{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+        if (c.angle == 0 && !(c.flags & draw::kFlipVertical)) {
+            SDL_RenderCopyF(renderer_, t->texture, &src, &dst);
+        } else {
+            const SDL_FPoint centre{c.pivot.x - c.dst.x, c.pivot.y - c.dst.y};
+            SDL_RenderCopyExF(renderer_, t->texture, &src, &dst, c.angle, &centre,
+                              (c.flags & draw::kFlipVertical) ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        }
+    }
+
+    void DrawTriangles(const draw::DrawList& list, const draw::Command& c) {
+        vertices_.clear();
+        for (std::uint32_t k = c.first; k < c.first + c.count && k < list.indices.size(); ++k) {
+            if (list.indices[k] >= list.vertices.size()) continue;
+            const draw::Vertex& v = list.vertices[list.indices[k]];
+            // Every triangle in the colour of its first vertex.
+            const draw::Vertex& lead = list.vertices[list.indices[k - (k - c.first) % 3]];
+            vertices_.push_back({{v.x, v.y}, {lead.colour.r, lead.colour.g, lead.colour.b, lead.colour.a}, {0, 0}});
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    }
+
+    void DrawText(const draw::DrawList& list, const draw::Command& c) {
+        const float cosA = std::cos(c.angle * kDegToRad), sinA = std::sin(c.angle * kDegToRad);
+        Texture* page = nullptr;
+        draw::PictureId pageId = 0;
+        auto flush = [&] {
+            if (page && !vertices_.empty())
+                SDL_RenderGeometry(renderer_, page->texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+            vertices_.clear();
+        };
+        for (std::uint32_t k = c.first; k < c.first + c.count && k < list.glyphs.size(); ++k) {
+            const draw::Glyph& g = list.glyphs[k];
+            if (g.page != pageId) {
+                flush();
+                pageId = g.page;
+                page = TextureOf(g.page);
+            }
+            if (!page) continue;
+            const std::uint32_t a = Mul8(g.colour.a, c.colour.a);
+            const SDL_Color colour{Mul8(Mul8(g.colour.r, c.colour.r), a), Mul8(Mul8(g.colour.g, c.colour.g), a),
+                                   Mul8(Mul8(g.colour.b, c.colour.b), a), static_cast<Uint8>(a)};
+            const float pw = static_cast<float>(page->width), ph = static_cast<float>(page->height);
+            SDL_Vertex quad[4];
+            for (int corner = 0; corner < 4; ++corner) {
+                const float lx = (g.x + (corner & 1 ? g.src.w : 0)) * c.scale.x, ly = (g.y + (corner & 2 ? g.src.h : 0)) * c.scale.y;
+                quad[corner].position = {c.pivot.x + lx * cosA - ly * sinA, c.pivot.y + lx * sinA + ly * cosA};
+                quad[corner].color = colour;
+                quad[corner].tex_coord = {(g.src.x + (corner & 1 ? g.src.w : 0)) / pw, (g.src.y + (corner & 2 ? g.src.h : 0)) / ph};
+            }
+            for (int corner : {0, 1, 2, 1, 3, 2}) vertices_.push_back(quad[corner]);
+        }
+        flush();
+    }
+
+    SDL_Renderer* renderer_;
+    const draw::PictureTable& table_;
+    draw::PictureStore store_;
+    SDL_BlendMode premultiplied_;
+    std::unordered_map<draw::PictureId, Texture> textures_;
+    std::vector<SDL_Vertex> vertices_;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> MakeSoftwareScreen(SDL_Window* window, const draw::PictureTable& pictures,
+                                           draw::PictureStore::AssetLoader load) {
+    return std::make_unique<SoftwareScreen>(window, pictures, std::move(load));
+}
+
+std::unique_ptr<Screen> MakeRendererScreen(SDL_Window* window, const draw::PictureTable& pictures,
+                                           draw::PictureStore::AssetLoader load, std::string* error) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) {
+        *error = SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<RendererScreen>(window, renderer, pictures, std::move(load));
+}
+
+bool GpuAvailable(SDL_Window* window) {
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!r) return false;
+    SDL_RendererInfo info{};
+    bool gpu = SDL_GetRendererInfo(r, &info) == 0 && info.name && std::strcmp(info.name, "software") != 0;
+    if (gpu && info.name && std::strncmp(info.name, "opengl", 6) == 0) {
+        // Mesa draws OpenGL on the processor when there is no GPU driver.
+        using GetString = const unsigned char* (*)(unsigned int);
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+            const unsigned char* name = get(kGlRenderer);
+            const std::string s = name ? reinterpret_cast<const char*>(name) : "";
+            for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+                if (s.find(soft) != std::string::npos) gpu = false;
+        }
+    }
+    SDL_DestroyRenderer(r);
+    return gpu;
+}
+
+}  // namespace slots::desktop

@@ -1,0 +1,155 @@
+#include "draw/picture_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace slots::draw {
+
+namespace {
+constexpr int kAsksBeforeCopy = 3;
+constexpr std::size_t kAskSlots = 256;
+constexpr int kMaxScaledSide = 4096;
+
+std::uint32_t Premultiply(const std::uint8_t* c) {
+    const std::uint32_t a = c[3];
+    auto mul = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+    return a << 24 | mul(c[0]) << 16 | mul(c[1]) << 8 | mul(c[2]);
+}
+}  // namespace
+
+void ToPixels(const platform::Picture& picture, Pixels& out) {
+    out.width = picture.width;
+    out.height = picture.height;
+    const std::size_t n = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    out.argb.resize(n);
+    bool opaque = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* c = &picture.rgba[i * 4];
+        opaque = opaque && c[3] == 255;
+        out.argb[i] = Premultiply(c);
+    }
+    out.opaque = opaque;
+}
+
+void ScalePixels(const Pixels& src, int width, int height, Pixels& out) {
+    out.width = width;
+    out.height = height;
+    out.argb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    out.opaque = src.opaque;
+    if (src.width <= 0 || src.height <= 0 || width <= 0 || height <= 0) return;
+    const float sx = static_cast<float>(src.width) / static_cast<float>(width);
+    const float sy = static_cast<float>(src.height) / static_cast<float>(height);
+    for (int y = 0; y < height; ++y) {
+        const float v = std::clamp((static_cast<float>(y) + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(src.height - 1));
+        const int y0 = static_cast<int>(v), y1 = std::min(y0 + 1, src.height - 1);
+        const auto wy = static_cast<std::uint32_t>((v - static_cast<float>(y0)) * 256.0f);
+        const std::uint32_t* r0 = &src.argb[static_cast<std::size_t>(y0) * static_cast<std::size_t>(src.width)];
+        const std::uint32_t* r1 = &src.argb[static_cast<std::size_t>(y1) * static_cast<std::size_t>(src.width)];
+        std::uint32_t* d = &out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+        for (int x = 0; x < width; ++x) {
+            const float u = std::clamp((static_cast<float>(x) + 0.5f) * sx - 0.5f, 0.0f, static_cast<float>(src.width - 1));
+            const int x0 = static_cast<int>(u), x1 = std::min(x0 + 1, src.width - 1);
+            const auto wx = static_cast<std::uint32_t>((u - static_cast<float>(x0)) * 256.0f);
+            auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+                const std::uint32_t rb = ((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8 & 0xff00ff;
+                const std::uint32_t ag = (((a >> 8) & 0xff00ff) * (256 - w) + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
+                return rb | ag;
+            };
+            d[x] = lerp(lerp(r0[x0], r0[x1], wx), lerp(r1[x0], r1[x1], wx), wy);
+        }
+    }
+}
+
+PictureStore::PictureStore(const PictureTable& table, AssetLoader loader, std::size_t budgetBytes)
+    : table_(table), loader_(std::move(loader)), budget_(budgetBytes), asks_(kAskSlots) {}
+
+void PictureStore::Account(const Pixels& p, bool add) {
+    const std::size_t b = p.argb.size() * sizeof(std::uint32_t);
+    if (add) bytes_ += b;
+    else bytes_ -= std::min(bytes_, b);
+}
+
+const Pixels* PictureStore::Get(PictureId id) {
+    const PictureEntry* entry = table_.Find(id);
+    if (!entry || entry->missing) return nullptr;
+    auto [it, fresh] = pictures_.try_emplace(id);
+    Entry& e = it->second;
+    e.lastUsed = frame_;
+    if (!fresh && (e.failed || e.pixels.version == entry->version)) return e.failed ? nullptr : &e.pixels;
+    // New, or pixels in memory that changed since.
+    Account(e.pixels, false);
+    if (entry->inMemory) {
+        auto pixels = entry->pixels.lock();
+        e.failed = !pixels || pixels->empty();
+        if (!e.failed) ToPixels(*pixels, e.pixels);
+    } else {
+        auto picture = loader_ ? loader_(entry->path) : std::nullopt;
+        e.failed = !picture || picture->empty();
+        if (!e.failed) ToPixels(*picture, e.pixels);
+    }
+    e.pixels.version = entry->version;
+    if (e.failed) {
+        e.pixels = Pixels{};
+        return nullptr;
+    }
+    Account(e.pixels, true);
+    return &e.pixels;
+}
+
+const Pixels* PictureStore::Scaled(PictureId id, int w, int h) {
+    if (w <= 0 || h <= 0 || w > kMaxScaledSide || h > kMaxScaledSide) return nullptr;
+    const PictureEntry* entry = table_.Find(id);
+    // Pictures made at run time change or go: they are scaled as they are drawn.
+    if (!entry || entry->inMemory) return nullptr;
+    const SizeKey key{id, w, h};
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second.pixels;
+    }
+    Ask& ask = asks_[SizeHash{}(key) % kAskSlots];
+    if (!(ask.key == key)) ask = {key, 0};
+    if (++ask.count < kAsksBeforeCopy) return nullptr;
+    ask = {};
+    const Pixels* source = Get(id);
+    if (!source) return nullptr;
+    Entry& e = scaled_[key];
+    ScalePixels(*source, w, h, e.pixels);
+    e.lastUsed = frame_;
+    Account(e.pixels, true);
+    return &e.pixels;
+}
+
+void PictureStore::EndFrame() {
+    for (PictureId id : table_.released())
+        if (auto it = pictures_.find(id); it != pictures_.end()) {
+            Account(it->second.pixels, false);
+            pictures_.erase(it);
+        }
+    if (bytes_ > budget_) {
+        // Oldest first; what this frame drew stays.
+        std::vector<std::tuple<std::uint64_t, bool, SizeKey>> byAge;
+        for (auto& [id, e] : pictures_)
+            if (e.lastUsed < frame_) byAge.emplace_back(e.lastUsed, false, SizeKey{id, 0, 0});
+        for (auto& [key, e] : scaled_)
+            if (e.lastUsed < frame_) byAge.emplace_back(e.lastUsed, true, key);
+        std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        for (auto& [used, scaled, key] : byAge) {
+            if (bytes_ <= budget_ * 3 / 4) break;
+            if (scaled) {
+                auto it = scaled_.find(key);
+                Account(it->second.pixels, false);
+                scaled_.erase(it);
+            } else {
+                auto it = pictures_.find(key.id);
+                Account(it->second.pixels, false);
+                pictures_.erase(it);
+            }
+        }
+    }
+    // Sizes asked for only now and then (a zoom passing through) are forgotten.
+    if (frame_ % 120 == 0) std::fill(asks_.begin(), asks_.end(), Ask{});
+    ++frame_;
+}
+
+}  // namespace slots::draw

@@ -1,0 +1,77 @@
+#include "draw/pictures.h"
+
+namespace slots::draw {
+
+PictureId PictureTable::OfSprite(const platform::Sprite& sprite) {
+    if (sprite.path.empty()) return 0;
+    if (auto it = bySprite_.find(&sprite); it != bySprite_.end()) {
+        // A sprite made at run time may have died and its address gone to a new one: the path
+        // (unique per run-time picture) tells.
+        const auto e = entries_.find(it->second);
+        if (e != entries_.end() && e->second.path == sprite.path && !(e->second.inMemory && e->second.pixels.expired()))
+            return it->second;
+        bySprite_.erase(it);
+    }
+    PictureId id = 0;
+    if (auto pixels = platform::PictureOf(sprite)) {
+        id = AddPixels(pixels);
+        entries_[id].path = sprite.path;
+    } else if (auto p = byPath_.find(sprite.path); p != byPath_.end() && entries_.count(p->second)) {
+        id = p->second;
+    } else {
+        id = next_++;
+        PictureEntry& e = entries_[id];
+        e.path = sprite.path;
+        e.width = sprite.width;
+        e.height = sprite.height;
+        if (lookup_ && !lookup_(sprite.path, &e.width, &e.height)) {
+            e.missing = true;
+            missing_.insert(sprite.path);
+        }
+        byPath_[sprite.path] = id;
+    }
+    bySprite_[&sprite] = id;
+    return id;
+}
+
+PictureId PictureTable::AddPixels(const std::shared_ptr<const platform::Picture>& pixels) {
+    const PictureId id = next_++;
+    PictureEntry& e = entries_[id];
+    e.pixels = pixels;
+    e.inMemory = true;
+    e.width = pixels ? pixels->width : 0;
+    e.height = pixels ? pixels->height : 0;
+    return id;
+}
+
+void PictureTable::Touch(PictureId id) {
+    if (auto it = entries_.find(id); it != entries_.end()) {
+        ++it->second.version;
+        if (auto p = it->second.pixels.lock()) {
+            it->second.width = p->width;
+            it->second.height = p->height;
+        }
+    }
+}
+
+const PictureEntry* PictureTable::Find(PictureId id) const {
+    const auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+void PictureTable::Sweep() {
+    released_.clear();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.inMemory && it->second.pixels.expired()) {
+            released_.push_back(it->first);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (released_.empty()) return;
+    for (auto it = bySprite_.begin(); it != bySprite_.end();)
+        it = entries_.count(it->second) ? std::next(it) : bySprite_.erase(it);
+}
+
+}  // namespace slots::draw

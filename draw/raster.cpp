@@ -1,0 +1,587 @@
+#include "draw/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace slots::draw {
+
+namespace {
+
+constexpr float kDegToRad = 0.0174532925f;
+
+// x * y / 255, rounded (x, y in 0..255).
+inline std::uint32_t Mul8(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Premultiplied `s` over the opaque pixel `d`.
+inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t rb = (d & 0xff00ff) * ia + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t g = ((d >> 8) & 0xff) * ia + 0x80;
+    g = ((g + (g >> 8)) >> 8) & 0xff;
+    return (s & 0xffffff) + (rb | g << 8);
+}
+
+// A colour that multiplies premultiplied pixels: each colour channel by its value times the
+// alpha, the alpha by the alpha.
+struct Tint {
+    std::uint32_t r = 255, g = 255, b = 255, a = 255;
+    bool white() const { return r == 255 && g == 255 && b == 255 && a == 255; }
+    bool grey() const { return r == a && g == a && b == a; }
+};
+
+Tint TintOf(Rgba c) { return {Mul8(c.r, c.a), Mul8(c.g, c.a), Mul8(c.b, c.a), c.a}; }
+Tint TintOf(Rgba c, Rgba d) {
+    return TintOf(Rgba{static_cast<std::uint8_t>(Mul8(c.r, d.r)), static_cast<std::uint8_t>(Mul8(c.g, d.g)),
+                       static_cast<std::uint8_t>(Mul8(c.b, d.b)), static_cast<std::uint8_t>(Mul8(c.a, d.a))});
+}
+
+inline std::uint32_t Apply(std::uint32_t s, const Tint& t) {
+    return Mul8(s >> 24, t.a) << 24 | Mul8((s >> 16) & 0xff, t.r) << 16 | Mul8((s >> 8) & 0xff, t.g) << 8 | Mul8(s & 0xff, t.b);
+}
+
+// All four channels by one factor, two at a time.
+inline std::uint32_t Fade(std::uint32_t s, std::uint32_t k) {
+    std::uint32_t rb = (s & 0xff00ff) * k + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((s >> 8) & 0xff00ff) * k + 0x800080;
+    ag = ((ag + ((ag >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    return rb | ag << 8;
+}
+
+// Row kernels: `n` source pixels onto `n` target pixels.
+void RowOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = Over(s[i], d[i]);
+}
+void RowFadeOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, std::uint32_t k) {
+    for (int i = 0; i < n; ++i) d[i] = Over(Fade(s[i], k), d[i]);
+}
+void RowTintOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, Tint t) {
+    for (int i = 0; i < n; ++i) d[i] = Over(Apply(s[i], t), d[i]);
+}
+void RowTintCopy(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, Tint t) {
+    for (int i = 0; i < n; ++i) d[i] = Apply(s[i], t);
+}
+
+// One row of a picture onto the target, with the picture's tint.
+void BlendRow(std::uint32_t* d, const std::uint32_t* s, int n, const Tint& t, bool opaque) {
+    if (t.white()) {
+        if (opaque) std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+        else RowOver(d, s, n);
+    } else if (t.a == 255 && opaque) {
+        RowTintCopy(d, s, n, t);
+    } else if (t.grey()) {
+        RowFadeOver(d, s, n, t.a);
+    } else {
+        RowTintOver(d, s, n, t);
+    }
+}
+
+void FillRow(std::uint32_t* d, int n, std::uint32_t premultiplied) {
+    if ((premultiplied >> 24) == 255) {
+        std::fill(d, d + n, premultiplied);
+        return;
+    }
+    for (int i = 0; i < n; ++i) d[i] = Over(premultiplied, d[i]);
+}
+
+std::uint32_t Premultiplied(Rgba c) { return c.a << 24 | Mul8(c.r, c.a) << 16 | Mul8(c.g, c.a) << 8 | Mul8(c.b, c.a); }
+
+inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t rb = (((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
+    const std::uint32_t ag = (((a >> 8) & 0xff00ff) * (256 - w) + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
+    return rb | ag;
+}
+
+// Pixels whose centres lie in [a, b): the first and one past the last.
+inline int FirstCentre(float a) { return static_cast<int>(std::ceil(a - 0.5f)); }
+
+PixelRect CentresIn(const Rect& r) {
+    const int x0 = FirstCentre(r.x), y0 = FirstCentre(r.y);
+    const int x1 = FirstCentre(r.x + r.w), y1 = FirstCentre(r.y + r.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect Outward(float x0, float y0, float x1, float y1) {
+    const int l = static_cast<int>(std::floor(x0)), t = static_cast<int>(std::floor(y0));
+    const int r = static_cast<int>(std::ceil(x1)), b = static_cast<int>(std::ceil(y1));
+    return {l, t, std::max(0, r - l), std::max(0, b - t)};
+}
+
+// The corners of a rectangle turned by `degrees` about a point: their bounding box.
+PixelRect TurnedBounds(const Rect& r, float degrees, Point pivot, float margin) {
+    if (degrees == 0) return Outward(r.x - margin, r.y - margin, r.x + r.w + margin, r.y + r.h + margin);
+    const float c = std::cos(degrees * kDegToRad), s = std::sin(degrees * kDegToRad);
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (int k = 0; k < 4; ++k) {
+        const float x = (k & 1 ? r.x + r.w : r.x) - pivot.x, y = (k & 2 ? r.y + r.h : r.y) - pivot.y;
+        const float tx = pivot.x + x * c - y * s, ty = pivot.y + x * s + y * c;
+        minX = std::min(minX, tx), minY = std::min(minY, ty), maxX = std::max(maxX, tx), maxY = std::max(maxY, ty);
+    }
+    return Outward(minX - margin, minY - margin, maxX + margin, maxY + margin);
+}
+
+// Where a text glyph lands on the surface, before its command's turn (about the anchor).
+Rect GlyphRect(const Command& c, const Glyph& g) {
+    return {c.pivot.x + g.x * c.scale.x, c.pivot.y + g.y * c.scale.y, g.src.w * c.scale.x, g.src.h * c.scale.y};
+}
+
+// A picture part drawn as a transformed quad: from surface pixels back into the picture.
+struct Mapping {
+    float cosA = 1, sinA = 0;
+    Point pivot;
+    Rect dst, src;
+    bool flip = false;
+    // The picture coordinates (texel units) of the surface point (x, y).
+    void At(float x, float y, float& u, float& v) const {
+        const float dx = x - pivot.x, dy = y - pivot.y;
+        const float qx = pivot.x + dx * cosA + dy * sinA, qy = pivot.y - dx * sinA + dy * cosA;
+        const float lx = qx - dst.x;
+        const float ly = flip ? dst.y + dst.h - qy : qy - dst.y;
+        u = src.x + lx * src.w / dst.w;
+        v = src.y + ly * src.h / dst.h;
+    }
+};
+
+}  // namespace
+
+PixelRect PixelRect::Intersect(const PixelRect& o) const {
+    const int l = std::max(x, o.x), t = std::max(y, o.y);
+    const int r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
+    return {l, t, std::max(0, r - l), std::max(0, b - t)};
+}
+
+PixelRect PixelRect::Union(const PixelRect& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    const int l = std::min(x, o.x), t = std::min(y, o.y);
+    const int r = std::max(x + w, o.x + o.w), b = std::max(y + h, o.y + o.h);
+    return {l, t, r - l, b - t};
+}
+
+PixelRect BoundsOf(const DrawList& list, const Command& c) {
+    switch (c.type) {
+        case CommandType::Clip: return {};
+        case CommandType::Picture:
+            if (c.angle == 0 && !(c.flags & kFlipVertical) && c.dst.w == c.src.w && c.dst.h == c.src.h)
+                return CentresIn(c.dst);
+            return TurnedBounds(c.dst, c.angle, c.pivot, 1);
+        case CommandType::Fill:
+        case CommandType::Outline: return CentresIn(c.dst);
+        case CommandType::Triangles: {
+            float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+            for (std::uint32_t k = c.first; k < c.first + c.count && k < list.indices.size(); ++k) {
+                const std::uint32_t vi = list.indices[k];
+                if (vi >= list.vertices.size()) continue;
+                const Vertex& v = list.vertices[vi];
+                minX = std::min(minX, v.x), minY = std::min(minY, v.y), maxX = std::max(maxX, v.x), maxY = std::max(maxY, v.y);
+            }
+            return minX > maxX ? PixelRect{} : Outward(minX, minY, maxX, maxY);
+        }
+        case CommandType::Text: {
+            const Rect local{c.pivot.x + c.dst.x * c.scale.x, c.pivot.y + c.dst.y * c.scale.y, c.dst.w * c.scale.x,
+                             c.dst.h * c.scale.y};
+            return TurnedBounds(local, c.angle, c.pivot, 1);
+        }
+    }
+    return {};
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void Rasterizer::Draw(const DrawList& list, const Surface& t, PixelRect area) {
+    stats_ = {};
+    area = area.Intersect({0, 0, t.width, t.height});
+    if (area.Empty()) return;
+    for (int y = area.y; y < area.y + area.h; ++y)
+        std::fill(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x,
+                  t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x + area.w, 0xff000000u);
+    PixelRect clip = area;
+    for (const Command& c : list.commands) {
+        if (c.type == CommandType::Clip) {
+            clip = (c.flags & kUnclipped) ? area : area.Intersect(Outward(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h));
+            continue;
+        }
+        const PixelRect reach = BoundsOf(list, c).Intersect(clip);
+        if (reach.Empty()) continue;
+        ++stats_.commands;
+        switch (c.type) {
+            case CommandType::Picture: DrawPicture(c, t, reach); break;
+            case CommandType::Fill: {
+                const std::uint32_t p = Premultiplied(c.colour);
+                if ((p >> 24) == 0) break;
+                for (int y = reach.y; y < reach.y + reach.h; ++y)
+                    FillRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + reach.x, reach.w, p);
+                stats_.pixels += reach.Area();
+                break;
+            }
+            case CommandType::Outline: {
+                const std::uint32_t p = Premultiplied(c.colour);
+                const PixelRect r = CentresIn(c.dst);
+                const PixelRect edges[4] = {{r.x, r.y, r.w, 1}, {r.x, r.y + r.h - 1, r.w, 1}, {r.x, r.y + 1, 1, r.h - 2},
+                                            {r.x + r.w - 1, r.y + 1, 1, r.h - 2}};
+                for (const PixelRect& e : edges) {
+                    const PixelRect part = e.Intersect(reach);
+                    for (int y = part.y; y < part.y + part.h; ++y)
+                        FillRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + part.x, part.w, p);
+                }
+                break;
+            }
+            case CommandType::Triangles: DrawTriangles(list, c, t, reach); break;
+            case CommandType::Text: DrawGlyphs(list, c, t, reach); break;
+            case CommandType::Clip: break;
+        }
+    }
+}
+
+namespace {
+
+// Draws the part `src` of `pixels` over `dst` (turned about `pivot`), tinted, into the
+// target within `clip`. Returns the pixels written.
+struct Quad {
+    const Pixels* pixels;
+    Rect src, dst;
+    float angle = 0;
+    Point pivot;
+    bool flip = false;
+    Tint tint;
+};
+
+long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::vector<std::uint32_t>& row) {
+    const Pixels& p = *q.pixels;
+    if (q.dst.w <= 0 || q.dst.h <= 0 || q.src.w <= 0 || q.src.h <= 0) return 0;
+    // The part of the picture that may be read.
+    const int sx0 = std::clamp(static_cast<int>(std::floor(q.src.x)), 0, p.width);
+    const int sy0 = std::clamp(static_cast<int>(std::floor(q.src.y)), 0, p.height);
+    const int sx1 = std::clamp(static_cast<int>(std::ceil(q.src.x + q.src.w)), 0, p.width);
+    const int sy1 = std::clamp(static_cast<int>(std::ceil(q.src.y + q.src.h)), 0, p.height);
+    if (sx1 <= sx0 || sy1 <= sy0) return 0;
+    long long written = 0;
+
+    if (q.angle == 0 && !q.flip) {
+        const PixelRect cover = CentresIn(q.dst).Intersect(clip);
+        if (cover.Empty()) return 0;
+        const bool exact = q.dst.w == q.src.w && q.dst.h == q.src.h;
+        if (exact) {
+            // Pixel for pixel.
+            const int ox = static_cast<int>(std::lround(q.src.x - q.dst.x)), oy = static_cast<int>(std::lround(q.src.y - q.dst.y));
+            for (int y = cover.y; y < cover.y + cover.h; ++y) {
+                const int sy = y + oy;
+                if (sy < sy0 || sy >= sy1) continue;
+                int x0 = std::max(cover.x, sx0 - ox), x1 = std::min(cover.x + cover.w, sx1 - ox);
+                if (x1 <= x0) continue;
+                BlendRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x0,
+                         &p.argb[static_cast<std::size_t>(sy) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x0 + ox)],
+                         x1 - x0, q.tint, p.opaque);
+                written += x1 - x0;
+            }
+            return written;
+        }
+        // Scaled: each row sampled (bilinear, edges clamped to the part) before it is blended.
+        const float kx = q.src.w / q.dst.w, ky = q.src.h / q.dst.h;
+        row.resize(static_cast<std::size_t>(cover.w));
+        for (int y = cover.y; y < cover.y + cover.h; ++y) {
+            const float v = std::clamp(q.src.y + (static_cast<float>(y) + 0.5f - q.dst.y) * ky - 0.5f, static_cast<float>(sy0),
+                                       static_cast<float>(sy1 - 1));
+            const int y0 = static_cast<int>(v), y1 = std::min(y0 + 1, sy1 - 1);
+            const auto wy = static_cast<std::uint32_t>((v - static_cast<float>(y0)) * 256.0f);
+            const std::uint32_t* r0 = &p.argb[static_cast<std::size_t>(y0) * static_cast<std::size_t>(p.width)];
+            const std::uint32_t* r1 = &p.argb[static_cast<std::size_t>(y1) * static_cast<std::size_t>(p.width)];
+            for (int x = cover.x; x < cover.x + cover.w; ++x) {
+                const float u = std::clamp(q.src.x + (static_cast<float>(x) + 0.5f - q.dst.x) * kx - 0.5f, static_cast<float>(sx0),
+                                           static_cast<float>(sx1 - 1));
+                const int x0 = static_cast<int>(u), x1 = std::min(x0 + 1, sx1 - 1);
+                const auto wx = static_cast<std::uint32_t>((u - static_cast<float>(x0)) * 256.0f);
+                row[static_cast<std::size_t>(x - cover.x)] = Lerp(Lerp(r0[x0], r0[x1], wx), Lerp(r1[x0], r1[x1], wx), wy);
+            }
+            BlendRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + cover.x, row.data(), cover.w, q.tint, p.opaque);
+        }
+        return cover.Area();
+    }
+
+    // Turned or mirrored: every covered pixel mapped back into the picture; texels outside the
+    // part count as transparent, so the edges come out smooth.
+    Mapping m;
+    m.cosA = std::cos(q.angle * kDegToRad);
+    m.sinA = std::sin(q.angle * kDegToRad);
+    m.pivot = q.pivot;
+    m.dst = q.dst;
+    m.src = q.src;
+    m.flip = q.flip;
+    const PixelRect cover = TurnedBounds(q.dst, q.angle, q.pivot, 1).Intersect(clip);
+    if (cover.Empty()) return 0;
+    auto texel = [&](int x, int y) -> std::uint32_t {
+        return x < sx0 || y < sy0 || x >= sx1 || y >= sy1 ? 0u
+                                                          : p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                                                                   static_cast<std::size_t>(x)];
+    };
+    row.resize(static_cast<std::size_t>(cover.w));
+    for (int y = cover.y; y < cover.y + cover.h; ++y) {
+        // Along the row u and v move linearly: find where they stay within a texel of the part.
+        float u0, v0, u1, v1;
+        m.At(static_cast<float>(cover.x) + 0.5f, static_cast<float>(y) + 0.5f, u0, v0);
+        m.At(static_cast<float>(cover.x) + 1.5f, static_cast<float>(y) + 0.5f, u1, v1);
+        const float du = u1 - u0, dv = v1 - v0;
+        float lo = 0, hi = static_cast<float>(cover.w);
+        auto limit = [&](float start, float step, float min, float max) {
+            if (std::fabs(step) < 1e-9f) {
+                if (start < min || start > max) hi = lo - 1;
+                return;
+            }
+            float a = (min - start) / step, b = (max - start) / step;
+            if (a > b) std::swap(a, b);
+            lo = std::max(lo, a);
+            hi = std::min(hi, b + 1);
+        };
+        limit(u0, du, static_cast<float>(sx0) - 0.5f, static_cast<float>(sx1) + 0.5f);
+        limit(v0, dv, static_cast<float>(sy0) - 0.5f, static_cast<float>(sy1) + 0.5f);
+        const int first = std::max(0, static_cast<int>(std::floor(lo)));
+        const int last = std::min(cover.w, static_cast<int>(std::ceil(hi)));
+        if (last <= first) continue;
+        for (int i = first; i < last; ++i) {
+            const float u = u0 + du * static_cast<float>(i) - 0.5f, v = v0 + dv * static_cast<float>(i) - 0.5f;
+            const float fu = std::floor(u), fv = std::floor(v);
+            const int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+            const auto wx = static_cast<std::uint32_t>((u - fu) * 256.0f), wy = static_cast<std::uint32_t>((v - fv) * 256.0f);
+            row[static_cast<std::size_t>(i)] =
+                Lerp(Lerp(texel(x0, y0), texel(x0 + 1, y0), wx), Lerp(texel(x0, y0 + 1), texel(x0 + 1, y0 + 1), wx), wy);
+        }
+        BlendRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + cover.x + first, row.data() + first, last - first, q.tint,
+                 false);
+        written += last - first;
+    }
+    return written;
+}
+
+}  // namespace
+
+void Rasterizer::DrawPicture(const Command& c, const Surface& t, const PixelRect& clip) {
+    const Pixels* p = store_.Get(c.picture);
+    if (!p || c.colour.a == 0) return;
+    Quad q{p, c.src, c.dst, c.angle, c.pivot, (c.flags & kFlipVertical) != 0, TintOf(c.colour)};
+    // A whole picture drawn at another size, again and again: a scaled copy draws as a copy.
+    const bool whole = c.src.x == 0 && c.src.y == 0 && c.src.w == static_cast<float>(p->width) && c.src.h == static_cast<float>(p->height);
+    if (whole && c.angle == 0 && !q.flip && (c.dst.w != c.src.w || c.dst.h != c.src.h) && c.dst.w == std::round(c.dst.w) &&
+        c.dst.h == std::round(c.dst.h))
+        if (const Pixels* s = store_.Scaled(c.picture, static_cast<int>(c.dst.w), static_cast<int>(c.dst.h))) {
+            q.pixels = s;
+            q.src = {0, 0, c.dst.w, c.dst.h};
+        }
+    stats_.pixels += DrawQuad(q, t, clip, row_);
+}
+
+void Rasterizer::DrawGlyphs(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip) {
+    const Pixels* page = nullptr;
+    PictureId pageId = 0;
+    const bool plain = c.angle == 0 && c.scale.x == 1 && c.scale.y == 1;
+    for (std::uint32_t k = c.first; k < c.first + c.count && k < list.glyphs.size(); ++k) {
+        const Glyph& g = list.glyphs[k];
+        if (g.page != pageId) {
+            pageId = g.page;
+            page = store_.Get(g.page);
+        }
+        if (!page) continue;
+        Rect dst = GlyphRect(c, g);
+        if (plain) {
+            // Glyphs sit on whole pixels, as they were rasterised.
+            dst.x = std::round(dst.x);
+            dst.y = std::round(dst.y);
+        }
+        const Quad q{page, g.src, dst, c.angle, c.pivot, false, TintOf(g.colour, c.colour)};
+        stats_.pixels += DrawQuad(q, t, clip, row_);
+    }
+}
+
+void Rasterizer::DrawTriangles(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip) {
+    for (std::size_t k = c.first; k + 3 <= static_cast<std::size_t>(c.first) + c.count && k + 3 <= list.indices.size(); k += 3) {
+        const std::uint32_t ia = list.indices[k], ib = list.indices[k + 1], ic = list.indices[k + 2];
+        if (ia >= list.vertices.size() || ib >= list.vertices.size() || ic >= list.vertices.size()) continue;
+        const Vertex* v[3] = {&list.vertices[ia], &list.vertices[ib], &list.vertices[ic]};
+        const std::uint32_t colour = Premultiplied(v[0]->colour);
+        if ((colour >> 24) == 0) continue;
+        std::sort(v, v + 3, [](const Vertex* a, const Vertex* b) { return a->y < b->y; });
+        const int yStart = std::max(clip.y, FirstCentre(v[0]->y)), yEnd = std::min(clip.y + clip.h, FirstCentre(v[2]->y));
+        for (int y = yStart; y < yEnd; ++y) {
+            const float yc = static_cast<float>(y) + 0.5f;
+            auto edgeX = [yc](const Vertex* a, const Vertex* b) { return a->x + (b->x - a->x) * (yc - a->y) / (b->y - a->y); };
+            const float xLong = edgeX(v[0], v[2]);
+            const float xShort = yc < v[1]->y ? edgeX(v[0], v[1]) : edgeX(v[1], v[2]);
+            const float l = std::min(xLong, xShort), r = std::max(xLong, xShort);
+            const int x0 = std::max(clip.x, FirstCentre(l)), x1 = std::min(clip.x + clip.w, FirstCentre(r));
+            if (x1 <= x0) continue;
+            FillRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x0, x1 - x0, colour);
+            stats_.pixels += x1 - x0;
+        }
+    }
+}
+
+// ---- damage ------------------------------------------------------------------------------------
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+std::uint64_t Bits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+std::uint64_t Bits(Rgba c) { return static_cast<std::uint64_t>(c.r) << 24 | c.g << 16 | c.b << 8 | c.a; }
+
+bool SameCommand(const Command& a, const Command& b) {
+    return a.type == b.type && a.flags == b.flags && a.colour == b.colour && a.picture == b.picture && a.src.x == b.src.x &&
+           a.src.y == b.src.y && a.src.w == b.src.w && a.src.h == b.src.h && a.dst.x == b.dst.x && a.dst.y == b.dst.y &&
+           a.dst.w == b.dst.w && a.dst.h == b.dst.h && a.angle == b.angle && a.pivot.x == b.pivot.x && a.pivot.y == b.pivot.y &&
+           a.scale.x == b.scale.x && a.scale.y == b.scale.y && a.count == b.count && a.run == b.run && a.runVersion == b.runVersion;
+}
+
+}  // namespace
+
+void DamageTracker::Records(const DrawList& list, const PictureTable& table, PixelRect screen, std::vector<Record>& out) const {
+    out.clear();
+    PixelRect clip = screen;
+    for (const Command& c : list.commands) {
+        Record r;
+        if (c.type == CommandType::Clip)
+            clip = (c.flags & kUnclipped) ? screen : screen.Intersect(Outward(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h));
+        r.clip = clip;
+        r.bounds = c.type == CommandType::Clip ? PixelRect{} : BoundsOf(list, c).Intersect(clip);
+        if (c.type == CommandType::Picture)
+            if (const PictureEntry* e = table.Find(c.picture)) r.version = e->version;
+        std::uint64_t h = static_cast<std::uint64_t>(c.type) << 8 | c.flags;
+        h = Mix(h, c.picture);
+        h = Mix(h, Bits(c.colour));
+        for (float f : {c.src.x, c.src.y, c.src.w, c.src.h, c.dst.x, c.dst.y, c.dst.w, c.dst.h, c.angle, c.pivot.x, c.pivot.y,
+                        c.scale.x, c.scale.y})
+            h = Mix(h, Bits(f));
+        h = Mix(h, static_cast<std::uint64_t>(c.run) << 32 | c.runVersion);
+        h = Mix(h, c.count);
+        h = Mix(h, r.version);
+        h = Mix(h, static_cast<std::uint64_t>(clip.x) << 48 ^ static_cast<std::uint64_t>(clip.y) << 32 ^
+                       static_cast<std::uint64_t>(clip.w) << 16 ^ static_cast<std::uint64_t>(clip.h));
+        if (c.type == CommandType::Triangles)
+            for (std::uint32_t k = c.first; k < c.first + c.count && k < list.indices.size(); ++k)
+                if (list.indices[k] < list.vertices.size()) {
+                    const Vertex& v = list.vertices[list.indices[k]];
+                    h = Mix(Mix(Mix(h, Bits(v.x)), Bits(v.y)), Bits(v.colour));
+                }
+        r.hash = h;
+        out.push_back(r);
+    }
+}
+
+bool DamageTracker::Same(const DrawList& a, std::size_t i, const Record& ra, const DrawList& b, std::size_t j,
+                         const Record& rb) const {
+    if (ra.hash != rb.hash || !(ra.bounds == rb.bounds) || !(ra.clip == rb.clip) || ra.version != rb.version) return false;
+    const Command& ca = a.commands[i];
+    const Command& cb = b.commands[j];
+    if (!SameCommand(ca, cb)) return false;
+    if (ca.type == CommandType::Triangles)
+        for (std::uint32_t k = 0; k < ca.count; ++k) {
+            const std::uint32_t ka = ca.first + k, kb = cb.first + k;
+            if (ka >= a.indices.size() || kb >= b.indices.size()) return false;
+            const std::uint32_t va = a.indices[ka], vb = b.indices[kb];
+            if (va >= a.vertices.size() || vb >= b.vertices.size()) return false;
+            const Vertex& x = a.vertices[va];
+            const Vertex& y = b.vertices[vb];
+            if (x.x != y.x || x.y != y.y || !(x.colour == y.colour)) return false;
+        }
+    return true;
+}
+
+void DamageTracker::Add(PixelRect r) {
+    r = r.Intersect(screen_);
+    if (r.Empty()) return;
+    // Rectangles that touch become one.
+    for (;;) {
+        bool merged = false;
+        for (std::size_t k = 0; k < damage_.size(); ++k) {
+            const PixelRect grown{damage_[k].x - 8, damage_[k].y - 8, damage_[k].w + 16, damage_[k].h + 16};
+            if (!grown.Intersect(r).Empty()) {
+                r = r.Union(damage_[k]);
+                damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(k));
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) break;
+    }
+    damage_.push_back(r);
+    // A handful at most: the two whose union grows least are merged.
+    constexpr std::size_t kMaxRects = 12;
+    while (damage_.size() > kMaxRects) {
+        std::size_t bi = 0, bj = 1;
+        long long best = -1;
+        for (std::size_t i = 0; i < damage_.size(); ++i)
+            for (std::size_t j = i + 1; j < damage_.size(); ++j) {
+                const long long grow = damage_[i].Union(damage_[j]).Area() - damage_[i].Area() - damage_[j].Area();
+                if (best < 0 || grow < best) best = grow, bi = i, bj = j;
+            }
+        damage_[bi] = damage_[bi].Union(damage_[bj]);
+        damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+}
+
+const std::vector<PixelRect>& DamageTracker::Compare(const DrawList* previous, const DrawList& list, const PictureTable& table,
+                                                     PixelRect screen) {
+    damage_.clear();
+    const bool whole = invalid_ || !previous || !(screen == screen_);
+    screen_ = screen;
+    std::swap(previous_, current_);
+    Records(list, table, screen, current_);
+    invalid_ = false;
+    if (whole) {
+        damage_.push_back(screen);
+        return damage_;
+    }
+    const std::vector<Record>& was = previous_;
+    const std::vector<Record>& now = current_;
+    // Matched in order; at a difference, a short look ahead on either side finds where the
+    // lists meet again (a command added or removed in between).
+    constexpr std::size_t kLookAhead = 24;
+    std::size_t i = 0, j = 0;
+    while (i < was.size() && j < now.size()) {
+        if (Same(*previous, i, was[i], list, j, now[j])) {
+            ++i, ++j;
+            continue;
+        }
+        bool found = false;
+        for (std::size_t k = 1; k <= kLookAhead && !found; ++k) {
+            if (j + k < now.size() && Same(*previous, i, was[i], list, j + k, now[j + k])) {
+                for (std::size_t n = j; n < j + k; ++n) Add(now[n].bounds);
+                j += k;
+                found = true;
+            } else if (i + k < was.size() && Same(*previous, i + k, was[i + k], list, j, now[j])) {
+                for (std::size_t n = i; n < i + k; ++n) Add(was[n].bounds);
+                i += k;
+                found = true;
+            }
+        }
+        if (!found) {
+            Add(was[i++].bounds);
+            Add(now[j++].bounds);
+        }
+    }
+    for (; i < was.size(); ++i) Add(was[i].bounds);
+    for (; j < now.size(); ++j) Add(now[j].bounds);
+    // Most of the screen: one rectangle draws it faster than many.
+    if (DamagedArea() * 10 > screen.Area() * 6) {
+        damage_.clear();
+        damage_.push_back(screen);
+    }
+    return damage_;
+}
+
+long long DamageTracker::DamagedArea() const {
+    long long a = 0;
+    for (const PixelRect& r : damage_) a += r.Area();
+    return a;
+}
+
+}  // namespace slots::draw

@@ -1,0 +1,143 @@
+#pragma once
+// Text laid out once and kept: a label's run of glyphs is made when its text or style first
+// shows and made again only when one of them changes. Glyphs come from glyph atlas pages,
+// pictures in memory that gain glyphs as new ones are needed.
+//
+// Rich text: "<color=yellow>JACKPOT:</color> 1,000" colours a part; colour tags nest and
+// </color> returns to the colour outside. Bold, italic and size tags are dropped (one face,
+// one size). Anything that is not a well-formed tag, and any tag in plain text, shows as
+// written. Lines break at spaces and at '\n' to fit the box's width; a word wider than the
+// box gets a line of its own and overflows it; the spaces at a break go.
+//
+// Laying out a changed text reuses the run's memory: a counting label allocates nothing once
+// its run has room for its longest text.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/draw_list.h"
+#include "draw/font.h"
+#include "draw/pictures.h"
+#include "platform/math.h"
+
+namespace slots::draw {
+
+// A colour by name ("yellow", "red", ...) or as "#RGB", "#RRGGBB" or "#RRGGBBAA"; nullopt for
+// anything else.
+std::optional<platform::Color> ParseColor(std::string_view value);
+
+// Glyphs of one face packed into pages of 1024 x 1024 pixels (white, with the coverage as
+// alpha), registered in a picture table.
+class GlyphAtlas {
+public:
+    static constexpr int kPageSize = 1024;
+
+    GlyphAtlas(const Font& font, PictureTable& pictures);
+
+    struct Entry {
+        PictureId page = 0;
+        Rect src;              // in the page; empty for a glyph without pixels (a space)
+        float left = 0, top = 0;  // the bitmap's corner from the pen on the baseline
+    };
+    // A glyph at a size, rasterised and packed the first time it is asked for.
+    const Entry& Get(int glyph, int size);
+    // Tells the picture table which pages gained glyphs since the last call.
+    void Publish();
+    std::size_t pages() const { return pages_.size(); }
+    std::size_t glyphs() const { return entries_.size(); }
+
+private:
+    struct Page {
+        std::shared_ptr<platform::Picture> pixels;
+        PictureId id = 0;
+        int shelfY = 0, shelfHeight = 0, x = 0;
+        bool changed = false;
+    };
+    const Font& font_;
+    PictureTable& pictures_;
+    std::vector<Page> pages_;
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    Font::Bitmap scratch_;
+};
+
+struct TextStyle {
+    int fontSize = 28;
+    bool rich = true;
+    float boxWidth = 200;    // where lines wrap; 0 or less: they never do
+    bool alignLeft = false;  // lines start at the box's left edge (else each is centred)
+    Rgba colour;             // the label's colour; a tag's colour takes its place, times its alpha
+};
+
+// One glyph of a laid-out run, in run pixels: the origin is the centre of the label's box.
+struct RunGlyph {
+    PictureId page = 0;
+    Rect src;
+    float x = 0, y = 0;
+    Rgba colour;
+};
+
+struct TextRun {
+    std::uint32_t id = 0;
+    std::uint32_t version = 0;  // moves on whenever the glyphs change
+    std::vector<RunGlyph> glyphs;
+    Rect bounds;        // of every glyph, in run pixels
+    float endX = 0;     // where the last line ends (a caret's place), in run pixels
+    float lineTop = 0;  // the last line's top, in run pixels
+    int lineSkip = 0;
+};
+
+class TextLayouts {
+public:
+    TextLayouts(const Font& font, PictureTable& pictures);
+
+    // The run that shows `text` in `style` for the label `owner` (the address of the text it
+    // shows: the key under which the run is kept).
+    const TextRun& Get(const void* owner, std::string_view text, const TextStyle& style);
+    // The width and height of one line of plain text.
+    platform::Vec2 Measure(std::string_view text, int fontSize);
+    // Ends a frame: runs not asked for during the last two seconds' frames are forgotten, and
+    // atlas pages that gained glyphs are published.
+    void EndFrame();
+
+    const Font& font() const { return font_; }
+    std::size_t runs() const { return runs_.size(); }
+    // How many times a run was laid out (for tests: a label that keeps its text is not).
+    std::uint64_t layoutsMade() const { return layoutsMade_; }
+
+private:
+    struct Entry {
+        std::string text;
+        TextStyle style;
+        TextRun run;
+        std::uint64_t lastUsed = 0;
+    };
+    // One code point of the text being laid out.
+    struct Item {
+        char32_t codePoint = 0;
+        int glyph = 0;
+        int colour = -1;  // index into colours_, -1: the label's
+        float advance = 0;
+    };
+    void Layout(std::string_view text, const TextStyle& style, TextRun& run);
+    void Parse(std::string_view text, bool rich);
+
+    const Font& font_;
+    GlyphAtlas atlas_;
+    std::unordered_map<const void*, Entry> runs_;
+    std::uint32_t nextId_ = 1;
+    std::uint64_t frame_ = 1;
+    std::uint64_t layoutsMade_ = 0;
+    // Scratch of Layout, kept to reuse its memory.
+    std::vector<Item> items_;
+    std::vector<Rgba> colours_;
+    struct Line {
+        std::size_t first = 0, end = 0;  // items
+        float width = 0;
+    };
+    std::vector<Line> lines_;
+};
+
+}  // namespace slots::draw
