@@ -21,19 +21,14 @@
 #include "app/desktop/text_renderer.h"
 #include "app/desktop/textures.h"
 #include "app/desktop/draw_names.h"
+#include "draw/scene_drawer.h"
 #include "platform/input_field.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 
 namespace slots::desktop {
 
-// Something the pointer can land on, as drawn: a control, a picture that blocks the pointer,
-// or a scroll view's viewport.
-struct HitTarget {
-    platform::Ref<platform::GameObject> object;
-    SurfaceRect rect;
-    SurfaceRect clip;
-};
+using draw::HitTarget;
 
 class SceneRenderer {
 public:
