@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace slots::draw {
 
@@ -96,6 +101,32 @@ inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     const std::uint32_t ag = (((a >> 8) & 0xff00ff) * (256 - w) + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
     return rb | ag;
 }
+
+// Each byte of two rows mixed by the weight w of 256 given to the second: a vertical filter.
+void MixRows(std::uint8_t* __restrict out, const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::size_t bytes,
+             std::uint32_t w) {
+    const auto wb = static_cast<std::uint16_t>(w), wa = static_cast<std::uint16_t>(256 - w);
+    for (std::size_t j = 0; j < bytes; ++j)
+        out[j] = static_cast<std::uint8_t>((static_cast<std::uint16_t>(a[j] * wa) + static_cast<std::uint16_t>(b[j] * wb)) >> 8);
+}
+
+// Two sets of four pixels mixed pixel by pixel by weights of 256 given to the second.
+#if defined(__SSE2__)
+inline __m128i Mix4(__m128i p, __m128i q, std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) {
+    const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256);
+    const __m128i wl = _mm_set_epi16(static_cast<short>(w1), static_cast<short>(w1), static_cast<short>(w1), static_cast<short>(w1),
+                                     static_cast<short>(w0), static_cast<short>(w0), static_cast<short>(w0), static_cast<short>(w0));
+    const __m128i wh = _mm_set_epi16(static_cast<short>(w3), static_cast<short>(w3), static_cast<short>(w3), static_cast<short>(w3),
+                                     static_cast<short>(w2), static_cast<short>(w2), static_cast<short>(w2), static_cast<short>(w2));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), _mm_sub_epi16(k256, wl)),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), wl)),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), _mm_sub_epi16(k256, wh)),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), wh)),
+                                      8);
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
 
 // Pixels whose centres lie in [a, b): the first and one past the last.
 inline int FirstCentre(float a) { return static_cast<int>(std::ceil(a - 0.5f)); }
@@ -193,30 +224,30 @@ PixelRect BoundsOf(const DrawList& list, const Command& c) {
 
 // ---- drawing -----------------------------------------------------------------------------------
 
-void Rasterizer::Draw(const DrawList& list, const Surface& t, PixelRect area) {
-    stats_ = {};
+void Rasterizer::DrawArea(const DrawList& list, const Surface& t, PixelRect area, Scratch& scratch) const {
     area = area.Intersect({0, 0, t.width, t.height});
     if (area.Empty()) return;
     for (int y = area.y; y < area.y + area.h; ++y)
         std::fill(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x,
                   t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x + area.w, 0xff000000u);
     PixelRect clip = area;
-    for (const Command& c : list.commands) {
+    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+        const Command& c = list.commands[i];
         if (c.type == CommandType::Clip) {
             clip = (c.flags & kUnclipped) ? area : area.Intersect(Outward(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h));
             continue;
         }
-        const PixelRect reach = BoundsOf(list, c).Intersect(clip);
+        const PixelRect reach = bounds_[i].Intersect(clip);
         if (reach.Empty()) continue;
-        ++stats_.commands;
+        ++scratch.stats.commands;
         switch (c.type) {
-            case CommandType::Picture: DrawPicture(c, t, reach); break;
+            case CommandType::Picture: DrawPicture(c, resolved_[i], t, reach, scratch); break;
             case CommandType::Fill: {
                 const std::uint32_t p = Premultiplied(c.colour);
                 if ((p >> 24) == 0) break;
                 for (int y = reach.y; y < reach.y + reach.h; ++y)
                     FillRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + reach.x, reach.w, p);
-                stats_.pixels += reach.Area();
+                scratch.stats.pixels += reach.Area();
                 break;
             }
             case CommandType::Outline: {
@@ -231,8 +262,8 @@ void Rasterizer::Draw(const DrawList& list, const Surface& t, PixelRect area) {
                 }
                 break;
             }
-            case CommandType::Triangles: DrawTriangles(list, c, t, reach); break;
-            case CommandType::Text: DrawGlyphs(list, c, t, reach); break;
+            case CommandType::Triangles: DrawTriangles(list, c, t, reach, scratch); break;
+            case CommandType::Text: DrawGlyphs(list, c, t, reach, scratch); break;
             case CommandType::Clip: break;
         }
     }
@@ -251,7 +282,56 @@ struct Quad {
     Tint tint;
 };
 
-long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::vector<std::uint32_t>& row) {
+// `n` bilinear samples along a row of a turned picture, at fixed-point texel positions (16
+// bits of fraction, a texel ahead) that step by du, dv. Texels outside [sx0, sx1) x [sy0, sy1)
+// are transparent.
+void SampleTurned(const Pixels& p, int sx0, int sy0, int sx1, int sy1, std::int32_t uf, std::int32_t vf, std::int32_t du,
+                  std::int32_t dv, std::uint32_t* out, int n) {
+    const std::uint32_t* px = p.argb.data();
+    const int pw = p.width;
+    const auto innerW = static_cast<unsigned>(sx1 - sx0 - 1), innerH = static_cast<unsigned>(sy1 - sy0 - 1);
+    auto texel = [&](int x, int y) -> std::uint32_t {
+        return x < sx0 || y < sy0 || x >= sx1 || y >= sy1 ? 0u : px[static_cast<std::ptrdiff_t>(y) * pw + x];
+    };
+    auto one = [&](std::int32_t u, std::int32_t v) {
+        const int x0 = (u >> 16) - 1, y0 = (v >> 16) - 1;
+        const auto wx = static_cast<std::uint32_t>((u >> 8) & 0xff), wy = static_cast<std::uint32_t>((v >> 8) & 0xff);
+        return Lerp(Lerp(texel(x0, y0), texel(x0 + 1, y0), wx), Lerp(texel(x0, y0 + 1), texel(x0 + 1, y0 + 1), wx), wy);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4, uf += 4 * du, vf += 4 * dv) {
+        const std::int32_t u[4] = {uf, uf + du, uf + 2 * du, uf + 3 * du}, v[4] = {vf, vf + dv, vf + 2 * dv, vf + 3 * dv};
+        const int x0 = (u[0] >> 16) - 1, x1 = (u[1] >> 16) - 1, x2 = (u[2] >> 16) - 1, x3 = (u[3] >> 16) - 1;
+        const int y0 = (v[0] >> 16) - 1, y1 = (v[1] >> 16) - 1, y2 = (v[2] >> 16) - 1, y3 = (v[3] >> 16) - 1;
+        const bool inside = static_cast<unsigned>(x0 - sx0) < innerW && static_cast<unsigned>(x1 - sx0) < innerW &&
+                            static_cast<unsigned>(x2 - sx0) < innerW && static_cast<unsigned>(x3 - sx0) < innerW &&
+                            static_cast<unsigned>(y0 - sy0) < innerH && static_cast<unsigned>(y1 - sy0) < innerH &&
+                            static_cast<unsigned>(y2 - sy0) < innerH && static_cast<unsigned>(y3 - sy0) < innerH;
+        if (!inside) {
+            for (int k = 0; k < 4; ++k) out[i + k] = one(u[k], v[k]);
+            continue;
+        }
+        const std::uint32_t* r0 = px + static_cast<std::ptrdiff_t>(y0) * pw + x0;
+        const std::uint32_t* r1 = px + static_cast<std::ptrdiff_t>(y1) * pw + x1;
+        const std::uint32_t* r2 = px + static_cast<std::ptrdiff_t>(y2) * pw + x2;
+        const std::uint32_t* r3 = px + static_cast<std::ptrdiff_t>(y3) * pw + x3;
+        auto set = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+            return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
+        };
+        auto wx = [&](int k) { return static_cast<std::uint32_t>((u[k] >> 8) & 0xff); };
+        auto wy = [&](int k) { return static_cast<std::uint32_t>((v[k] >> 8) & 0xff); };
+        const __m128i top = Mix4(set(r0[0], r1[0], r2[0], r3[0]), set(r0[1], r1[1], r2[1], r3[1]), wx(0), wx(1), wx(2), wx(3));
+        const __m128i bottom = Mix4(set(r0[pw], r1[pw], r2[pw], r3[pw]), set(r0[pw + 1], r1[pw + 1], r2[pw + 1], r3[pw + 1]), wx(0),
+                                    wx(1), wx(2), wx(3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(top, bottom, wy(0), wy(1), wy(2), wy(3)));
+    }
+#endif
+    for (; i < n; ++i, uf += du, vf += dv) out[i] = one(uf, vf);
+}
+
+long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::vector<std::uint32_t>& row,
+                   std::vector<Column>& columns, std::vector<std::uint32_t>& mix) {
     const Pixels& p = *q.pixels;
     if (q.dst.w <= 0 || q.dst.h <= 0 || q.src.w <= 0 || q.src.h <= 0) return 0;
     // The part of the picture that may be read.
@@ -282,23 +362,53 @@ long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::
             return written;
         }
         // Scaled: each row sampled (bilinear, edges clamped to the part) before it is blended.
+        // The columns' texels and weights are worked out once for every row.
         const float kx = q.src.w / q.dst.w, ky = q.src.h / q.dst.h;
-        row.resize(static_cast<std::size_t>(cover.w));
+        const auto n = static_cast<std::size_t>(cover.w);
+        row.resize(n);
+        columns.resize(n);
+        for (int x = cover.x; x < cover.x + cover.w; ++x) {
+            const float u = std::clamp(q.src.x + (static_cast<float>(x) + 0.5f - q.dst.x) * kx - 0.5f, static_cast<float>(sx0),
+                                       static_cast<float>(sx1 - 1));
+            const int x0 = static_cast<int>(u);
+            Column& col = columns[static_cast<std::size_t>(x - cover.x)];
+            col.first = x0;
+            col.second = std::min(x0 + 1, sx1 - 1);
+            col.weight = static_cast<std::uint32_t>((u - static_cast<float>(x0)) * 256.0f);
+        }
         for (int y = cover.y; y < cover.y + cover.h; ++y) {
             const float v = std::clamp(q.src.y + (static_cast<float>(y) + 0.5f - q.dst.y) * ky - 0.5f, static_cast<float>(sy0),
                                        static_cast<float>(sy1 - 1));
             const int y0 = static_cast<int>(v), y1 = std::min(y0 + 1, sy1 - 1);
             const auto wy = static_cast<std::uint32_t>((v - static_cast<float>(y0)) * 256.0f);
-            const std::uint32_t* r0 = &p.argb[static_cast<std::size_t>(y0) * static_cast<std::size_t>(p.width)];
-            const std::uint32_t* r1 = &p.argb[static_cast<std::size_t>(y1) * static_cast<std::size_t>(p.width)];
-            for (int x = cover.x; x < cover.x + cover.w; ++x) {
-                const float u = std::clamp(q.src.x + (static_cast<float>(x) + 0.5f - q.dst.x) * kx - 0.5f, static_cast<float>(sx0),
-                                           static_cast<float>(sx1 - 1));
-                const int x0 = static_cast<int>(u), x1 = std::min(x0 + 1, sx1 - 1);
-                const auto wx = static_cast<std::uint32_t>((u - static_cast<float>(x0)) * 256.0f);
-                row[static_cast<std::size_t>(x - cover.x)] = Lerp(Lerp(r0[x0], r0[x1], wx), Lerp(r1[x0], r1[x1], wx), wy);
+            // The two rows mixed first (over the columns read), then each column from the mix.
+            const int base = columns[0].first, span = columns[n - 1].second - base + 1;
+            const std::uint32_t* r0 = &p.argb[static_cast<std::size_t>(y0) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(base)];
+            const std::uint32_t* mixed = r0;
+            if (wy != 0 && y1 != y0) {
+                mix.resize(static_cast<std::size_t>(span));
+                const std::uint32_t* r1 =
+                    &p.argb[static_cast<std::size_t>(y1) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(base)];
+                MixRows(reinterpret_cast<std::uint8_t*>(mix.data()), reinterpret_cast<const std::uint8_t*>(r0),
+                        reinterpret_cast<const std::uint8_t*>(r1), static_cast<std::size_t>(span) * 4, wy);
+                mixed = mix.data();
             }
-            BlendRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + cover.x, row.data(), cover.w, q.tint, p.opaque);
+            std::uint32_t* out = row.data();
+            const Column* cols = columns.data();
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            const std::uint32_t* m = mixed - base;
+            for (; i + 4 <= n; i += 4) {
+                const Column &c0 = cols[i], &c1 = cols[i + 1], &c2 = cols[i + 2], &c3 = cols[i + 3];
+                const __m128i left = _mm_set_epi32(static_cast<int>(m[c3.first]), static_cast<int>(m[c2.first]),
+                                                   static_cast<int>(m[c1.first]), static_cast<int>(m[c0.first]));
+                const __m128i right = _mm_set_epi32(static_cast<int>(m[c3.second]), static_cast<int>(m[c2.second]),
+                                                    static_cast<int>(m[c1.second]), static_cast<int>(m[c0.second]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(left, right, c0.weight, c1.weight, c2.weight, c3.weight));
+            }
+#endif
+            for (; i < n; ++i) out[i] = Lerp(mixed[cols[i].first - base], mixed[cols[i].second - base], cols[i].weight);
+            BlendRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + cover.x, out, cover.w, q.tint, p.opaque);
         }
         return cover.Area();
     }
@@ -314,11 +424,6 @@ long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::
     m.flip = q.flip;
     const PixelRect cover = TurnedBounds(q.dst, q.angle, q.pivot, 1).Intersect(clip);
     if (cover.Empty()) return 0;
-    auto texel = [&](int x, int y) -> std::uint32_t {
-        return x < sx0 || y < sy0 || x >= sx1 || y >= sy1 ? 0u
-                                                          : p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
-                                                                   static_cast<std::size_t>(x)];
-    };
     row.resize(static_cast<std::size_t>(cover.w));
     for (int y = cover.y; y < cover.y + cover.h; ++y) {
         // Along the row u and v move linearly: find where they stay within a texel of the part.
@@ -342,14 +447,12 @@ long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::
         const int first = std::max(0, static_cast<int>(std::floor(lo)));
         const int last = std::min(cover.w, static_cast<int>(std::ceil(hi)));
         if (last <= first) continue;
-        for (int i = first; i < last; ++i) {
-            const float u = u0 + du * static_cast<float>(i) - 0.5f, v = v0 + dv * static_cast<float>(i) - 0.5f;
-            const float fu = std::floor(u), fv = std::floor(v);
-            const int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
-            const auto wx = static_cast<std::uint32_t>((u - fu) * 256.0f), wy = static_cast<std::uint32_t>((v - fv) * 256.0f);
-            row[static_cast<std::size_t>(i)] =
-                Lerp(Lerp(texel(x0, y0), texel(x0 + 1, y0), wx), Lerp(texel(x0, y0 + 1), texel(x0 + 1, y0 + 1), wx), wy);
-        }
+        // Fixed point, a texel ahead so that the sums stay positive: 16 bits of fraction.
+        constexpr float kOne = 65536.0f;
+        auto fixed = [](float f) { return static_cast<std::int32_t>(std::lround(f * kOne)); };
+        std::int32_t uf = fixed(u0 + du * static_cast<float>(first) + 0.5f), vf = fixed(v0 + dv * static_cast<float>(first) + 0.5f);
+        const std::int32_t duf = fixed(du), dvf = fixed(dv);
+        SampleTurned(p, sx0, sy0, sx1, sy1, uf, vf, duf, dvf, &row[static_cast<std::size_t>(first)], last - first);
         BlendRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + cover.x + first, row.data() + first, last - first, q.tint,
                  false);
         written += last - first;
@@ -359,22 +462,19 @@ long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::
 
 }  // namespace
 
-void Rasterizer::DrawPicture(const Command& c, const Surface& t, const PixelRect& clip) {
-    const Pixels* p = store_.Get(c.picture);
-    if (!p || c.colour.a == 0) return;
-    Quad q{p, c.src, c.dst, c.angle, c.pivot, (c.flags & kFlipVertical) != 0, TintOf(c.colour)};
-    // A whole picture drawn at another size, again and again: a scaled copy draws as a copy.
-    const bool whole = c.src.x == 0 && c.src.y == 0 && c.src.w == static_cast<float>(p->width) && c.src.h == static_cast<float>(p->height);
-    if (whole && c.angle == 0 && !q.flip && (c.dst.w != c.src.w || c.dst.h != c.src.h) && c.dst.w == std::round(c.dst.w) &&
-        c.dst.h == std::round(c.dst.h))
-        if (const Pixels* s = store_.Scaled(c.picture, static_cast<int>(c.dst.w), static_cast<int>(c.dst.h))) {
-            q.pixels = s;
-            q.src = {0, 0, c.dst.w, c.dst.h};
-        }
-    stats_.pixels += DrawQuad(q, t, clip, row_);
+void Rasterizer::DrawPicture(const Command& c, const Resolved& r, const Surface& t, const PixelRect& clip, Scratch& scratch) const {
+    if (!r.pixels || c.colour.a == 0) return;
+    const Quad q{r.pixels, r.src, c.dst, c.angle, c.pivot, (c.flags & kFlipVertical) != 0, TintOf(c.colour)};
+    scratch.stats.pixels += DrawQuad(q, t, clip, scratch.row, scratch.columns, scratch.mix);
 }
 
-void Rasterizer::DrawGlyphs(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip) {
+const Pixels* Rasterizer::Page(PictureId id) const {
+    for (const auto& [page, pixels] : pages_)
+        if (page == id) return pixels;
+    return nullptr;
+}
+
+void Rasterizer::DrawGlyphs(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip, Scratch& scratch) const {
     const Pixels* page = nullptr;
     PictureId pageId = 0;
     const bool plain = c.angle == 0 && c.scale.x == 1 && c.scale.y == 1;
@@ -382,7 +482,7 @@ void Rasterizer::DrawGlyphs(const DrawList& list, const Command& c, const Surfac
         const Glyph& g = list.glyphs[k];
         if (g.page != pageId) {
             pageId = g.page;
-            page = store_.Get(g.page);
+            page = Page(g.page);
         }
         if (!page) continue;
         Rect dst = GlyphRect(c, g);
@@ -392,11 +492,11 @@ void Rasterizer::DrawGlyphs(const DrawList& list, const Command& c, const Surfac
             dst.y = std::round(dst.y);
         }
         const Quad q{page, g.src, dst, c.angle, c.pivot, false, TintOf(g.colour, c.colour)};
-        stats_.pixels += DrawQuad(q, t, clip, row_);
+        scratch.stats.pixels += DrawQuad(q, t, clip, scratch.row, scratch.columns, scratch.mix);
     }
 }
 
-void Rasterizer::DrawTriangles(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip) {
+void Rasterizer::DrawTriangles(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip, Scratch& scratch) const {
     for (std::size_t k = c.first; k + 3 <= static_cast<std::size_t>(c.first) + c.count && k + 3 <= list.indices.size(); k += 3) {
         const std::uint32_t ia = list.indices[k], ib = list.indices[k + 1], ic = list.indices[k + 2];
         if (ia >= list.vertices.size() || ib >= list.vertices.size() || ic >= list.vertices.size()) continue;
@@ -414,8 +514,117 @@ void Rasterizer::DrawTriangles(const DrawList& list, const Command& c, const Sur
             const int x0 = std::max(clip.x, FirstCentre(l)), x1 = std::min(clip.x + clip.w, FirstCentre(r));
             if (x1 <= x0) continue;
             FillRow(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x0, x1 - x0, colour);
-            stats_.pixels += x1 - x0;
+            scratch.stats.pixels += x1 - x0;
         }
+    }
+}
+
+// ---- a frame ----------------------------------------------------------------------------------
+
+Rasterizer::Rasterizer(PictureStore& store, int threads) : store_(store) {
+    if (threads < 0) threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    for (int i = 1; i < threads; ++i) workers_.emplace_back(&Rasterizer::Work, this, i);
+    scratch_.resize(static_cast<std::size_t>(std::max(1, threads)));
+}
+
+Rasterizer::~Rasterizer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& w : workers_) w.join();
+}
+
+void Rasterizer::Prepare(const DrawList& list, const PixelRect* areas, std::size_t count) {
+    // Every picture the frame draws is fetched (and counted as used) once, here: the bands
+    // that draw in parallel then only read.
+    resolved_.assign(list.commands.size(), Resolved{});
+    bounds_.resize(list.commands.size());
+    pages_.clear();
+    PixelRect reach;
+    for (std::size_t k = 0; k < count; ++k) reach = reach.Union(areas[k]);
+    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+        const Command& c = list.commands[i];
+        bounds_[i] = BoundsOf(list, c);
+        if (bounds_[i].Intersect(reach).Empty()) continue;
+        if (c.type == CommandType::Picture) {
+            const Pixels* p = store_.Get(c.picture);
+            Resolved& r = resolved_[i];
+            r.pixels = p;
+            r.src = c.src;
+            if (!p) continue;
+            // A whole picture drawn at another size, again and again: a scaled copy draws as a copy.
+            const bool whole = c.src.x == 0 && c.src.y == 0 && c.src.w == static_cast<float>(p->width) &&
+                               c.src.h == static_cast<float>(p->height);
+            if (whole && c.angle == 0 && !(c.flags & kFlipVertical) && (c.dst.w != c.src.w || c.dst.h != c.src.h) &&
+                c.dst.w == std::round(c.dst.w) && c.dst.h == std::round(c.dst.h))
+                if (const Pixels* scaled = store_.Scaled(c.picture, static_cast<int>(c.dst.w), static_cast<int>(c.dst.h))) {
+                    r.pixels = scaled;
+                    r.src = {0, 0, c.dst.w, c.dst.h};
+                }
+        } else if (c.type == CommandType::Text) {
+            for (std::uint32_t k = c.first; k < c.first + c.count && k < list.glyphs.size(); ++k) {
+                const PictureId page = list.glyphs[k].page;
+                if (Page(page) == nullptr)
+                    if (const Pixels* p = store_.Get(page)) pages_.emplace_back(page, p);
+            }
+        }
+    }
+}
+
+void Rasterizer::Draw(const DrawList& list, const Surface& target, const PixelRect* areas, std::size_t count) {
+    stats_ = {};
+    Prepare(list, areas, count);
+    // Large areas are cut into bands of rows, drawn side by side.
+    jobs_.clear();
+    const int threads = static_cast<int>(scratch_.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        const PixelRect a = areas[k].Intersect({0, 0, target.width, target.height});
+        if (a.Empty()) continue;
+        const int bands = threads > 1 && a.Area() > 40000 ? std::min(a.h / 16, threads * 3) : 1;
+        const int step = bands > 1 ? (a.h + bands - 1) / bands : a.h;
+        for (int y = a.y; y < a.y + a.h; y += step) jobs_.push_back({a.x, y, a.w, std::min(step, a.y + a.h - y)});
+    }
+    for (Scratch& s : scratch_) s.stats = {};
+    if (jobs_.size() <= 1 || workers_.empty()) {
+        for (const PixelRect& j : jobs_) DrawArea(list, target, j, scratch_[0]);
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            list_ = &list;
+            target_ = target;
+            next_ = 0;
+            busy_ = static_cast<int>(workers_.size());
+            ++generation_;
+        }
+        wake_.notify_all();
+        RunJobs(scratch_[0]);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+    for (const Scratch& s : scratch_) {
+        stats_.commands += s.stats.commands;
+        stats_.pixels += s.stats.pixels;
+    }
+}
+
+void Rasterizer::RunJobs(Scratch& scratch) {
+    for (std::size_t j = next_.fetch_add(1); j < jobs_.size(); j = next_.fetch_add(1)) DrawArea(*list_, target_, jobs_[j], scratch);
+}
+
+void Rasterizer::Work(int index) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+        }
+        RunJobs(scratch_[static_cast<std::size_t>(index)]);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--busy_ == 0) done_.notify_one();
     }
 }
 

@@ -3,7 +3,12 @@
 // (pictures blended with premultiplied alpha, scaled and turned with bilinear filtering,
 // glyphs from the atlas, plain triangles), and the damage between two frames' lists, so that
 // a frame redraws only where it differs from the last.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "draw/draw_list.h"
@@ -11,6 +16,12 @@
 #include "draw/pictures.h"
 
 namespace slots::draw {
+
+// A column of a scaled picture: the two texels it mixes and the second one's weight (of 256).
+struct Column {
+    int first = 0, second = 0;
+    std::uint32_t weight = 0;
+};
 
 // Whole pixels of the surface, [x, x + w) by [y, y + h).
 struct PixelRect {
@@ -31,11 +42,17 @@ struct Surface {
 
 class Rasterizer {
 public:
-    explicit Rasterizer(PictureStore& store) : store_(store) {}
+    // Draws on `threads` threads (this one among them); less than 0: as many as the machine
+    // has, up to four.
+    explicit Rasterizer(PictureStore& store, int threads = -1);
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
 
-    // Redraws `area` of the target from black: every command of the list that reaches it, in
-    // order, clipped to it.
-    void Draw(const DrawList& list, const Surface& target, PixelRect area);
+    // Redraws each of the areas of the target from black: every command of the list that
+    // reaches it, in order, clipped to it. Areas may overlap.
+    void Draw(const DrawList& list, const Surface& target, const PixelRect* areas, std::size_t count);
+    void Draw(const DrawList& list, const Surface& target, PixelRect area) { Draw(list, target, &area, 1); }
 
     // What the last Draw did: commands executed and pixels written.
     struct Stats {
@@ -45,13 +62,44 @@ public:
     const Stats& stats() const { return stats_; }
 
 private:
-    void DrawPicture(const Command& c, const Surface& t, const PixelRect& clip);
-    void DrawGlyphs(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip);
-    void DrawTriangles(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip);
+    // A picture command's pixels for this frame (a scaled copy when there is one).
+    struct Resolved {
+        const Pixels* pixels = nullptr;
+        Rect src;
+    };
+    // What one thread needs while it draws.
+    struct Scratch {
+        std::vector<std::uint32_t> row;  // a scaled row, before it is blended
+        std::vector<Column> columns;
+        std::vector<std::uint32_t> mix;  // two rows mixed
+        Stats stats;
+    };
+    void Prepare(const DrawList& list, const PixelRect* areas, std::size_t count);
+    void DrawArea(const DrawList& list, const Surface& t, PixelRect area, Scratch& scratch) const;
+    void DrawPicture(const Command& c, const Resolved& r, const Surface& t, const PixelRect& clip, Scratch& scratch) const;
+    void DrawGlyphs(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip, Scratch& scratch) const;
+    void DrawTriangles(const DrawList& list, const Command& c, const Surface& t, const PixelRect& clip, Scratch& scratch) const;
+    const Pixels* Page(PictureId id) const;
+    void RunJobs(Scratch& scratch);
+    void Work(int index);
 
     PictureStore& store_;
     Stats stats_;
-    std::vector<std::uint32_t> row_;  // a scaled row, before it is blended
+    std::vector<Resolved> resolved_;  // by command
+    std::vector<PixelRect> bounds_;   // by command
+    std::vector<std::pair<PictureId, const Pixels*>> pages_;
+    std::vector<Scratch> scratch_;    // one a thread
+    // The bands of a frame, drawn by the workers and this thread.
+    std::vector<PixelRect> jobs_;
+    const DrawList* list_ = nullptr;
+    Surface target_;
+    std::atomic<std::size_t> next_{0};
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::uint64_t generation_ = 0;
+    int busy_ = 0;
+    bool stop_ = false;
 };
 
 // The surface rectangle a command can touch (before its clip), in whole pixels.
