@@ -115,6 +115,13 @@ struct DrawList {
     std::vector<std::uint32_t> indices;
     std::vector<Glyph> glyphs;
 
+    // Room for a frame of `commands` commands, so that building one allocates nothing.
+    void Reserve(std::size_t commandCount) {
+        commands.reserve(commandCount);
+        vertices.reserve(commandCount);
+        indices.reserve(commandCount * 3 / 2);
+        glyphs.reserve(commandCount * 8);
+    }
     // Empties the list for the next frame and keeps the memory.
     void Clear() {
         commands.clear();

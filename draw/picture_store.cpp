@@ -78,6 +78,7 @@ const Pixels* PictureStore::Get(PictureId id) {
     e.lastUsed = frame_;
     if (!fresh && (e.failed || e.pixels.version == entry->version)) return e.failed ? nullptr : &e.pixels;
     // New, or pixels in memory that changed since.
+    ++decoded_;
     Account(e.pixels, false);
     if (entry->inMemory) {
         auto pixels = entry->pixels.lock();
@@ -114,6 +115,7 @@ const Pixels* PictureStore::Scaled(PictureId id, int w, int h) {
     const Pixels* source = Get(id);
     if (!source) return nullptr;
     Entry& e = scaled_[key];
+    ++decoded_;
     ScalePixels(*source, w, h, e.pixels);
     e.lastUsed = frame_;
     Account(e.pixels, true);

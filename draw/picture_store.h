@@ -42,6 +42,8 @@ public:
     void EndFrame();
 
     std::size_t bytes() const { return bytes_; }
+    // Pictures decoded (or converted from memory) so far, scaled copies included.
+    std::uint64_t decoded() const { return decoded_; }
     std::size_t count() const { return pictures_.size() + scaled_.size(); }
 
 private:
@@ -75,6 +77,7 @@ private:
     };
     std::vector<Ask> asks_;
     std::size_t bytes_ = 0;
+    std::uint64_t decoded_ = 0;
     std::uint64_t frame_ = 1;
 };
 

@@ -525,6 +525,15 @@ Rasterizer::Rasterizer(PictureStore& store, int threads) : store_(store) {
     if (threads < 0) threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     for (int i = 1; i < threads; ++i) workers_.emplace_back(&Rasterizer::Work, this, i);
     scratch_.resize(static_cast<std::size_t>(std::max(1, threads)));
+    resolved_.reserve(4096);
+    bounds_.reserve(4096);
+    jobs_.reserve(256);
+    pages_.reserve(16);
+    for (Scratch& s : scratch_) {
+        s.row.reserve(4096);
+        s.columns.reserve(4096);
+        s.mix.reserve(4096);
+    }
 }
 
 Rasterizer::~Rasterizer() {
@@ -735,6 +744,12 @@ void DamageTracker::Add(PixelRect r) {
         damage_[bi] = damage_[bi].Union(damage_[bj]);
         damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bj));
     }
+}
+
+DamageTracker::DamageTracker() {
+    previous_.reserve(4096);
+    current_.reserve(4096);
+    damage_.reserve(32);
 }
 
 const std::vector<PixelRect>& DamageTracker::Compare(const DrawList* previous, const DrawList& list, const PictureTable& table,

@@ -111,6 +111,7 @@ PixelRect BoundsOf(const DrawList& list, const Command& c);
 // outside the damage shows what it showed before.
 class DamageTracker {
 public:
+    DamageTracker();
     // The rectangles to redraw for `list` against `previous` (all of the screen when there is
     // no previous list, or after Invalidate). A few rectangles at most; they may overlap.
     const std::vector<PixelRect>& Compare(const DrawList* previous, const DrawList& list, const PictureTable& table,

@@ -75,7 +75,10 @@ const TextRun* AddLabel(DrawList& list, TextLayouts& layouts, const Label& label
     return &run;
 }
 
-SceneDrawer::SceneDrawer(PictureTable& pictures, TextLayouts& text) : pictures_(pictures), text_(text) {}
+SceneDrawer::SceneDrawer(PictureTable& pictures, TextLayouts& text) : pictures_(pictures), text_(text) {
+    hits_.reserve(1024);
+    world_.reserve(1024);
+}
 
 // `facing`: a world sprite, which takes its height from its up or forward axis, whichever
 // shows more on the screen plane.
@@ -132,8 +135,15 @@ void SceneDrawer::Draw(const Scene& scene, DrawList& list) {
     counts_ = {};
     // The list starts unclipped.
     currentClip_ = kScreen;
+    const bool rooted = !scene.roots().empty();
+    if (&scene != scene_ || (rooted && sceneToken_.expired())) {
+        scene_ = &scene;
+        sceneToken_ = rooted ? scene.roots().front()->LifeToken() : std::weak_ptr<char>{};
+        topBar_ = scene.FindObject("TopBar");
+        bottomBar_ = scene.FindObject("BottomBar");
+    }
     reels_ = FindReelWindow(scene);
-    view_ = ViewForScene(scene, reels_);
+    view_ = ViewForScene(scene, reels_, topBar_.get(), bottomBar_.get());
     canvas_ = nullptr;
     backdrop_ = nullptr;
     for (const auto& root : scene.roots())

@@ -121,6 +121,11 @@ private:
     double time_ = 0;
     WorldView view_;
     ReelWindow reels_;
+    // The scene last drawn (a weak token of its first object tells a new scene at the same
+    // address) and its machine's bars, found once a scene.
+    const platform::Scene* scene_ = nullptr;
+    std::weak_ptr<char> sceneToken_;
+    platform::Ref<platform::GameObject> topBar_, bottomBar_;
     const platform::GameObject* backdrop_ = nullptr;
     const platform::GameObject* canvas_ = nullptr;
     std::vector<HitTarget> hits_;

@@ -148,7 +148,11 @@ void GlyphAtlas::Publish() {
 
 // ---- layouts -----------------------------------------------------------------------------------
 
-TextLayouts::TextLayouts(const Font& font, PictureTable& pictures) : font_(font), atlas_(font, pictures) {}
+TextLayouts::TextLayouts(const Font& font, PictureTable& pictures) : font_(font), atlas_(font, pictures) {
+    items_.reserve(1024);
+    colours_.reserve(64);
+    lines_.reserve(64);
+}
 
 const TextRun& TextLayouts::Get(const void* owner, std::string_view text, const TextStyle& style) {
     auto [it, fresh] = runs_.try_emplace(owner);

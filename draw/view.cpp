@@ -48,8 +48,7 @@ ReelWindow FindReelWindow(const Scene& scene) {
 
 namespace {
 // The UI height span of a picture: {bottom, top}.
-bool Span(const Scene& scene, const char* name, float* bottom, float* top) {
-    const GameObject* o = scene.FindObject(name);
+bool Span(const GameObject* o, float* bottom, float* top) {
     const Image* img = o ? o->GetComponent<Image>() : nullptr;
     if (!img) return false;
     const float y = o->transform.position().y;
@@ -60,11 +59,15 @@ bool Span(const Scene& scene, const char* name, float* bottom, float* top) {
 }  // namespace
 
 WorldView ViewForScene(const Scene& scene, const ReelWindow& reels) {
+    return ViewForScene(scene, reels, scene.FindObject("TopBar"), scene.FindObject("BottomBar"));
+}
+
+WorldView ViewForScene(const Scene& scene, const ReelWindow& reels, const GameObject* topBar, const GameObject* bottomBar) {
     WorldView v;
     if (reels.valid) {
         v.lookAt = reels.Centre();
         float topBottom = 0, topTop = 0, barBottom = 0, barTop = 0;
-        if (Span(scene, "TopBar", &topBottom, &topTop) && Span(scene, "BottomBar", &barBottom, &barTop))
+        if (Span(topBar, &topBottom, &topTop) && Span(bottomBar, &barBottom, &barTop))
             v.screenCentre = {0, (topBottom + barTop) / 2};
         return v;
     }

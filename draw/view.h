@@ -64,5 +64,9 @@ struct ReelWindow {
 ReelWindow FindReelWindow(const platform::Scene& scene);
 // The camera for this frame of `scene` (see the top of this file).
 WorldView ViewForScene(const platform::Scene& scene, const ReelWindow& reels);
+// The same with the machine's top and bottom bars already found ("TopBar", "BottomBar"; null
+// when the scene has none).
+WorldView ViewForScene(const platform::Scene& scene, const ReelWindow& reels, const platform::GameObject* topBar,
+                       const platform::GameObject* bottomBar);
 
 }  // namespace slots::draw

@@ -62,9 +62,6 @@ public:
     // Something that decides which components a frame calls has changed: an object's
     // activity, the tree, a component list, an enabled flag, a Start run.
     void TreeChanged() { ++treeVersion_; }
-    // Moves on whenever TreeChanged is called: equal versions mean the same objects, activity,
-    // components and enabled flags (what a drawing front-end may keep between frames).
-    std::uint64_t treeVersion() const { return treeVersion_; }
     // A component turned out to keep a default frame hook (its class is not a Behaviour).
     void HooksFound(Component* c) {
         if (c->HasFrameHooks()) return;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "app/desktop/alloc_count.h"
 #include "app/desktop/font_file.h"
 #include "content/machine_content.h"
 #include "content/scenes.h"
@@ -176,6 +177,7 @@ bool App::Open(std::string* error) {
         return PngSize(assetFolder_ + "/" + path + ".png", w, h);
     });
     if (!OpenScreen(error)) return false;
+    for (draw::DrawList& l : lists_) l.Reserve(4096);
     text_ = std::make_unique<draw::TextLayouts>(*font_, pictures_);
     drawer_ = std::make_unique<draw::SceneDrawer>(pictures_, *text_);
     console_ = std::make_unique<draw::ConsoleView>(*text_);
@@ -270,6 +272,7 @@ void App::Draw() {
 }
 
 bool App::Step(double seconds) {
+    const AllocationCount before = AllocationsSoFar();
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     if (!options_.avatar.empty() && engine_->picker.waiting() && !engine_->picker.Choose(options_.avatar))
@@ -282,7 +285,11 @@ bool App::Step(double seconds) {
         spaceButton_ = nullptr;
     }
     audio_->Sync(engine_->scene());
+    const AllocationCount updated = AllocationsSoFar();
     Draw();
+    const AllocationCount drawn = AllocationsSoFar();
+    updateAllocations_ = updated.ours - before.ours;
+    drawAllocations_ = drawn.ours - updated.ours;
     return !quit_ && !engine_->quitRequested;
 }
 

@@ -48,6 +48,10 @@ public:
     // Plays until the window closes or the game quits, at the frame rate the game asks for.
     // Returns the exit status.
     int Run();
+    // Our heap allocations in the last Step: updating the game (the window's events, the
+    // engine's frame, sound) and drawing the frame.
+    std::uint64_t updateAllocations() const { return updateAllocations_; }
+    std::uint64_t drawAllocations() const { return drawAllocations_; }
     // The SDL renderer drawing the window ("software", "opengl", ...) and its output size.
     std::string rendererName() const;
     int outputWidth() const;
@@ -109,6 +113,7 @@ private:
     bool quit_ = false;
     std::string pickerHint_;
     int screenshots_ = 0;
+    std::uint64_t updateAllocations_ = 0, drawAllocations_ = 0;
 };
 
 }  // namespace slots::desktop

@@ -44,6 +44,7 @@ struct BenchError : std::runtime_error {
 struct Sample {
     double ms = 0;
     std::uint64_t ours = 0, library = 0;
+    std::uint64_t drawing = 0, update = 0;  // ours, by part
     bool steady = false;
 };
 
@@ -53,17 +54,24 @@ double PeakMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-std::size_t CountObjects(const Transform& t) {
-    std::size_t n = 1;
-    for (int i = 0; i < t.childCount(); ++i) n += CountObjects(*t.GetChild(i));
-    return n;
+// What a frame may change in the tree's shape: how many objects there are, and how many of
+// them are switched on.
+struct TreeShape {
+    std::size_t objects = 0, active = 0;
+    bool operator==(const TreeShape& o) const { return objects == o.objects && active == o.active; }
+};
+
+void Measure(const Transform& t, TreeShape& shape) {
+    ++shape.objects;
+    shape.active += t.gameObject->activeSelf();
+    for (int i = 0; i < t.childCount(); ++i) Measure(*t.GetChild(i), shape);
 }
 
-std::size_t CountObjects(const Scene* s) {
-    std::size_t n = 0;
+TreeShape ShapeOf(const Scene* s) {
+    TreeShape shape;
     if (s)
-        for (const auto& root : s->roots()) n += CountObjects(root->transform);
-    return n;
+        for (const auto& root : s->roots()) Measure(root->transform, shape);
+    return shape;
 }
 
 bool FullyShown(const GameObject* o) {
@@ -89,8 +97,8 @@ public:
         }
         measuring_ = true;
         acted_ = false;
-        objects_ = CountObjects(app_.engine().scene());
-        tree_ = app_.engine().scene()->treeVersion();
+        shape_ = ShapeOf(app_.engine().scene());
+        decoded_ = app_.screen().picturesDecoded();
     }
 
     // One frame of game time, measured.
@@ -109,12 +117,14 @@ public:
         s.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
         s.ours = a1.ours - a0.ours;
         s.library = a1.library - a0.library;
+        s.drawing = app_.drawAllocations();
+        s.update = app_.updateAllocations();
         const Scene* after = app_.engine().scene();
-        const std::size_t objects = CountObjects(after);
-        const std::uint64_t tree = after ? after->treeVersion() : 0;
-        s.steady = after == before && objects == objects_ && tree == tree_ && !acted_;
-        objects_ = objects;
-        tree_ = tree;
+        const TreeShape shape = ShapeOf(after);
+        const std::uint64_t decoded = app_.screen().picturesDecoded();
+        s.steady = after == before && shape == shape_ && decoded == decoded_ && !acted_;
+        shape_ = shape;
+        decoded_ = decoded;
         acted_ = false;
         samples_.push_back(s);
         if (static_cast<int>(samples_.size()) >= limit_) throw SceneFull{};
@@ -196,7 +206,7 @@ public:
         if (samples.empty()) return f;
         std::vector<double> ms;
         ms.reserve(samples.size());
-        double ours = 0, library = 0, steadyOurs = 0;
+        double ours = 0, library = 0, steadyOurs = 0, steadyDrawing = 0, steadyUpdate = 0;
         for (const Sample& s : samples) {
             ms.push_back(s.ms);
             ours += static_cast<double>(s.ours);
@@ -204,6 +214,8 @@ public:
             if (s.steady) {
                 ++f.steadyFrames;
                 steadyOurs += static_cast<double>(s.ours);
+                steadyDrawing += static_cast<double>(s.drawing);
+                steadyUpdate += static_cast<double>(s.update);
                 if (s.ours > 0) ++f.steadyFramesAllocating;
             }
         }
@@ -215,6 +227,8 @@ public:
         f.oursPerFrame = ours / static_cast<double>(n);
         f.libraryPerFrame = library / static_cast<double>(n);
         f.oursPerSteadyFrame = f.steadyFrames ? steadyOurs / f.steadyFrames : 0;
+        f.drawingPerSteadyFrame = f.steadyFrames ? steadyDrawing / f.steadyFrames : 0;
+        f.updatePerSteadyFrame = f.steadyFrames ? steadyUpdate / f.steadyFrames : 0;
         f.peakMb = PeakMb();
         return f;
     }
@@ -224,8 +238,8 @@ private:
     int limit_;
     bool measuring_ = false;
     bool acted_ = false;
-    std::size_t objects_ = 0;
-    std::uint64_t tree_ = 0;
+    TreeShape shape_;
+    std::uint64_t decoded_ = 0;
     std::vector<Sample> samples_;
 };
 
@@ -420,10 +434,10 @@ BenchReport RunBench(App& app, int framesPerScene, std::ostream* progress) {
 std::string FormatFigures(const BenchFigures& f) {
     char line[512];
     std::snprintf(line, sizeof line,
-                  "%-24s %5d frames: median %5.2f ms, p99 %5.2f ms, max %6.2f ms; allocations/frame %.2f "
-                  "(steady %.2f, %d of %d steady frames allocate), in SDL/X %.2f; peak %.1f MB",
-                  (f.name + ":").c_str(), f.frames, f.medianMs, f.p99Ms, f.maxMs, f.oursPerFrame, f.oursPerSteadyFrame,
-                  f.steadyFramesAllocating, f.steadyFrames, f.libraryPerFrame, f.peakMb);
+                  "%-23s %4d frames: median %5.2f ms, p99 %5.2f ms, max %6.2f ms; allocations per steady frame %.2f "
+                  "(drawing %.2f, game %.2f; %d of %d frames), per frame %.2f, in SDL/X %.2f; peak %.1f MB",
+                  (f.name + ":").c_str(), f.frames, f.medianMs, f.p99Ms, f.maxMs, f.oursPerSteadyFrame, f.drawingPerSteadyFrame,
+                  f.updatePerSteadyFrame, f.steadyFramesAllocating, f.steadyFrames, f.oursPerFrame, f.libraryPerFrame, f.peakMb);
     return line;
 }
 

@@ -11,10 +11,11 @@
 // plays its round again until its N frames are measured (frames of a scene's first half
 // second, while its pictures load, are not measured).
 //
-// A frame is steady when the scene's tree stays as it was: no object is created, destroyed,
-// shown or hidden, no component added or switched, and the benchmark clicks nothing. The
-// coins of a flight, the rows of a ranking reply and a panel that opens allocate by design;
-// a steady frame of our code (updating the game and drawing it) should allocate nothing.
+// A frame is steady when the scene's tree keeps its shape (no object is created, destroyed,
+// shown or hidden), no picture is loaded and the benchmark clicks nothing. The coins of a
+// flight, the rows of a ranking reply, a panel that opens and a picture shown for the first
+// time allocate by design; a steady frame of our code (updating the game and drawing it)
+// should allocate nothing.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct BenchFigures {
     double medianMs = 0, p99Ms = 0, maxMs = 0;
     double oursPerFrame = 0;        // our heap allocations, mean over every frame
     double oursPerSteadyFrame = 0;  // the same over the steady frames
+    double drawingPerSteadyFrame = 0;  // of which drawing the frame
+    double updatePerSteadyFrame = 0;   // and updating the game
     int steadyFrames = 0;
     int steadyFramesAllocating = 0;  // steady frames with an allocation of ours
     double libraryPerFrame = 0;      // allocations inside SDL and the X libraries, mean

@@ -86,7 +86,7 @@ public:
             target = {static_cast<std::uint32_t*>(buffer_->pixels), kLogicalWidth, kLogicalHeight, buffer_->pitch / 4};
         }
         const auto& rects = damage_.Compare(previous, list, table_, {0, 0, kLogicalWidth, kLogicalHeight});
-        for (const draw::PixelRect& r : rects) raster_.Draw(list, target, r);
+        raster_.Draw(list, target, rects.data(), rects.size());
         if (direct) {
             if (rects.empty()) return;
             updates_.clear();
@@ -109,6 +109,7 @@ public:
     void Invalidate() override { damage_.Invalidate(); }
     std::string name() const override { return "software"; }
     void EndFrame() override { store_.EndFrame(); }
+    std::uint64_t picturesDecoded() const override { return store_.decoded(); }
 
 private:
     const draw::PictureTable& table_;
@@ -191,6 +192,7 @@ public:
         SDL_RendererInfo info{};
         return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "renderer";
     }
+    std::uint64_t picturesDecoded() const override { return store_.decoded(); }
     void EndFrame() override {
         for (draw::PictureId id : table_.released())
             if (auto it = textures_.find(id); it != textures_.end()) {

@@ -34,6 +34,8 @@ public:
     virtual std::string name() const = 0;
     // Ends a frame: the picture memory is trimmed.
     virtual void EndFrame() = 0;
+    // Pictures decoded so far (a frame that decodes one is loading, not steady).
+    virtual std::uint64_t picturesDecoded() const = 0;
 
     // Window pixels to surface pixels and back.
     platform::Vec2 WindowToSurface(int x, int y) const;
