@@ -30,6 +30,44 @@ void ToPixels(const platform::Picture& picture, Pixels& out) {
         out.argb[i] = Premultiply(c);
     }
     out.opaque = opaque;
+    FindOpaqueInside(out);
+}
+
+void FindOpaqueInside(Pixels& p) {
+    p.insideX = p.insideY = p.insideW = p.insideH = 0;
+    if (p.opaque) {
+        p.insideW = p.width;
+        p.insideH = p.height;
+        return;
+    }
+    // From the whole picture, each edge that still holds a pixel that is not opaque moves in
+    // by one until none does: for a panel with round corners, its body.
+    int l = 0, t = 0, r = p.width, b = p.height;
+    auto solid = [&](int x, int y) { return (p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] >> 24) == 255; };
+    auto rowSolid = [&](int y) {
+        for (int x = l; x < r; ++x)
+            if (!solid(x, y)) return false;
+        return true;
+    };
+    auto columnSolid = [&](int x) {
+        for (int y = t; y < b; ++y)
+            if (!solid(x, y)) return false;
+        return true;
+    };
+    while (l < r && t < b) {
+        const bool top = rowSolid(t), bottom = rowSolid(b - 1), left = columnSolid(l), right = columnSolid(r - 1);
+        if (top && bottom && left && right) break;
+        if (!top) ++t;
+        if (!bottom && b > t) --b;
+        if (!left) ++l;
+        if (!right && r > l) --r;
+    }
+    // Only a large part is worth hiding things behind.
+    if (r - l <= 0 || b - t <= 0 || static_cast<long long>(r - l) * (b - t) * 4 < static_cast<long long>(p.width) * p.height) return;
+    p.insideX = l;
+    p.insideY = t;
+    p.insideW = r - l;
+    p.insideH = b - t;
 }
 
 void ScalePixels(const Pixels& src, int width, int height, Pixels& out) {
@@ -59,6 +97,7 @@ void ScalePixels(const Pixels& src, int width, int height, Pixels& out) {
             d[x] = lerp(lerp(r0[x0], r0[x1], wx), lerp(r1[x0], r1[x1], wx), wy);
         }
     }
+    FindOpaqueInside(out);
 }
 
 PictureStore::PictureStore(const PictureTable& table, AssetLoader loader, std::size_t budgetBytes)

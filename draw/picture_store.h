@@ -20,8 +20,14 @@ struct Pixels {
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb;  // premultiplied, rows from the top
     bool opaque = false;              // no pixel with alpha below 255
+    // A rectangle of only opaque pixels (empty when there is no large one): what the picture
+    // hides of whatever lies below it.
+    int insideX = 0, insideY = 0, insideW = 0, insideH = 0;
     std::uint32_t version = 0;        // the picture table's version it was made from
 };
+
+// Finds the opaque rectangle of `p` (its inside* members).
+void FindOpaqueInside(Pixels& p);
 
 // Premultiplied pixels of straight-alpha RGBA.
 void ToPixels(const platform::Picture& picture, Pixels& out);

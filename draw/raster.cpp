@@ -58,18 +58,66 @@ inline std::uint32_t Fade(std::uint32_t s, std::uint32_t k) {
     return rb | ag << 8;
 }
 
-// Row kernels: `n` source pixels onto `n` target pixels.
-void RowOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n) {
-    for (int i = 0; i < n; ++i) d[i] = Over(s[i], d[i]);
+// Row kernels: `n` source pixels onto `n` target pixels, four at a time where the processor
+// has the vector instructions for it.
+#if defined(__SSE2__)
+// x / 255, rounded, in each of eight 16-bit lanes (x at most 255 * 255).
+inline __m128i Div255(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
-void RowFadeOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, std::uint32_t k) {
-    for (int i = 0; i < n; ++i) d[i] = Over(Fade(s[i], k), d[i]);
+inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// Four premultiplied pixels over four opaque ones.
+inline __m128i Over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    __m128i a = _mm_srli_epi32(s, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));  // each pixel's alpha in both of its halves
+    const __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(k255, _mm_unpacklo_epi32(a, a))));
+    const __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(k255, _mm_unpackhi_epi32(a, a))));
+    return _mm_add_epi8(s, _mm_packus_epi16(lo, hi));
+}
+// Four pixels times a factor for each channel (lanes in memory order: blue, green, red, alpha).
+inline __m128i Times4(__m128i s, __m128i factors) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), factors)),
+                            Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), factors)));
+}
+inline __m128i Factors(const Tint& t) {
+    return _mm_set_epi16(static_cast<short>(t.a), static_cast<short>(t.r), static_cast<short>(t.g), static_cast<short>(t.b),
+                         static_cast<short>(t.a), static_cast<short>(t.r), static_cast<short>(t.g), static_cast<short>(t.b));
+}
+#endif
+
+void RowOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) Store(d + i, Over4(Load(s + i), Load(d + i)));
+#endif
+    for (; i < n; ++i) d[i] = Over(s[i], d[i]);
 }
 void RowTintOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, Tint t) {
-    for (int i = 0; i < n; ++i) d[i] = Over(Apply(s[i], t), d[i]);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i f = Factors(t);
+    for (; i + 4 <= n; i += 4) Store(d + i, Over4(Times4(Load(s + i), f), Load(d + i)));
+#endif
+    for (; i < n; ++i) d[i] = Over(Apply(s[i], t), d[i]);
+}
+void RowFadeOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, std::uint32_t k) {
+#if defined(__SSE2__)
+    RowTintOver(d, s, n, Tint{k, k, k, k});
+#else
+    for (int i = 0; i < n; ++i) d[i] = Over(Fade(s[i], k), d[i]);
+#endif
 }
 void RowTintCopy(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, Tint t) {
-    for (int i = 0; i < n; ++i) d[i] = Apply(s[i], t);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i f = Factors(t);
+    for (; i + 4 <= n; i += 4) Store(d + i, Times4(Load(s + i), f));
+#endif
+    for (; i < n; ++i) d[i] = Apply(s[i], t);
 }
 
 // One row of a picture onto the target, with the picture's tint.
@@ -91,7 +139,12 @@ void FillRow(std::uint32_t* d, int n, std::uint32_t premultiplied) {
         std::fill(d, d + n, premultiplied);
         return;
     }
-    for (int i = 0; i < n; ++i) d[i] = Over(premultiplied, d[i]);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i s = _mm_set1_epi32(static_cast<int>(premultiplied));
+    for (; i + 4 <= n; i += 4) Store(d + i, Over4(s, Load(d + i)));
+#endif
+    for (; i < n; ++i) d[i] = Over(premultiplied, d[i]);
 }
 
 std::uint32_t Premultiplied(Rgba c) { return c.a << 24 | Mul8(c.r, c.a) << 16 | Mul8(c.g, c.a) << 8 | Mul8(c.b, c.a); }
@@ -141,6 +194,11 @@ PixelRect Outward(float x0, float y0, float x1, float y1) {
     const int l = static_cast<int>(std::floor(x0)), t = static_cast<int>(std::floor(y0));
     const int r = static_cast<int>(std::ceil(x1)), b = static_cast<int>(std::ceil(y1));
     return {l, t, std::max(0, r - l), std::max(0, b - t)};
+}
+
+// Whether a lies within b (an empty a lies anywhere).
+bool Inside(const PixelRect& a, const PixelRect& b) {
+    return a.Empty() || (!b.Empty() && a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h);
 }
 
 // The corners of a rectangle turned by `degrees` about a point: their bounding box.
@@ -227,16 +285,50 @@ PixelRect BoundsOf(const DrawList& list, const Command& c) {
 void Rasterizer::DrawArea(const DrawList& list, const Surface& t, PixelRect area, Scratch& scratch) const {
     area = area.Intersect({0, 0, t.width, t.height});
     if (area.Empty()) return;
-    for (int y = area.y; y < area.y + area.h; ++y)
-        std::fill(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x,
-                  t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x + area.w, 0xff000000u);
-    PixelRect clip = area;
-    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+    const std::size_t n = list.commands.size();
+    // What a later opaque command hides is not drawn: nothing at all below the last one that
+    // hides the whole area (not even the black underneath), and no command that lies wholly
+    // under one of the largest that come after it.
+    std::size_t start = 0;
+    bool covered = false;
+    for (std::size_t i = n; i-- > 0;)
+        if (Inside(area, occluders_[i])) {
+            start = i;
+            covered = true;
+            break;
+        }
+    scratch.hidden.assign(n, 0);
+    scratch.over.clear();
+    for (std::size_t i = n; i-- > start;) {
+        const PixelRect reach = bounds_[i].Intersect(clips_[i]).Intersect(area);
+        for (const PixelRect& o : scratch.over)
+            if (Inside(reach, o)) {
+                scratch.hidden[i] = 1;
+                break;
+            }
+        if (scratch.hidden[i]) continue;
+        const PixelRect o = occluders_[i].Intersect(area);
+        if (o.Area() < 4096) continue;
+        if (scratch.over.size() < 8) {
+            scratch.over.push_back(o);
+        } else {
+            auto smallest = std::min_element(scratch.over.begin(), scratch.over.end(),
+                                             [](const PixelRect& a, const PixelRect& b) { return a.Area() < b.Area(); });
+            if (smallest->Area() < o.Area()) *smallest = o;
+        }
+    }
+    if (!covered)
+        for (int y = area.y; y < area.y + area.h; ++y)
+            std::fill(t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x,
+                      t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + area.x + area.w, 0xff000000u);
+    PixelRect clip = area.Intersect(clips_.empty() ? area : clips_[start]);
+    for (std::size_t i = start; i < n; ++i) {
         const Command& c = list.commands[i];
         if (c.type == CommandType::Clip) {
-            clip = (c.flags & kUnclipped) ? area : area.Intersect(Outward(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h));
+            clip = area.Intersect(clips_[i]);
             continue;
         }
+        if (scratch.hidden[i]) continue;
         const PixelRect reach = bounds_[i].Intersect(clip);
         if (reach.Empty()) continue;
         ++scratch.stats.commands;
@@ -521,15 +613,38 @@ void Rasterizer::DrawTriangles(const DrawList& list, const Command& c, const Sur
 
 // ---- a frame ----------------------------------------------------------------------------------
 
+// The pixels a picture command covers with opaque ones: its picture's opaque inside, where it
+// lands (a pixel in from the edge when scaled, where the filter reaches across).
+PixelRect Rasterizer::Hidden(const Command& c, const Resolved& r) {
+    const Pixels* p = r.pixels;
+    if (!p || p->insideW <= 0 || c.angle != 0 || (c.flags & kFlipVertical) || c.colour.a != 255 || r.src.w <= 0 || r.src.h <= 0)
+        return {};
+    const float ix0 = std::max(static_cast<float>(p->insideX), r.src.x), iy0 = std::max(static_cast<float>(p->insideY), r.src.y);
+    const float ix1 = std::min(static_cast<float>(p->insideX + p->insideW), r.src.x + r.src.w);
+    const float iy1 = std::min(static_cast<float>(p->insideY + p->insideH), r.src.y + r.src.h);
+    if (ix1 <= ix0 || iy1 <= iy0) return {};
+    const float kx = c.dst.w / r.src.w, ky = c.dst.h / r.src.h;
+    const bool exact = kx == 1 && ky == 1;
+    const float inset = exact ? 0.0f : 1.0f + std::max(kx, ky);
+    const float x0 = c.dst.x + (ix0 - r.src.x) * kx + inset, y0 = c.dst.y + (iy0 - r.src.y) * ky + inset;
+    const float x1 = c.dst.x + (ix1 - r.src.x) * kx - inset, y1 = c.dst.y + (iy1 - r.src.y) * ky - inset;
+    if (x1 <= x0 || y1 <= y0) return {};
+    return CentresIn({x0, y0, x1 - x0, y1 - y0});
+}
+
 Rasterizer::Rasterizer(PictureStore& store, int threads) : store_(store) {
     if (threads < 0) threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     for (int i = 1; i < threads; ++i) workers_.emplace_back(&Rasterizer::Work, this, i);
     scratch_.resize(static_cast<std::size_t>(std::max(1, threads)));
     resolved_.reserve(4096);
     bounds_.reserve(4096);
+    clips_.reserve(4096);
+    occluders_.reserve(4096);
     jobs_.reserve(256);
     pages_.reserve(16);
     for (Scratch& s : scratch_) {
+        s.hidden.reserve(4096);
+        s.over.reserve(8);
         s.row.reserve(4096);
         s.columns.reserve(4096);
         s.mix.reserve(4096);
@@ -548,15 +663,24 @@ Rasterizer::~Rasterizer() {
 void Rasterizer::Prepare(const DrawList& list, const PixelRect* areas, std::size_t count) {
     // Every picture the frame draws is fetched (and counted as used) once, here: the bands
     // that draw in parallel then only read.
-    resolved_.assign(list.commands.size(), Resolved{});
-    bounds_.resize(list.commands.size());
+    const std::size_t n = list.commands.size();
+    resolved_.assign(n, Resolved{});
+    bounds_.resize(n);
+    clips_.resize(n);
+    occluders_.assign(n, PixelRect{});
     pages_.clear();
     PixelRect reach;
     for (std::size_t k = 0; k < count; ++k) reach = reach.Union(areas[k]);
-    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+    const PixelRect everywhere{-(1 << 20), -(1 << 20), 1 << 21, 1 << 21};
+    PixelRect clip = everywhere;
+    for (std::size_t i = 0; i < n; ++i) {
         const Command& c = list.commands[i];
+        if (c.type == CommandType::Clip)
+            clip = (c.flags & kUnclipped) ? everywhere : Outward(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h);
+        clips_[i] = clip;
         bounds_[i] = BoundsOf(list, c);
         if (bounds_[i].Intersect(reach).Empty()) continue;
+        if (c.type == CommandType::Fill && c.colour.a == 255) occluders_[i] = CentresIn(c.dst).Intersect(clip);
         if (c.type == CommandType::Picture) {
             const Pixels* p = store_.Get(c.picture);
             Resolved& r = resolved_[i];
@@ -572,6 +696,7 @@ void Rasterizer::Prepare(const DrawList& list, const PixelRect* areas, std::size
                     r.pixels = scaled;
                     r.src = {0, 0, c.dst.w, c.dst.h};
                 }
+            occluders_[i] = Hidden(c, r).Intersect(clip);
         } else if (c.type == CommandType::Text) {
             for (std::uint32_t k = c.first; k < c.first + c.count && k < list.glyphs.size(); ++k) {
                 const PictureId page = list.glyphs[k].page;

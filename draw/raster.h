@@ -72,8 +72,11 @@ private:
         std::vector<std::uint32_t> row;  // a scaled row, before it is blended
         std::vector<Column> columns;
         std::vector<std::uint32_t> mix;  // two rows mixed
+        std::vector<char> hidden;        // by command: under a later opaque one
+        std::vector<PixelRect> over;     // opaque commands above the one looked at
         Stats stats;
     };
+    static PixelRect Hidden(const Command& c, const Resolved& r);
     void Prepare(const DrawList& list, const PixelRect* areas, std::size_t count);
     void DrawArea(const DrawList& list, const Surface& t, PixelRect area, Scratch& scratch) const;
     void DrawPicture(const Command& c, const Resolved& r, const Surface& t, const PixelRect& clip, Scratch& scratch) const;
@@ -87,6 +90,8 @@ private:
     Stats stats_;
     std::vector<Resolved> resolved_;  // by command
     std::vector<PixelRect> bounds_;   // by command
+    std::vector<PixelRect> clips_;     // by command: the clip it is drawn in
+    std::vector<PixelRect> occluders_; // by command: what it covers with opaque pixels
     std::vector<std::pair<PictureId, const Pixels*>> pages_;
     std::vector<Scratch> scratch_;    // one a thread
     // The bands of a frame, drawn by the workers and this thread.
