@@ -308,7 +308,7 @@ void Rasterizer::DrawArea(const DrawList& list, const Surface& t, PixelRect area
             }
         if (scratch.hidden[i]) continue;
         const PixelRect o = occluders_[i].Intersect(area);
-        if (o.Area() < 4096) continue;
+        if (o.Area() < 256) continue;
         if (scratch.over.size() < 8) {
             scratch.over.push_back(o);
         } else {

@@ -169,7 +169,7 @@ const TextRun& TextLayouts::Get(const void* owner, std::string_view text, const 
     return e.run;
 }
 
-void TextLayouts::Parse(std::string_view text, bool rich) {
+void ParseRichText(std::string_view text, bool rich, std::vector<TextItem>& items_, std::vector<Rgba>& colours_) {
     items_.clear();
     colours_.clear();
     // The colour stack: indices into colours_. Deeper nesting than this shows as text.
@@ -206,7 +206,7 @@ void TextLayouts::Parse(std::string_view text, bool rich) {
                 }
             }
         }
-        Item item;
+        TextItem item;
         item.codePoint = NextCodePoint(text, i);
         if (item.codePoint == '\t') item.codePoint = ' ';
         item.colour = depth > 0 ? stack[depth - 1] : -1;
@@ -214,21 +214,8 @@ void TextLayouts::Parse(std::string_view text, bool rich) {
     }
 }
 
-void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun& run) {
-    const int size = std::clamp(style.fontSize, 4, 256);
-    Parse(text, style.rich);
-    for (Item& it : items_) {
-        if (it.codePoint == '\n') continue;
-        it.glyph = font_.GlyphOf(it.codePoint);
-        it.advance = font_.Advance(it.glyph, size);
-    }
-    auto kern = [&](std::size_t k) {
-        return k > 0 && items_[k - 1].codePoint != ' ' && items_[k - 1].codePoint != '\n' ? font_.Kerning(items_[k - 1].glyph, items_[k].glyph, size)
-                                                                                       : 0.0f;
-    };
-    const float maxWidth = style.boxWidth > 0 ? style.boxWidth : std::numeric_limits<float>::infinity();
-
-    // Lines: each a stretch of the items, without the spaces at its breaks.
+void BreakLines(const std::vector<TextItem>& items_, float maxWidthOrNone, std::vector<TextLine>& lines_) {
+    const float maxWidth = maxWidthOrNone > 0 ? maxWidthOrNone : std::numeric_limits<float>::infinity();
     lines_.clear();
     lines_.push_back({0, 0, 0});
     bool lineEmpty = true;
@@ -239,7 +226,7 @@ void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun&
     bool inWord = false;
     auto flushWord = [&](std::size_t wordEnd) {
         if (!inWord) return;
-        Line& line = lines_.back();
+        TextLine& line = lines_.back();
         if (!lineEmpty && line.width + spaceWidth + wordWidth > maxWidth) {
             lines_.push_back({wordStart, wordEnd, wordWidth});
         } else {
@@ -253,7 +240,7 @@ void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun&
         spaceWidth = 0;
     };
     for (std::size_t k = 0; k < items_.size(); ++k) {
-        const Item& it = items_[k];
+        const TextItem& it = items_[k];
         if (it.codePoint == '\n') {
             flushWord(k);
             spaceCount = 0;
@@ -271,12 +258,34 @@ void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun&
                 wordStart = k;
                 wordWidth = 0;
             } else {
-                wordWidth += kern(k);
+                wordWidth += it.kern;
             }
             wordWidth += it.advance;
         }
     }
     flushWord(items_.size());
+    // The pen's walk gives the width the glyphs really take.
+    for (TextLine& line : lines_) {
+        float pen = 0;
+        for (std::size_t k = line.first; k < line.end; ++k) pen += items_[k].advance + (k > line.first ? items_[k].kern : 0.0f);
+        line.width = pen;
+    }
+}
+
+void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun& run) {
+    const int size = std::clamp(style.fontSize, 4, 256);
+    ParseRichText(text, style.rich, items_, colours_);
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        TextItem& it = items_[k];
+        if (it.codePoint == '\n') continue;
+        it.glyph = font_.GlyphOf(it.codePoint);
+        it.advance = font_.Advance(it.glyph, size);
+        const TextItem* before = k > 0 ? &items_[k - 1] : nullptr;
+        it.kern = before && before->codePoint != ' ' && before->codePoint != '\n' && it.codePoint != ' '
+                      ? font_.Kerning(before->glyph, it.glyph, size)
+                      : 0.0f;
+    }
+    BreakLines(items_, style.boxWidth, lines_);
 
     // Glyphs, each line centred (or from the box's left edge), the block centred vertically.
     const Font::LineMetrics m = font_.Lines(size);
@@ -286,17 +295,13 @@ void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun&
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool any = false;
     for (std::size_t li = 0; li < lines_.size(); ++li) {
-        Line& line = lines_[li];
-        // The pen's walk gives the width the glyphs really take.
-        float pen = 0;
-        for (std::size_t k = line.first; k < line.end; ++k) pen += items_[k].advance + (k > line.first ? kern(k) : 0.0f);
-        line.width = pen;
+        const TextLine& line = lines_[li];
         const float left = style.alignLeft ? -style.boxWidth / 2 : -line.width / 2;
         const float top = blockTop + static_cast<float>(li) * static_cast<float>(m.lineSkip);
-        pen = left;
+        float pen = left;
         for (std::size_t k = line.first; k < line.end; ++k) {
-            const Item& it = items_[k];
-            if (k > line.first) pen += kern(k);
+            const TextItem& it = items_[k];
+            if (k > line.first) pen += it.kern;
             if (it.codePoint != ' ') {
                 const GlyphAtlas::Entry& g = atlas_.Get(it.glyph, size);
                 if (g.page) {
@@ -330,10 +335,10 @@ void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun&
 
 platform::Vec2 TextLayouts::Measure(std::string_view text, int fontSize) {
     const int size = std::clamp(fontSize, 4, 256);
-    Parse(text, false);
+    ParseRichText(text, false, items_, colours_);
     float pen = 0;
     int previous = -1;
-    for (const Item& it : items_) {
+    for (const TextItem& it : items_) {
         const int g = font_.GlyphOf(it.codePoint);
         if (previous >= 0) pen += font_.Kerning(previous, g, size);
         pen += font_.Advance(g, size);

@@ -63,6 +63,31 @@ private:
     Font::Bitmap scratch_;
 };
 
+// The steps of laying text out, apart so that they can be checked with any advances.
+//
+// One code point of a text: its colour (an index into the colours its tags name; -1: the
+// label's own), and once a font has measured it, its glyph, its advance and the kerning
+// between it and the code point before it.
+struct TextItem {
+    char32_t codePoint = 0;
+    int colour = -1;
+    int glyph = 0;
+    float advance = 0;
+    float kern = 0;
+};
+// Splits rich text into items and the colours of its tags (see the top of this file); plain
+// text keeps every tag as written. Tabs become spaces; broken UTF-8 shows as U+FFFD.
+void ParseRichText(std::string_view text, bool rich, std::vector<TextItem>& items, std::vector<Rgba>& colours);
+
+// A line: the items [first, end) and how wide they are.
+struct TextLine {
+    std::size_t first = 0, end = 0;
+    float width = 0;
+};
+// Breaks measured items into lines no wider than maxWidth (0 or less: no limit), at spaces
+// and at '\n'; a word wider than that gets a line of its own; the spaces at a break go.
+void BreakLines(const std::vector<TextItem>& items, float maxWidth, std::vector<TextLine>& lines);
+
 struct TextStyle {
     int fontSize = 28;
     bool rich = true;
@@ -114,15 +139,7 @@ private:
         TextRun run;
         std::uint64_t lastUsed = 0;
     };
-    // One code point of the text being laid out.
-    struct Item {
-        char32_t codePoint = 0;
-        int glyph = 0;
-        int colour = -1;  // index into colours_, -1: the label's
-        float advance = 0;
-    };
     void Layout(std::string_view text, const TextStyle& style, TextRun& run);
-    void Parse(std::string_view text, bool rich);
 
     const Font& font_;
     GlyphAtlas atlas_;
@@ -131,13 +148,9 @@ private:
     std::uint64_t frame_ = 1;
     std::uint64_t layoutsMade_ = 0;
     // Scratch of Layout, kept to reuse its memory.
-    std::vector<Item> items_;
+    std::vector<TextItem> items_;
     std::vector<Rgba> colours_;
-    struct Line {
-        std::size_t first = 0, end = 0;  // items
-        float width = 0;
-    };
-    std::vector<Line> lines_;
+    std::vector<TextLine> lines_;
 };
 
 }  // namespace slots::draw
