@@ -165,12 +165,11 @@ void MixRows(std::uint8_t* __restrict out, const std::uint8_t* __restrict a, con
 
 // Two sets of four pixels mixed pixel by pixel by weights of 256 given to the second.
 #if defined(__SSE2__)
-inline __m128i Mix4(__m128i p, __m128i q, std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) {
+// `weights`: four 32-bit weights of 256, one a pixel.
+inline __m128i Mix4(__m128i p, __m128i q, __m128i weights) {
     const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256);
-    const __m128i wl = _mm_set_epi16(static_cast<short>(w1), static_cast<short>(w1), static_cast<short>(w1), static_cast<short>(w1),
-                                     static_cast<short>(w0), static_cast<short>(w0), static_cast<short>(w0), static_cast<short>(w0));
-    const __m128i wh = _mm_set_epi16(static_cast<short>(w3), static_cast<short>(w3), static_cast<short>(w3), static_cast<short>(w3),
-                                     static_cast<short>(w2), static_cast<short>(w2), static_cast<short>(w2), static_cast<short>(w2));
+    const __m128i both = _mm_or_si128(weights, _mm_slli_epi32(weights, 16));  // each weight in both halves
+    const __m128i wl = _mm_unpacklo_epi32(both, both), wh = _mm_unpackhi_epi32(both, both);
     const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), _mm_sub_epi16(k256, wl)),
                                                     _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), wl)),
                                       8);
@@ -178,6 +177,9 @@ inline __m128i Mix4(__m128i p, __m128i q, std::uint32_t w0, std::uint32_t w1, st
                                                     _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), wh)),
                                       8);
     return _mm_packus_epi16(lo, hi);
+}
+inline __m128i Set4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
 }
 #endif
 
@@ -381,7 +383,6 @@ void SampleTurned(const Pixels& p, int sx0, int sy0, int sx1, int sy1, std::int3
                   std::int32_t dv, std::uint32_t* out, int n) {
     const std::uint32_t* px = p.argb.data();
     const int pw = p.width;
-    const auto innerW = static_cast<unsigned>(sx1 - sx0 - 1), innerH = static_cast<unsigned>(sy1 - sy0 - 1);
     auto texel = [&](int x, int y) -> std::uint32_t {
         return x < sx0 || y < sy0 || x >= sx1 || y >= sy1 ? 0u : px[static_cast<std::ptrdiff_t>(y) * pw + x];
     };
@@ -392,31 +393,44 @@ void SampleTurned(const Pixels& p, int sx0, int sy0, int sx1, int sy1, std::int3
     };
     int i = 0;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4, uf += 4 * du, vf += 4 * dv) {
-        const std::int32_t u[4] = {uf, uf + du, uf + 2 * du, uf + 3 * du}, v[4] = {vf, vf + dv, vf + 2 * dv, vf + 3 * dv};
-        const int x0 = (u[0] >> 16) - 1, x1 = (u[1] >> 16) - 1, x2 = (u[2] >> 16) - 1, x3 = (u[3] >> 16) - 1;
-        const int y0 = (v[0] >> 16) - 1, y1 = (v[1] >> 16) - 1, y2 = (v[2] >> 16) - 1, y3 = (v[3] >> 16) - 1;
-        const bool inside = static_cast<unsigned>(x0 - sx0) < innerW && static_cast<unsigned>(x1 - sx0) < innerW &&
-                            static_cast<unsigned>(x2 - sx0) < innerW && static_cast<unsigned>(x3 - sx0) < innerW &&
-                            static_cast<unsigned>(y0 - sy0) < innerH && static_cast<unsigned>(y1 - sy0) < innerH &&
-                            static_cast<unsigned>(y2 - sy0) < innerH && static_cast<unsigned>(y3 - sy0) < innerH;
-        if (!inside) {
-            for (int k = 0; k < 4; ++k) out[i + k] = one(u[k], v[k]);
+    // Four pixels at a time: positions, weights and the check that all four texel squares lie
+    // inside the picture worked out in vector lanes; only the texel loads are one by one.
+    __m128i U = _mm_set_epi32(uf + 3 * du, uf + 2 * du, uf + du, uf), V = _mm_set_epi32(vf + 3 * dv, vf + 2 * dv, vf + dv, vf);
+    const __m128i stepU = _mm_set1_epi32(4 * du), stepV = _mm_set1_epi32(4 * dv);
+    const __m128i one16 = _mm_set1_epi32(1), lowByte = _mm_set1_epi32(0xff);
+    const __m128i minX = _mm_set1_epi32(sx0 - 1), maxX = _mm_set1_epi32(sx1 - 1), minY = _mm_set1_epi32(sy0 - 1),
+                  maxY = _mm_set1_epi32(sy1 - 1);
+    const __m128i rowStep = _mm_set1_epi32(pw << 16 | 1);
+    alignas(16) std::int32_t index[4];
+    for (; i + 4 <= n; i += 4, U = _mm_add_epi32(U, stepU), V = _mm_add_epi32(V, stepV)) {
+        const __m128i X = _mm_sub_epi32(_mm_srai_epi32(U, 16), one16), Y = _mm_sub_epi32(_mm_srai_epi32(V, 16), one16);
+        const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(X, minX), _mm_cmplt_epi32(X, maxX)),
+                                         _mm_and_si128(_mm_cmpgt_epi32(Y, minY), _mm_cmplt_epi32(Y, maxY)));
+        if (_mm_movemask_epi8(in) != 0xffff) {
+            alignas(16) std::int32_t us[4], vs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(us), U);
+            _mm_store_si128(reinterpret_cast<__m128i*>(vs), V);
+            for (int k = 0; k < 4; ++k) out[i + k] = one(us[k], vs[k]);
             continue;
         }
-        const std::uint32_t* r0 = px + static_cast<std::ptrdiff_t>(y0) * pw + x0;
-        const std::uint32_t* r1 = px + static_cast<std::ptrdiff_t>(y1) * pw + x1;
-        const std::uint32_t* r2 = px + static_cast<std::ptrdiff_t>(y2) * pw + x2;
-        const std::uint32_t* r3 = px + static_cast<std::ptrdiff_t>(y3) * pw + x3;
-        auto set = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-            return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
-        };
-        auto wx = [&](int k) { return static_cast<std::uint32_t>((u[k] >> 8) & 0xff); };
-        auto wy = [&](int k) { return static_cast<std::uint32_t>((v[k] >> 8) & 0xff); };
-        const __m128i top = Mix4(set(r0[0], r1[0], r2[0], r3[0]), set(r0[1], r1[1], r2[1], r3[1]), wx(0), wx(1), wx(2), wx(3));
-        const __m128i bottom = Mix4(set(r0[pw], r1[pw], r2[pw], r3[pw]), set(r0[pw + 1], r1[pw + 1], r2[pw + 1], r3[pw + 1]), wx(0),
-                                    wx(1), wx(2), wx(3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(top, bottom, wy(0), wy(1), wy(2), wy(3)));
+        // y * width + x, in 16-bit halves (pictures are far narrower than 32768).
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(_mm_or_si128(X, _mm_slli_epi32(Y, 16)), rowStep));
+        const std::uint32_t* r0 = px + index[0];
+        const std::uint32_t* r1 = px + index[1];
+        const std::uint32_t* r2 = px + index[2];
+        const std::uint32_t* r3 = px + index[3];
+        const __m128i wx = _mm_and_si128(_mm_srli_epi32(U, 8), lowByte), wy = _mm_and_si128(_mm_srli_epi32(V, 8), lowByte);
+        const __m128i top = Mix4(Set4(r0[0], r1[0], r2[0], r3[0]), Set4(r0[1], r1[1], r2[1], r3[1]), wx);
+        const __m128i bottom = Mix4(Set4(r0[pw], r1[pw], r2[pw], r3[pw]), Set4(r0[pw + 1], r1[pw + 1], r2[pw + 1], r3[pw + 1]), wx);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(top, bottom, wy));
+    }
+    {
+        // The lanes carried the positions: the last few pixels go on from them.
+        alignas(16) std::int32_t us[4], vs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(us), U);
+        _mm_store_si128(reinterpret_cast<__m128i*>(vs), V);
+        uf = us[0];
+        vf = vs[0];
     }
 #endif
     for (; i < n; ++i, uf += du, vf += dv) out[i] = one(uf, vf);
@@ -492,11 +506,9 @@ long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::
             const std::uint32_t* m = mixed - base;
             for (; i + 4 <= n; i += 4) {
                 const Column &c0 = cols[i], &c1 = cols[i + 1], &c2 = cols[i + 2], &c3 = cols[i + 3];
-                const __m128i left = _mm_set_epi32(static_cast<int>(m[c3.first]), static_cast<int>(m[c2.first]),
-                                                   static_cast<int>(m[c1.first]), static_cast<int>(m[c0.first]));
-                const __m128i right = _mm_set_epi32(static_cast<int>(m[c3.second]), static_cast<int>(m[c2.second]),
-                                                    static_cast<int>(m[c1.second]), static_cast<int>(m[c0.second]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(left, right, c0.weight, c1.weight, c2.weight, c3.weight));
+                const __m128i left = Set4(m[c0.first], m[c1.first], m[c2.first], m[c3.first]);
+                const __m128i right = Set4(m[c0.second], m[c1.second], m[c2.second], m[c3.second]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(left, right, Set4(c0.weight, c1.weight, c2.weight, c3.weight)));
             }
 #endif
             for (; i < n; ++i) out[i] = Lerp(mixed[cols[i].first - base], mixed[cols[i].second - base], cols[i].weight);
@@ -708,6 +720,11 @@ void Rasterizer::Prepare(const DrawList& list, const PixelRect* areas, std::size
 }
 
 void Rasterizer::Draw(const DrawList& list, const Surface& target, const PixelRect* areas, std::size_t count) {
+    // A worker that woke late for the last frame may still be on its way out.
+    if (!workers_.empty()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return inside_ == 0; });
+    }
     stats_ = {};
     Prepare(list, areas, count);
     // Large areas are cut into bands of rows, drawn side by side.
@@ -729,13 +746,15 @@ void Rasterizer::Draw(const DrawList& list, const Surface& target, const PixelRe
             list_ = &list;
             target_ = target;
             next_ = 0;
-            busy_ = static_cast<int>(workers_.size());
+            completed_ = 0;
             ++generation_;
         }
         wake_.notify_all();
+        // This thread draws bands too, and waits only for bands a worker has begun: a worker
+        // the system has not woken yet takes none (on a busy machine, it may wake too late).
         RunJobs(scratch_[0]);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
+        done_.wait(lock, [this] { return completed_ == jobs_.size(); });
     }
     for (const Scratch& s : scratch_) {
         stats_.commands += s.stats.commands;
@@ -744,7 +763,14 @@ void Rasterizer::Draw(const DrawList& list, const Surface& target, const PixelRe
 }
 
 void Rasterizer::RunJobs(Scratch& scratch) {
-    for (std::size_t j = next_.fetch_add(1); j < jobs_.size(); j = next_.fetch_add(1)) DrawArea(*list_, target_, jobs_[j], scratch);
+    const std::size_t n = jobs_.size();
+    for (std::size_t j = next_.fetch_add(1); j < n; j = next_.fetch_add(1)) {
+        DrawArea(*list_, target_, jobs_[j], scratch);
+        if (completed_.fetch_add(1) + 1 == n) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_all();
+        }
+    }
 }
 
 void Rasterizer::Work(int index) {
@@ -755,10 +781,11 @@ void Rasterizer::Work(int index) {
             wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
             if (stop_) return;
             seen = generation_;
+            ++inside_;
         }
         RunJobs(scratch_[static_cast<std::size_t>(index)]);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (--busy_ == 0) done_.notify_one();
+        if (--inside_ == 0) done_.notify_all();
     }
 }
 

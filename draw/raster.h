@@ -98,12 +98,13 @@ private:
     std::vector<PixelRect> jobs_;
     const DrawList* list_ = nullptr;
     Surface target_;
-    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> next_{0};       // the next band to take
+    std::atomic<std::size_t> completed_{0};  // bands drawn
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::uint64_t generation_ = 0;
-    int busy_ = 0;
+    int inside_ = 0;  // workers drawing bands
     bool stop_ = false;
 };
 
