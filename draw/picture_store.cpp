@@ -40,10 +40,12 @@ void FindOpaqueInside(Pixels& p) {
         p.insideH = p.height;
         return;
     }
-    // From the whole picture, each edge that still holds a pixel that is not opaque moves in
-    // by one until none does: for a panel with round corners, its body.
     int l = 0, t = 0, r = p.width, b = p.height;
     auto solid = [&](int x, int y) { return (p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] >> 24) == 255; };
+    // A picture that is not opaque in its middle hides nothing worth the search.
+    if (r <= 0 || b <= 0 || !solid(r / 2, b / 2)) return;
+    // From the whole picture, each edge that still holds a pixel that is not opaque moves in
+    // by one until none does: for a panel with round corners, its body.
     auto rowSolid = [&](int y) {
         for (int x = l; x < r; ++x)
             if (!solid(x, y)) return false;
@@ -118,6 +120,20 @@ const Pixels* PictureStore::Get(PictureId id) {
     if (!fresh && (e.failed || e.pixels.version == entry->version)) return e.failed ? nullptr : &e.pixels;
     // New, or pixels in memory that changed since.
     ++decoded_;
+    if (!fresh && entry->inMemory && !e.failed && e.pixels.version + 1 == entry->version && entry->changedW > 0) {
+        // One change behind (a glyph atlas page that gained glyphs): only its rectangle.
+        auto pixels = entry->pixels.lock();
+        if (pixels && pixels->width == e.pixels.width && pixels->height == e.pixels.height) {
+            const int x1 = std::min(entry->changedX + entry->changedW, pixels->width);
+            const int y1 = std::min(entry->changedY + entry->changedH, pixels->height);
+            for (int y = std::max(0, entry->changedY); y < y1; ++y)
+                for (int x = std::max(0, entry->changedX); x < x1; ++x)
+                    e.pixels.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels->width) + static_cast<std::size_t>(x)] =
+                        Premultiply(pixels->At(x, y));
+            e.pixels.version = entry->version;
+            return &e.pixels;
+        }
+    }
     Account(e.pixels, false);
     if (entry->inMemory) {
         auto pixels = entry->pixels.lock();

@@ -44,9 +44,15 @@ PictureId PictureTable::AddPixels(const std::shared_ptr<const platform::Picture>
     return id;
 }
 
-void PictureTable::Touch(PictureId id) {
+void PictureTable::Touch(PictureId id) { Touch(id, 0, 0, 0, 0); }
+
+void PictureTable::Touch(PictureId id, int x, int y, int w, int h) {
     if (auto it = entries_.find(id); it != entries_.end()) {
         ++it->second.version;
+        it->second.changedX = x;
+        it->second.changedY = y;
+        it->second.changedW = w;
+        it->second.changedH = h;
         if (auto p = it->second.pixels.lock()) {
             it->second.width = p->width;
             it->second.height = p->height;

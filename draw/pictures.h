@@ -26,6 +26,9 @@ struct PictureEntry {
     bool inMemory = false;
     bool missing = false;  // an asset with no picture file: nothing to draw
     std::uint32_t version = 0;  // changes whenever the pixels in memory do
+    // What the latest change touched (pixels in memory), so that one version behind a back-end
+    // needs to copy only that; empty: all of it.
+    int changedX = 0, changedY = 0, changedW = 0, changedH = 0;
     int width = 0, height = 0;  // the picture's size in pixels
 };
 
@@ -41,8 +44,10 @@ public:
     PictureId OfSprite(const platform::Sprite& sprite);
     // A new id for pixels in memory, held while their owner keeps them.
     PictureId AddPixels(const std::shared_ptr<const platform::Picture>& pixels);
-    // The pixels of `id` have changed (its version moves on).
+    // The pixels of `id` have changed (its version moves on): all of them, or only the rectangle
+    // given.
     void Touch(PictureId id);
+    void Touch(PictureId id, int x, int y, int w, int h);
     // nullptr for 0 and for ids not (or no longer) in the table.
     const PictureEntry* Find(PictureId id) const;
 

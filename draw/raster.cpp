@@ -868,12 +868,13 @@ bool DamageTracker::Same(const DrawList& a, std::size_t i, const Record& ra, con
 void DamageTracker::Add(PixelRect r) {
     r = r.Intersect(screen_);
     if (r.Empty()) return;
-    // Rectangles that touch become one.
+    // Rectangles whose union wastes little become one (a union of two far apart would draw
+    // much that did not change).
     for (;;) {
         bool merged = false;
         for (std::size_t k = 0; k < damage_.size(); ++k) {
-            const PixelRect grown{damage_[k].x - 8, damage_[k].y - 8, damage_[k].w + 16, damage_[k].h + 16};
-            if (!grown.Intersect(r).Empty()) {
+            const long long together = damage_[k].Union(r).Area();
+            if (together * 4 <= (damage_[k].Area() + r.Area()) * 5 + 4096) {
                 r = r.Union(damage_[k]);
                 damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(k));
                 merged = true;
@@ -884,7 +885,7 @@ void DamageTracker::Add(PixelRect r) {
     }
     damage_.push_back(r);
     // A handful at most: the two whose union grows least are merged.
-    constexpr std::size_t kMaxRects = 12;
+    constexpr std::size_t kMaxRects = 16;
     while (damage_.size() > kMaxRects) {
         std::size_t bi = 0, bj = 1;
         long long best = -1;
@@ -947,7 +948,7 @@ const std::vector<PixelRect>& DamageTracker::Compare(const DrawList* previous, c
     for (; i < was.size(); ++i) Add(was[i].bounds);
     for (; j < now.size(); ++j) Add(now[j].bounds);
     // Most of the screen: one rectangle draws it faster than many.
-    if (DamagedArea() * 10 > screen.Area() * 6) {
+    if (DamagedArea() * 4 > screen.Area() * 3) {
         damage_.clear();
         damage_.push_back(screen);
     }

@@ -131,6 +131,13 @@ const GlyphAtlas::Entry& GlyphAtlas::Get(int glyph, int size) {
                     scratch_.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
         e.page = page->id;
         e.src = {static_cast<float>(page->x), static_cast<float>(page->shelfY), static_cast<float>(w), static_cast<float>(h)};
+        if (!page->changed) {
+            page->changedX0 = page->x, page->changedY0 = page->shelfY;
+            page->changedX1 = page->x + w, page->changedY1 = page->shelfY + h;
+        } else {
+            page->changedX0 = std::min(page->changedX0, page->x), page->changedY0 = std::min(page->changedY0, page->shelfY);
+            page->changedX1 = std::max(page->changedX1, page->x + w), page->changedY1 = std::max(page->changedY1, page->shelfY + h);
+        }
         page->x += w + 1;
         page->shelfHeight = std::max(page->shelfHeight, h);
         page->changed = true;
@@ -141,7 +148,7 @@ const GlyphAtlas::Entry& GlyphAtlas::Get(int glyph, int size) {
 void GlyphAtlas::Publish() {
     for (Page& p : pages_)
         if (p.changed) {
-            pictures_.Touch(p.id);
+            pictures_.Touch(p.id, p.changedX0, p.changedY0, p.changedX1 - p.changedX0, p.changedY1 - p.changedY0);
             p.changed = false;
         }
 }

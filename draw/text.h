@@ -55,6 +55,7 @@ private:
         PictureId id = 0;
         int shelfY = 0, shelfHeight = 0, x = 0;
         bool changed = false;
+        int changedX0 = 0, changedY0 = 0, changedX1 = 0, changedY1 = 0;  // since the last Publish
     };
     const Font& font_;
     PictureTable& pictures_;

@@ -219,6 +219,17 @@ private:
             SDL_DestroyTexture(t.texture);
             t.texture = nullptr;
         }
+        const draw::PictureEntry* entry = table_.Find(id);
+        if (t.texture && entry && t.version + 1 == pixels->version && entry->changedW > 0 && entry->changedH > 0) {
+            // One change behind (a glyph page that gained glyphs): only what changed goes up.
+            const SDL_Rect r{entry->changedX, entry->changedY, entry->changedW, entry->changedH};
+            SDL_UpdateTexture(t.texture, &r,
+                              &pixels->argb[static_cast<std::size_t>(r.y) * static_cast<std::size_t>(pixels->width) +
+                                            static_cast<std::size_t>(r.x)],
+                              pixels->width * 4);
+            t.version = pixels->version;
+            return &t;
+        }
         if (!t.texture) {
             t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels->width, pixels->height);
             if (!t.texture) return nullptr;

@@ -188,6 +188,24 @@ TEST_F(RasterTest, BandsOnSeveralThreadsDrawTheSamePixels) {
     EXPECT_EQ(pixels, one);
 }
 
+TEST_F(RasterTest, APictureChangedInOnePlaceIsCopiedAgainOnlyThere) {
+    auto page = Plain(8, 8, {255, 255, 255, 0});
+    const PictureId id = Add(page);
+    ASSERT_NE(store.Get(id), nullptr);
+    // A glyph lands at (2, 3): the owner says where.
+    page->At(2, 3)[3] = 255;
+    page->At(6, 6)[3] = 255;  // changed too, but not announced
+    table.Touch(id, 2, 3, 1, 1);
+    const Pixels* p = store.Get(id);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->argb[3 * 8 + 2], 0xffffffffu);
+    EXPECT_EQ(p->argb[6 * 8 + 6], 0u) << "only the announced rectangle was copied";
+    // Two changes behind, the whole picture is copied.
+    table.Touch(id, 2, 3, 1, 1);
+    table.Touch(id, 2, 3, 1, 1);
+    EXPECT_EQ(store.Get(id)->argb[6 * 8 + 6], 0xffffffffu);
+}
+
 // ---- damage ------------------------------------------------------------------------------------
 
 class DamageTest : public ::testing::Test {
