@@ -130,9 +130,14 @@ public:
     RendererScreen(SDL_Window* window, SDL_Renderer* renderer, const draw::PictureTable& pictures,
                    draw::PictureStore::AssetLoader load)
         : Screen(window), renderer_(renderer), table_(pictures), store_(pictures, std::move(load)) {
-        // Our pixels carry premultiplied alpha.
+        // Our pixels carry premultiplied alpha; a renderer that cannot blend them so (SDL's own
+        // software one) is given straight alpha instead.
         premultiplied_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
                                                     SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        if (SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+            straight_ = SDL_SetTextureBlendMode(probe, premultiplied_) != 0;
+            SDL_DestroyTexture(probe);
+        }
     }
     ~RendererScreen() override {
         for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
@@ -223,30 +228,49 @@ private:
         if (t.texture && entry && t.version + 1 == pixels->version && entry->changedW > 0 && entry->changedH > 0) {
             // One change behind (a glyph page that gained glyphs): only what changed goes up.
             const SDL_Rect r{entry->changedX, entry->changedY, entry->changedW, entry->changedH};
-            SDL_UpdateTexture(t.texture, &r,
-                              &pixels->argb[static_cast<std::size_t>(r.y) * static_cast<std::size_t>(pixels->width) +
-                                            static_cast<std::size_t>(r.x)],
-                              pixels->width * 4);
+            Upload(t.texture, *pixels, &r);
             t.version = pixels->version;
             return &t;
         }
         if (!t.texture) {
             t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels->width, pixels->height);
             if (!t.texture) return nullptr;
-            SDL_SetTextureBlendMode(t.texture, premultiplied_);
+            SDL_SetTextureBlendMode(t.texture, straight_ ? SDL_BLENDMODE_BLEND : premultiplied_);
             SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
             t.width = pixels->width;
             t.height = pixels->height;
         }
-        SDL_UpdateTexture(t.texture, nullptr, pixels->argb.data(), pixels->width * 4);
+        const SDL_Rect all{0, 0, pixels->width, pixels->height};
+        Upload(t.texture, *pixels, &all);
         t.version = pixels->version;
         return &t;
+    }
+
+    // The rectangle r of the pixels into the texture, in the alpha the renderer blends.
+    void Upload(SDL_Texture* texture, const draw::Pixels& pixels, const SDL_Rect* r) {
+        const std::uint32_t* first =
+            &pixels.argb[static_cast<std::size_t>(r->y) * static_cast<std::size_t>(pixels.width) + static_cast<std::size_t>(r->x)];
+        if (!straight_) {
+            SDL_UpdateTexture(texture, r, first, pixels.width * 4);
+            return;
+        }
+        straightPixels_.resize(static_cast<std::size_t>(r->w) * static_cast<std::size_t>(r->h));
+        for (int y = 0; y < r->h; ++y)
+            for (int x = 0; x < r->w; ++x) {
+                const std::uint32_t p = first[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width) + static_cast<std::size_t>(x)];
+                const std::uint32_t a = p >> 24;
+                auto straight = [a](std::uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+                straightPixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(r->w) + static_cast<std::size_t>(x)] =
+                    a << 24 | straight((p >> 16) & 0xff) << 16 | straight((p >> 8) & 0xff) << 8 | straight(p & 0xff);
+            }
+        SDL_UpdateTexture(texture, r, straightPixels_.data(), r->w * 4);
     }
 
     void DrawPicture(const draw::Command& c) {
         Texture* t = TextureOf(c.picture);
         if (!t || c.colour.a == 0) return;
-        SDL_SetTextureColorMod(t->texture, Mul8(c.colour.r, c.colour.a), Mul8(c.colour.g, c.colour.a), Mul8(c.colour.b, c.colour.a));
+        if (straight_) SDL_SetTextureColorMod(t->texture, c.colour.r, c.colour.g, c.colour.b);
+        else SDL_SetTextureColorMod(t->texture, Mul8(c.colour.r, c.colour.a), Mul8(c.colour.g, c.colour.a), Mul8(c.colour.b, c.colour.a));
         SDL_SetTextureAlphaMod(t->texture, c.colour.a);
         const SDL_Rect src{static_cast<int>(c.src.x), static_cast<int>(c.src.y), static_cast<int>(std::lround(c.src.w)),
                            static_cast<int>(std::lround(c.src.h))};
@@ -290,9 +314,9 @@ private:
                 page = TextureOf(g.page);
             }
             if (!page) continue;
-            const std::uint32_t a = Mul8(g.colour.a, c.colour.a);
-            const SDL_Color colour{Mul8(Mul8(g.colour.r, c.colour.r), a), Mul8(Mul8(g.colour.g, c.colour.g), a),
-                                   Mul8(Mul8(g.colour.b, c.colour.b), a), static_cast<Uint8>(a)};
+            const std::uint32_t a = Mul8(g.colour.a, c.colour.a), times = straight_ ? 255u : a;
+            const SDL_Color colour{Mul8(Mul8(g.colour.r, c.colour.r), times), Mul8(Mul8(g.colour.g, c.colour.g), times),
+                                   Mul8(Mul8(g.colour.b, c.colour.b), times), static_cast<Uint8>(a)};
             const float pw = static_cast<float>(page->width), ph = static_cast<float>(page->height);
             SDL_Vertex quad[4];
             for (int corner = 0; corner < 4; ++corner) {
@@ -310,6 +334,8 @@ private:
     const draw::PictureTable& table_;
     draw::PictureStore store_;
     SDL_BlendMode premultiplied_;
+    bool straight_ = false;
+    std::vector<std::uint32_t> straightPixels_;
     std::unordered_map<draw::PictureId, Texture> textures_;
     std::vector<SDL_Vertex> vertices_;
 };
