@@ -154,6 +154,9 @@ public:
         SDL_RenderSetViewport(renderer_, &v);
         SDL_RenderSetScale(renderer_, static_cast<float>(v.w) / kLogicalWidth, static_cast<float>(v.h) / kLogicalHeight);
         for (const draw::Command& c : list.commands) {
+            // Neighbouring pictures and glyphs of one texture go to the GPU as one batch of
+            // triangles; anything else ends the batch.
+            if (c.type != draw::CommandType::Text && !(c.type == draw::CommandType::Picture && !straight_)) Flush();
             switch (c.type) {
                 case draw::CommandType::Clip:
                     if (c.flags & draw::kUnclipped) {
@@ -179,6 +182,7 @@ public:
                 case draw::CommandType::Text: DrawText(list, c); break;
             }
         }
+        Flush();
         SDL_RenderPresent(renderer_);
     }
 
@@ -266,9 +270,46 @@ private:
         SDL_UpdateTexture(texture, r, straightPixels_.data(), r->w * 4);
     }
 
+    // The batch so far goes to the renderer.
+    void Flush() {
+        if (batch_ && !batchVertices_.empty())
+            SDL_RenderGeometry(renderer_, batch_->texture, batchVertices_.data(), static_cast<int>(batchVertices_.size()), nullptr, 0);
+        batchVertices_.clear();
+        batch_ = nullptr;
+    }
+    // A textured quad for the batch: the part src of the texture over the corners (top left, top
+    // right, bottom left, bottom right), in one colour.
+    void AddQuad(Texture* t, const SDL_FPoint (&corners)[4], const draw::Rect& src, SDL_Color colour) {
+        if (t != batch_) {
+            Flush();
+            batch_ = t;
+        }
+        const float pw = static_cast<float>(t->width), ph = static_cast<float>(t->height);
+        SDL_Vertex quad[4];
+        for (int k = 0; k < 4; ++k) {
+            quad[k].position = corners[k];
+            quad[k].color = colour;
+            quad[k].tex_coord = {(src.x + (k & 1 ? src.w : 0)) / pw, (src.y + (k & 2 ? src.h : 0)) / ph};
+        }
+        for (int k : {0, 1, 2, 1, 3, 2}) batchVertices_.push_back(quad[k]);
+    }
+
     void DrawPicture(const draw::Command& c) {
         Texture* t = TextureOf(c.picture);
         if (!t || c.colour.a == 0) return;
+        if (!straight_) {
+            const float cosA = std::cos(c.angle * kDegToRad), sinA = std::sin(c.angle * kDegToRad);
+            const bool flip = (c.flags & draw::kFlipVertical) != 0;
+            SDL_FPoint corners[4];
+            for (int k = 0; k < 4; ++k) {
+                const float x = (k & 1 ? c.dst.x + c.dst.w : c.dst.x) - c.pivot.x;
+                const float y = ((k & 2) != flip ? c.dst.y + c.dst.h : c.dst.y) - c.pivot.y;
+                corners[k] = {c.pivot.x + x * cosA - y * sinA, c.pivot.y + x * sinA + y * cosA};
+            }
+            AddQuad(t, corners, c.src,
+                    {Mul8(c.colour.r, c.colour.a), Mul8(c.colour.g, c.colour.a), Mul8(c.colour.b, c.colour.a), c.colour.a});
+            return;
+        }
         if (straight_) SDL_SetTextureColorMod(t->texture, c.colour.r, c.colour.g, c.colour.b);
         else SDL_SetTextureColorMod(t->texture, Mul8(c.colour.r, c.colour.a), Mul8(c.colour.g, c.colour.a), Mul8(c.colour.b, c.colour.a));
         SDL_SetTextureAlphaMod(t->texture, c.colour.a);
@@ -301,15 +342,9 @@ private:
         const float cosA = std::cos(c.angle * kDegToRad), sinA = std::sin(c.angle * kDegToRad);
         Texture* page = nullptr;
         draw::PictureId pageId = 0;
-        auto flush = [&] {
-            if (page && !vertices_.empty())
-                SDL_RenderGeometry(renderer_, page->texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
-            vertices_.clear();
-        };
         for (std::uint32_t k = c.first; k < c.first + c.count && k < list.glyphs.size(); ++k) {
             const draw::Glyph& g = list.glyphs[k];
             if (g.page != pageId) {
-                flush();
                 pageId = g.page;
                 page = TextureOf(g.page);
             }
@@ -317,17 +352,13 @@ private:
             const std::uint32_t a = Mul8(g.colour.a, c.colour.a), times = straight_ ? 255u : a;
             const SDL_Color colour{Mul8(Mul8(g.colour.r, c.colour.r), times), Mul8(Mul8(g.colour.g, c.colour.g), times),
                                    Mul8(Mul8(g.colour.b, c.colour.b), times), static_cast<Uint8>(a)};
-            const float pw = static_cast<float>(page->width), ph = static_cast<float>(page->height);
-            SDL_Vertex quad[4];
+            SDL_FPoint corners[4];
             for (int corner = 0; corner < 4; ++corner) {
                 const float lx = (g.x + (corner & 1 ? g.src.w : 0)) * c.scale.x, ly = (g.y + (corner & 2 ? g.src.h : 0)) * c.scale.y;
-                quad[corner].position = {c.pivot.x + lx * cosA - ly * sinA, c.pivot.y + lx * sinA + ly * cosA};
-                quad[corner].color = colour;
-                quad[corner].tex_coord = {(g.src.x + (corner & 1 ? g.src.w : 0)) / pw, (g.src.y + (corner & 2 ? g.src.h : 0)) / ph};
+                corners[corner] = {c.pivot.x + lx * cosA - ly * sinA, c.pivot.y + lx * sinA + ly * cosA};
             }
-            for (int corner : {0, 1, 2, 1, 3, 2}) vertices_.push_back(quad[corner]);
+            AddQuad(page, corners, g.src, colour);
         }
-        flush();
     }
 
     SDL_Renderer* renderer_;
@@ -338,6 +369,8 @@ private:
     std::vector<std::uint32_t> straightPixels_;
     std::unordered_map<draw::PictureId, Texture> textures_;
     std::vector<SDL_Vertex> vertices_;
+    Texture* batch_ = nullptr;
+    std::vector<SDL_Vertex> batchVertices_;
 };
 
 }  // namespace

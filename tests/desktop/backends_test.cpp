@@ -33,10 +33,11 @@ bool FullyShown(const GameObject* o) {
     return (!a || a->alpha >= 0.999f) && o->transform.localScale.x >= 0.999f;
 }
 
-// The SDL renderer back-end on SDL's software renderer, in a hidden window of the screen's size.
+// The SDL renderer back-end on one of SDL's renderers ("software", "opengl"), in a hidden
+// window of the screen's size.
 class OtherBackEnd {
 public:
-    explicit OtherBackEnd(const draw::PictureTable& pictures) {
+    OtherBackEnd(const draw::PictureTable& pictures, const char* driver) {
         window_ = SDL_CreateWindow("other back-end", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
         manifest_ = LoadAssetManifest(std::string(SLOTS_ASSET_DIR) + "/manifest.txt");
         auto load = [this](const std::string& path) -> std::optional<Picture> {
@@ -44,7 +45,7 @@ public:
             std::ifstream in(manifest_->PictureFile(path), std::ios::binary);
             return DecodePicture(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         };
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
         std::string why;
         if (window_) screen_ = MakeRendererScreen(window_, pictures, load, &why);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
@@ -72,9 +73,11 @@ class BackEndsTest : public WindowTest {
 protected:
     void Check(const std::string& name) {
         const Picture ours = Shot("backend_software_" + name);
-        const Picture theirs = other->Show(app->lastList());
+        for (auto& o : others) Compare(ours, o->Show(app->lastList()), name + "_" + o->name());
+    }
+    void Compare(const Picture& ours, const Picture& theirs, const std::string& name) {
         const std::string png = EncodePng(theirs);
-        std::ofstream(std::string(SLOTS_SCREENSHOT_DIR) + "/backend_sdl_" + name + ".png", std::ios::binary)
+        std::ofstream(std::string(SLOTS_SCREENSHOT_DIR) + "/backend_" + name + ".png", std::ios::binary)
             .write(png.data(), static_cast<std::streamsize>(png.size()));
         ASSERT_EQ(theirs.width, ours.width);
         double sum = 0;
@@ -95,14 +98,17 @@ protected:
         EXPECT_LT(mean, 2.5) << name;
         EXPECT_LT(share, 0.03) << name;
     }
-    std::unique_ptr<OtherBackEnd> other;
+    std::vector<std::unique_ptr<OtherBackEnd>> others;
 };
 
-TEST_F(BackEndsTest, SoftwareAndSdlRendererShowTheSameFrames) {
+TEST_F(BackEndsTest, SoftwareAndSdlRenderersShowTheSameFrames) {
     Open("Game");
-    other = std::make_unique<OtherBackEnd>(app->pictures());
-    ASSERT_TRUE(other->ok());
-    EXPECT_EQ(other->name(), "software");
+    others.push_back(std::make_unique<OtherBackEnd>(app->pictures(), "software"));
+    ASSERT_TRUE(others.back()->ok());
+    EXPECT_EQ(others.back()->name(), "software");
+    // OpenGL draws in batches of triangles; where Mesa is installed it runs without a GPU too.
+    if (auto gl = std::make_unique<OtherBackEnd>(app->pictures(), "opengl"); gl->ok()) others.push_back(std::move(gl));
+    else std::printf("no OpenGL renderer here: the batched back-end is not compared\n");
     Play(0.5);
     Check("machine");
     ForceResult(kMiddleWin);
@@ -117,7 +123,7 @@ TEST_F(BackEndsTest, SoftwareAndSdlRendererShowTheSameFrames) {
     Click("spinBut");
     Play(1);
     Check("bonus_wheel_turning");
-    other.reset();
+    others.clear();
 }
 
 }  // namespace slots::desktop::test
