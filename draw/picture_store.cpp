@@ -72,36 +72,6 @@ void FindOpaqueInside(Pixels& p) {
     p.insideH = b - t;
 }
 
-void ScalePixels(const Pixels& src, int width, int height, Pixels& out) {
-    out.width = width;
-    out.height = height;
-    out.argb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    out.opaque = src.opaque;
-    if (src.width <= 0 || src.height <= 0 || width <= 0 || height <= 0) return;
-    const float sx = static_cast<float>(src.width) / static_cast<float>(width);
-    const float sy = static_cast<float>(src.height) / static_cast<float>(height);
-    for (int y = 0; y < height; ++y) {
-        const float v = std::clamp((static_cast<float>(y) + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(src.height - 1));
-        const int y0 = static_cast<int>(v), y1 = std::min(y0 + 1, src.height - 1);
-        const auto wy = static_cast<std::uint32_t>((v - static_cast<float>(y0)) * 256.0f);
-        const std::uint32_t* r0 = &src.argb[static_cast<std::size_t>(y0) * static_cast<std::size_t>(src.width)];
-        const std::uint32_t* r1 = &src.argb[static_cast<std::size_t>(y1) * static_cast<std::size_t>(src.width)];
-        std::uint32_t* d = &out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) {
-            const float u = std::clamp((static_cast<float>(x) + 0.5f) * sx - 0.5f, 0.0f, static_cast<float>(src.width - 1));
-            const int x0 = static_cast<int>(u), x1 = std::min(x0 + 1, src.width - 1);
-            const auto wx = static_cast<std::uint32_t>((u - static_cast<float>(x0)) * 256.0f);
-            auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-                const std::uint32_t rb = ((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8 & 0xff00ff;
-                const std::uint32_t ag = (((a >> 8) & 0xff00ff) * (256 - w) + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
-                return rb | ag;
-            };
-            d[x] = lerp(lerp(r0[x0], r0[x1], wx), lerp(r1[x0], r1[x1], wx), wy);
-        }
-    }
-    FindOpaqueInside(out);
-}
-
 PictureStore::PictureStore(const PictureTable& table, AssetLoader loader, std::size_t budgetBytes)
     : table_(table), loader_(std::move(loader)), budget_(budgetBytes), asks_(kAskSlots) {}
 

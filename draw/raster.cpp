@@ -566,6 +566,22 @@ long long DrawQuad(const Quad& q, const Surface& t, const PixelRect& clip, std::
 
 }  // namespace
 
+void ScalePixels(const Pixels& source, int width, int height, Pixels& out) {
+    out.width = width;
+    out.height = height;
+    out.argb.assign(static_cast<std::size_t>(std::max(0, width)) * static_cast<std::size_t>(std::max(0, height)), 0);
+    out.opaque = source.opaque;
+    if (source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0) return;
+    // Drawn as the rasteriser draws it scaled, onto transparent black: the same pixels.
+    const Surface target{out.argb.data(), width, height, width};
+    const Quad q{&source, {0, 0, static_cast<float>(source.width), static_cast<float>(source.height)},
+                 {0, 0, static_cast<float>(width), static_cast<float>(height)}, 0, {}, false, Tint{}};
+    std::vector<std::uint32_t> row, mix;
+    std::vector<Column> columns;
+    DrawQuad(q, target, {0, 0, width, height}, row, columns, mix);
+    FindOpaqueInside(out);
+}
+
 void Rasterizer::DrawPicture(const Command& c, const Resolved& r, const Surface& t, const PixelRect& clip, Scratch& scratch) const {
     if (!r.pixels || c.colour.a == 0) return;
     const Quad q{r.pixels, r.src, c.dst, c.angle, c.pivot, (c.flags & kFlipVertical) != 0, TintOf(c.colour)};

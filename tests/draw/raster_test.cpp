@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace slots::draw {
 namespace {
@@ -186,6 +187,31 @@ TEST_F(RasterTest, BandsOnSeveralThreadsDrawTheSamePixels) {
     Rasterizer r(store, 4);
     r.Draw(list, surface, {0, 0, kW, kH});
     EXPECT_EQ(pixels, one);
+}
+
+TEST_F(RasterTest, AScaledCopyShowsWhatScalingShowed) {
+    // Asset pictures get a copy of a size drawn again and again; its pixels are the scaled ones.
+    auto stripes = std::make_shared<platform::Picture>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = stripes->At(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 16), p[1] = static_cast<std::uint8_t>(y * 16), p[2] = 90;
+            p[3] = static_cast<std::uint8_t>(x < 8 ? 255 : 120);
+        }
+    PictureTable assets;
+    assets.SetAssetLookup([](const std::string&, int* w, int* h) { return *w = 16, *h = 16, true; });
+    const PictureId id = assets.OfSprite(*platform::GetSprite("RasterTest/Stripes", 16, 16));
+    PictureStore files(assets, [&](const std::string&) { return std::optional<platform::Picture>(*stripes); });
+    Rasterizer r(files, 1);
+    list.commands.push_back(PictureAt(id, {0, 0, 16, 16}, {3, 4, 37, 29}));
+    r.Draw(list, surface, {0, 0, kW, kH});
+    const std::vector<std::uint32_t> scaled = pixels;
+    for (int frame = 0; frame < 3; ++frame) {
+        files.EndFrame();
+        r.Draw(list, surface, {0, 0, kW, kH});
+    }
+    EXPECT_EQ(files.count(), 2u) << "the picture and its copy";
+    EXPECT_EQ(pixels, scaled);
 }
 
 TEST_F(RasterTest, APictureChangedInOnePlaceIsCopiedAgainOnlyThere) {
