@@ -1,8 +1,8 @@
 #include "app/desktop/screen.h"
 
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -388,26 +388,6 @@ std::unique_ptr<Screen> MakeRendererScreen(SDL_Window* window, const draw::Pictu
         return nullptr;
     }
     return std::make_unique<RendererScreen>(window, renderer, pictures, std::move(load));
-}
-
-bool GpuAvailable(SDL_Window* window) {
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!r) return false;
-    SDL_RendererInfo info{};
-    bool gpu = SDL_GetRendererInfo(r, &info) == 0 && info.name && std::strcmp(info.name, "software") != 0;
-    if (gpu && info.name && std::strncmp(info.name, "opengl", 6) == 0) {
-        // Mesa draws OpenGL on the processor when there is no GPU driver.
-        using GetString = const unsigned char* (*)(unsigned int);
-        constexpr unsigned int kGlRenderer = 0x1F01;
-        if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
-            const unsigned char* name = get(kGlRenderer);
-            const std::string s = name ? reinterpret_cast<const char*>(name) : "";
-            for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
-                if (s.find(soft) != std::string::npos) gpu = false;
-        }
-    }
-    SDL_DestroyRenderer(r);
-    return gpu;
 }
 
 }  // namespace slots::desktop

@@ -57,8 +57,8 @@ std::unique_ptr<Screen> MakeSoftwareScreen(SDL_Window* window, const draw::Pictu
 std::unique_ptr<Screen> MakeRendererScreen(SDL_Window* window, const draw::PictureTable& pictures,
                                            draw::PictureStore::AssetLoader load, std::string* error);
 
-// Whether an SDL renderer would draw on a GPU (not on a software rasteriser such as Mesa's
-// llvmpipe): the default choice between the two back-ends.
+// Whether the display renders on a GPU (not on a software rasteriser such as Mesa's llvmpipe,
+// as under Xvfb): the default choice between the two back-ends.
 bool GpuAvailable(SDL_Window* window);
 
 }  // namespace slots::desktop

@@ -101,14 +101,24 @@ protected:
     std::vector<std::unique_ptr<OtherBackEnd>> others;
 };
 
+TEST_F(WindowTest, WithoutAGpuTheSoftwareBackEndIsTheDefault) {
+    // Xvfb renders without a GPU: Mesa's OpenGL would be its software rasteriser, slower than ours.
+    options.renderer = "";
+    Open("Game");
+    EXPECT_EQ(app->rendererName(), "software");
+}
+
 TEST_F(BackEndsTest, SoftwareAndSdlRenderersShowTheSameFrames) {
     Open("Game");
     others.push_back(std::make_unique<OtherBackEnd>(app->pictures(), "software"));
     ASSERT_TRUE(others.back()->ok());
     EXPECT_EQ(others.back()->name(), "software");
     // OpenGL draws in batches of triangles; where Mesa is installed it runs without a GPU too.
+    // (Not under the leak checker: Mesa's driver, unloaded at exit, keeps memory it cannot name.)
+#if !defined(__SANITIZE_ADDRESS__)
     if (auto gl = std::make_unique<OtherBackEnd>(app->pictures(), "opengl"); gl->ok()) others.push_back(std::move(gl));
     else std::printf("no OpenGL renderer here: the batched back-end is not compared\n");
+#endif
     Play(0.5);
     Check("machine");
     ForceResult(kMiddleWin);
