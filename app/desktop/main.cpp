@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
     int status = 0;
     auto options = slots::desktop::ParseOptions(argc, argv, &status);
     if (!options) return status;
-    // The benchmark plays a machine unless told otherwise.
-    if (options->benchFrames > 0 && options->scene.empty()) options->scene = "Game";
+    // The benchmark plays the same frames every run: a fixed seed unless told otherwise.
+    if (options->benchFrames > 0 && options->seed == 0) options->seed = 1;
     slots::desktop::App app(*options);
     std::string error;
     if (!app.Open(&error) || !app.StartFirstScene(&error)) {
