@@ -21,14 +21,15 @@ inline std::uint32_t Mul8(std::uint32_t x, std::uint32_t y) {
     return (t + (t >> 8)) >> 8;
 }
 
-// Premultiplied `s` over the opaque pixel `d`.
+// Premultiplied `s` over the premultiplied pixel `d` (all four channels, so that a picture
+// drawn onto transparent black keeps its alpha: the scaled copies).
 inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
     const std::uint32_t ia = 255 - (s >> 24);
     std::uint32_t rb = (d & 0xff00ff) * ia + 0x800080;
     rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    std::uint32_t g = ((d >> 8) & 0xff) * ia + 0x80;
-    g = ((g + (g >> 8)) >> 8) & 0xff;
-    return (s & 0xffffff) + (rb | g << 8);
+    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia + 0x800080;
+    ag = ((ag + ((ag >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    return s + (rb | ag << 8);
 }
 
 // A colour that multiplies premultiplied pixels: each colour channel by its value times the
@@ -68,7 +69,7 @@ inline __m128i Div255(__m128i x) {
 }
 inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-// Four premultiplied pixels over four opaque ones.
+// Four premultiplied pixels over four others.
 inline __m128i Over4(__m128i s, __m128i d) {
     const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
     __m128i a = _mm_srli_epi32(s, 24);

@@ -124,8 +124,11 @@ public:
     const TextRun& Get(const void* owner, std::string_view text, const TextStyle& style);
     // The width and height of one line of plain text.
     platform::Vec2 Measure(std::string_view text, int fontSize);
-    // Ends a frame: runs not asked for during the last two seconds' frames are forgotten, and
-    // atlas pages that gained glyphs are published.
+    // Tells the picture table which atlas pages gained glyphs: call it once a frame's list is
+    // built and before a back-end draws it, or new glyphs show from pages it has not seen change.
+    void Publish() { atlas_.Publish(); }
+    // Ends a frame: runs not asked for during the last two seconds' frames are forgotten (and
+    // anything not yet published is).
     void EndFrame();
 
     const Font& font() const { return font_; }

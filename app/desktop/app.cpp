@@ -263,6 +263,7 @@ void App::Draw() {
         if (Console* c = draw::ConsoleView::Find(*s)) console_->Draw(*c, list);
     }
     DrawPickerHint(list);
+    text_->Publish();
     screen_->Show(list, shown_ ? &lists_[1 - current_] : nullptr);
     shown_ = true;
     current_ = 1 - current_;

@@ -16,6 +16,7 @@
 #include "app/desktop/screen.h"
 #include "platform/animator.h"
 #include "platform/assets.h"
+#include "platform/ui.h"
 #include "window_fixture.h"
 
 namespace slots::desktop::test {
@@ -106,6 +107,46 @@ TEST_F(WindowTest, WithoutAGpuTheSoftwareBackEndIsTheDefault) {
     options.renderer = "";
     Open("Game");
     EXPECT_EQ(app->rendererName(), "software");
+}
+
+// The software back-end redraws only where a frame differs from the last: what it shows then
+// must be what a frame drawn whole shows, pixel for pixel, whatever happened in between.
+TEST_F(WindowTest, AFrameDrawnWhereItChangedEqualsOneDrawnWhole) {
+    Open("Game");
+    auto same = [&](const char* when) {
+        const Picture incremental = app->Capture();
+        app->screen().Invalidate();
+        const Picture whole = app->Capture();
+        EXPECT_EQ(MeanDifference(incremental, whole, {0, 0, 1280, 720}), 0) << when;
+    };
+    // Frame by frame while the scene starts: pictures load and get their scaled copies.
+    for (int frame = 0; frame < 8; ++frame) {
+        app->Step(1.0 / 60);
+        same("a machine starting");
+    }
+    Play(0.5);
+    same("a machine at rest");
+    // A label that shows glyphs never drawn before, on the frame they first appear.
+    Text* win = Object("winLabel") ? Object("winLabel")->GetComponent<Text>() : nullptr;
+    ASSERT_NE(win, nullptr);
+    win->text = "QXZ@#";
+    app->Step(1.0 / 60);
+    same("new glyphs");
+    ForceResult(kMiddleWin);
+    Click("butSpin");
+    ASSERT_TRUE(PlayUntil([&] { return app->drawer().counts().lines > 0; }, 10));
+    Play(1.2);
+    same("coins flying");
+    ForceResult(kBonus);
+    ASSERT_TRUE(PlayUntil([&] { return Machine().isInput; }, 15));
+    Click("butSpin");
+    ASSERT_TRUE(PlayUntil([&] { return Object("BonusScreen")->activeInHierarchy(); }, 15));
+    Play(0.1);
+    same("a panel opening");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("BonusScreen")); }, 15));
+    Click("spinBut");
+    Play(0.7);
+    same("the wheel turning");
 }
 
 TEST_F(BackEndsTest, SoftwareAndSdlRenderersShowTheSameFrames) {
