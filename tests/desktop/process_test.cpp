@@ -43,15 +43,22 @@ TEST(SlotsProgram, WithoutADisplayItSaysSoInOneLineAndFails) {
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
 }
 
-TEST(SlotsProgram, BenchmarkPrintsFrameTimesAndPeakMemory) {
+TEST(SlotsProgram, BenchmarkPlaysTheHeavyScenesAndEndsWithItsOverallLine) {
     std::string why;
     if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(UseVirtualDisplay(&why)) << why;
-    const Outcome r = Shell("SDL_AUDIODRIVER=dummy SLOTS_DATA_DIR=" + DataDir() + " " + SLOTS_DESKTOP_BIN + " --bench-frames 30");
+    const Outcome r = Shell("SDL_AUDIODRIVER=dummy SLOTS_DATA_DIR=" + DataDir() + " " + SLOTS_DESKTOP_BIN +
+                            " --bench-frames 30 2>/dev/null");
     EXPECT_EQ(r.status, 0) << r.output;
-    const std::regex line(R"(frames 30 at 1280x720 \(software renderer\): median [0-9.]+ ms, 99th percentile [0-9.]+ ms, )"
-                          R"(slowest [0-9.]+ ms; [0-9]+ spins; peak memory [0-9.]+ MB)");
-    EXPECT_TRUE(std::regex_search(r.output, line)) << r.output;
+    EXPECT_NE(r.output.find("frame benchmark: software renderer, 1280x720, 9 scenes"), std::string::npos) << r.output;
+    for (const char* scene : {"lobby, page swipe:", "line win, coin flight:", "big win count-up:", "free spins, boost:",
+                              "bonus wheel:", "chest game:", "risk game:", "ranking list:", "pay table pages:"})
+        EXPECT_NE(r.output.find(std::string(scene) + "  "), std::string::npos) << scene << " in " << r.output;
+    EXPECT_NE(r.output.find(" 30 frames: median"), std::string::npos) << r.output;
+    // The last line, which scripts read.
+    const std::regex last(R"(\noverall: median [0-9.]+ ms, p99 [0-9.]+ ms, max [0-9.]+ ms, allocations/frame [0-9.]+, )"
+                          R"(peak [0-9.]+ MB\n$)");
+    EXPECT_TRUE(std::regex_search(r.output, last)) << r.output;
 }
 
 TEST(SlotsProgram, RejectsBadOptions) {
