@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace slots::draw {
 
@@ -377,6 +380,57 @@ struct Quad {
     Tint tint;
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight at a time with the gathers of AVX2, where the processor has them (chosen
+// when the program runs).
+__attribute__((target("avx2"))) inline __m256i Mix8(__m256i p, __m256i q, __m256i weights) {
+    const __m256i zero = _mm256_setzero_si256(), k256 = _mm256_set1_epi16(256);
+    const __m256i both = _mm256_or_si256(weights, _mm256_slli_epi32(weights, 16));
+    const __m256i wl = _mm256_unpacklo_epi32(both, both), wh = _mm256_unpackhi_epi32(both, both);
+    const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_sub_epi16(k256, wl)),
+                                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), wl)),
+                                         8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_sub_epi16(k256, wh)),
+                                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), wh)),
+                                         8);
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// Eight samples of a row; returns how many it did (a multiple of eight, stopping before a
+// group that reaches outside the picture, which the caller samples one by one).
+__attribute__((target("avx2"))) int SampleTurned8(const Pixels& p, int sx0, int sy0, int sx1, int sy1, std::int32_t uf,
+                                                 std::int32_t vf, std::int32_t du, std::int32_t dv, std::uint32_t* out, int n) {
+    const int* px = reinterpret_cast<const int*>(p.argb.data());
+    const int pw = p.width;
+    const __m256i steps = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(uf), _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(vf), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));
+    const __m256i stepU = _mm256_set1_epi32(8 * du), stepV = _mm256_set1_epi32(8 * dv);
+    const __m256i one = _mm256_set1_epi32(1), lowByte = _mm256_set1_epi32(0xff), width = _mm256_set1_epi32(pw);
+    const __m256i minX = _mm256_set1_epi32(sx0 - 1), maxX = _mm256_set1_epi32(sx1 - 1), minY = _mm256_set1_epi32(sy0 - 1),
+                  maxY = _mm256_set1_epi32(sy1 - 1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8, U = _mm256_add_epi32(U, stepU), V = _mm256_add_epi32(V, stepV)) {
+        const __m256i X = _mm256_sub_epi32(_mm256_srai_epi32(U, 16), one), Y = _mm256_sub_epi32(_mm256_srai_epi32(V, 16), one);
+        const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(X, minX), _mm256_cmpgt_epi32(maxX, X)),
+                                            _mm256_and_si256(_mm256_cmpgt_epi32(Y, minY), _mm256_cmpgt_epi32(maxY, Y)));
+        if (_mm256_movemask_epi8(in) != -1) break;
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(Y, width), X);
+        const __m256i below = _mm256_add_epi32(index, width);
+        const __m256i a = _mm256_i32gather_epi32(px, index, 4), b = _mm256_i32gather_epi32(px + 1, index, 4);
+        const __m256i c = _mm256_i32gather_epi32(px, below, 4), d = _mm256_i32gather_epi32(px + 1, below, 4);
+        const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(U, 8), lowByte), wy = _mm256_and_si256(_mm256_srli_epi32(V, 8), lowByte);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Mix8(Mix8(a, b, wx), Mix8(c, d, wx), wy));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // `n` bilinear samples along a row of a turned picture, at fixed-point texel positions (16
 // bits of fraction, a texel ahead) that step by du, dv. Texels outside [sx0, sx1) x [sy0, sy1)
 // are transparent.
@@ -393,6 +447,19 @@ void SampleTurned(const Pixels& p, int sx0, int sy0, int sx1, int sy1, std::int3
         return Lerp(Lerp(texel(x0, y0), texel(x0 + 1, y0), wx), Lerp(texel(x0, y0 + 1), texel(x0 + 1, y0 + 1), wx), wy);
     };
     int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) {
+        // Eight at a time while they lie inside; the rest four at a time and one by one.
+        for (;;) {
+            const int done = SampleTurned8(p, sx0, sy0, sx1, sy1, uf + i * du, vf + i * dv, du, dv, out + i, n - i);
+            i += done;
+            if (i + 8 > n) break;
+            for (int k = 0; k < 8 && i < n; ++k, ++i) out[i] = one(uf + i * du, vf + i * dv);
+        }
+        uf += i * du;
+        vf += i * dv;
+    }
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time: positions, weights and the check that all four texel squares lie
     // inside the picture worked out in vector lanes; only the texel loads are one by one.
