@@ -729,7 +729,7 @@ PixelRect Rasterizer::Hidden(const Command& c, const Resolved& r) {
 }
 
 Rasterizer::Rasterizer(PictureStore& store, int threads) : store_(store) {
-    if (threads < 0) threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    if (threads < 0) threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     for (int i = 1; i < threads; ++i) workers_.emplace_back(&Rasterizer::Work, this, i);
     scratch_.resize(static_cast<std::size_t>(std::max(1, threads)));
     resolved_.reserve(4096);

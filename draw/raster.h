@@ -43,7 +43,8 @@ struct Surface {
 class Rasterizer {
 public:
     // Draws on `threads` threads (this one among them); less than 0: as many as the machine
-    // has, up to four.
+    // has, up to eight (measured: on 15 cores the heaviest frames took half as long on eight
+    // as on four).
     explicit Rasterizer(PictureStore& store, int threads = -1);
     ~Rasterizer();
     Rasterizer(const Rasterizer&) = delete;
