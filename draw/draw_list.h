@@ -12,19 +12,25 @@
 //    merged by the back-end in a way that changes what shows (batching neighbours is fine).
 //  - Colours are 8-bit RGBA with straight (not premultiplied) alpha. Drawing blends
 //    source-over: dst = src * a + dst * (1 - a) in colour; a picture is multiplied channel by
-//    channel by its command's colour first (white 255,255,255,255 leaves it as it is).
+//    channel by its command's colour first (white 255,255,255,255 leaves it as it is). The
+//    back-ends here blend in premultiplied alpha, which gives the same colours and filters
+//    soft edges without dark fringes. A frame starts black.
 //  - A clip command limits every later command to its rectangle (whole pixels: the rectangle
 //    rounded outwards) until the next clip command; the list starts unclipped and the back-end
 //    ends every frame unclipped.
 //  - Pictures are referenced by PictureId, an index into the picture table (pictures.h) that
 //    tells the back-end where the pixels come from: a generated asset by its resource path,
-//    or pixels in memory (glyph atlas pages, avatars) with a version that changes when they do.
-//    Id 0 is no picture. Source rectangles are in the picture's own pixels.
+//    or pixels in memory (glyph atlas pages, avatars) with a version that changes when they do
+//    (and the rectangle the latest change touched). Id 0 is no picture. Source rectangles are
+//    in the picture's own pixels; the table gives each picture's size.
 //  - Pictures are sampled with bilinear filtering; a back-end may copy pixel for pixel where
 //    the destination has the source's size at whole pixels (the same picture results).
 //  - Text runs arrive laid out: glyph quads cut from glyph atlas pages (text.h lays them out
-//    once per text and keeps them until the text changes). A back-end draws them as textured
-//    quads, or keeps a picture of the whole run under its run id and version and draws that.
+//    once per text and keeps them until the text changes). A page is a picture in memory:
+//    white RGBA whose alpha is the glyphs' coverage, so a glyph tinted by its colour is the
+//    text. The pages are published to the picture table before a list is handed over. A
+//    back-end draws glyphs as textured quads, or keeps a picture of the whole run under its run
+//    id and version and draws that.
 //  - Several back-ends execute the same list; each keeps its own resources keyed by ids and
 //    versions, so the list itself holds nothing that a back-end must free.
 //
