@@ -31,6 +31,7 @@ PictureId PictureTable::OfSprite(const platform::Sprite& sprite) {
         byPath_[sprite.path] = id;
     }
     bySprite_[&sprite] = id;
+    ++spritesSeen_;
     return id;
 }
 

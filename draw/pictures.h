@@ -56,6 +56,9 @@ public:
     void Sweep();
     const std::vector<PictureId>& released() const { return released_; }
     std::size_t size() const { return entries_.size(); }
+    // Sprites seen for the first time so far (each takes an entry: a frame that meets one is
+    // loading, not steady).
+    std::uint64_t spritesSeen() const { return spritesSeen_; }
     // Resource paths asked for that have no picture file.
     const std::set<std::string>& missing() const { return missing_; }
 
@@ -67,6 +70,7 @@ private:
     std::set<std::string> missing_;
     AssetLookup lookup_;
     PictureId next_ = 1;
+    std::uint64_t spritesSeen_ = 0;
 };
 
 }  // namespace slots::draw

@@ -98,7 +98,7 @@ public:
         measuring_ = true;
         acted_ = false;
         shape_ = ShapeOf(app_.engine().scene());
-        decoded_ = app_.screen().picturesDecoded();
+        decoded_ = Loaded();
     }
 
     // One frame of game time, measured.
@@ -121,7 +121,7 @@ public:
         s.update = app_.updateAllocations();
         const Scene* after = app_.engine().scene();
         const TreeShape shape = ShapeOf(after);
-        const std::uint64_t decoded = app_.screen().picturesDecoded();
+        const std::uint64_t decoded = Loaded();
         s.steady = after == before && shape == shape_ && decoded == decoded_ && !acted_;
         shape_ = shape;
         decoded_ = decoded;
@@ -192,6 +192,10 @@ public:
         Click("butSpin");
         Until([&] { return m.totalSpin > spins && m.isInput; }, seconds, "the spin to settle");
     }
+
+    // Pictures decoded and sprites met for the first time so far: a frame that adds to them is
+    // loading.
+    std::uint64_t Loaded() const { return app_.screen().picturesDecoded() + app_.pictures().spritesSeen(); }
 
     BenchFigures Figures(const std::string& name) const {
         BenchFigures f = Summarise(name, samples_);
