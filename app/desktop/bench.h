@@ -13,10 +13,9 @@
 //
 // A frame is steady when the scene's tree keeps its shape (no object is created, destroyed,
 // shown or hidden), no picture is loaded or met for the first time and the benchmark clicks
-// nothing. The coins of a
-// flight, the rows of a ranking reply, a panel that opens and a picture shown for the first
-// time allocate by design; a steady frame of our code (updating the game and drawing it)
-// should allocate nothing.
+// nothing. The coins of a flight, the rows of a ranking reply, a panel that opens and a
+// picture shown for the first time allocate by design; a steady frame of our code (updating
+// the game and drawing it) should allocate nothing.
 #include <ostream>
 #include <string>
 #include <vector>
