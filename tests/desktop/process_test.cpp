@@ -47,18 +47,20 @@ TEST(SlotsProgram, BenchmarkPlaysTheHeavyScenesAndEndsWithItsOverallLine) {
     std::string why;
     if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(UseVirtualDisplay(&why)) << why;
-    const Outcome r = Shell("SDL_AUDIODRIVER=dummy SLOTS_DATA_DIR=" + DataDir() + " " + SLOTS_DESKTOP_BIN +
-                            " --bench-frames 30 2>/dev/null");
+    const Outcome r = Shell("SDL_AUDIODRIVER=dummy SLOTS_DATA_DIR=" + DataDir() + " " + SLOTS_DESKTOP_BIN + " --bench-frames 30");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("frame benchmark: software renderer, 1280x720, 9 scenes"), std::string::npos) << r.output;
     for (const char* scene : {"lobby, page swipe:", "line win, coin flight:", "big win count-up:", "free spins, boost:",
                               "bonus wheel:", "chest game:", "risk game:", "ranking list:", "pay table pages:"})
         EXPECT_NE(r.output.find(std::string(scene) + "  "), std::string::npos) << scene << " in " << r.output;
     EXPECT_NE(r.output.find(" 30 frames: median"), std::string::npos) << r.output;
-    // The last line, which scripts read.
+    // The overall line, which scripts read: the last of the report (the sanitizers may add their
+    // own summary after it on the other stream).
     const std::regex last(R"(\noverall: median [0-9.]+ ms, p99 [0-9.]+ ms, max [0-9.]+ ms, allocations/frame [0-9.]+, )"
-                          R"(peak [0-9.]+ MB\n$)");
-    EXPECT_TRUE(std::regex_search(r.output, last)) << r.output;
+                          R"(peak [0-9.]+ MB\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.output, m, last)) << r.output;
+    EXPECT_EQ(r.output.find("frames: median", static_cast<std::size_t>(m.position(0))), std::string::npos) << r.output;
 }
 
 TEST(SlotsProgram, RejectsBadOptions) {
