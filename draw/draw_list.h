@@ -91,6 +91,7 @@ struct Command {
     CommandType type = CommandType::Picture;
     std::uint8_t flags = 0;
     Rgba colour;
+    std::uint8_t spare[2] = {0, 0};  // so that no byte of a command is padding (they compare whole)
     PictureId picture = 0;
     Rect src;           // Picture: the part of the picture, in its pixels
     Rect dst;           // Clip, Picture, Fill, Outline: surface rectangle; Text: run bounds
@@ -100,6 +101,8 @@ struct Command {
     std::uint32_t first = 0, count = 0;  // Triangles: indices; Text: glyphs
     std::uint32_t run = 0, runVersion = 0;  // Text: the laid-out run
 };
+
+static_assert(sizeof(Command) == 80, "a command has no padding");
 
 struct Vertex {
     float x = 0, y = 0;  // surface pixels

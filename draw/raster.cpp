@@ -53,14 +53,7 @@ inline std::uint32_t Apply(std::uint32_t s, const Tint& t) {
     return Mul8(s >> 24, t.a) << 24 | Mul8((s >> 16) & 0xff, t.r) << 16 | Mul8((s >> 8) & 0xff, t.g) << 8 | Mul8(s & 0xff, t.b);
 }
 
-// All four channels by one factor, two at a time.
-inline std::uint32_t Fade(std::uint32_t s, std::uint32_t k) {
-    std::uint32_t rb = (s & 0xff00ff) * k + 0x800080;
-    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    std::uint32_t ag = ((s >> 8) & 0xff00ff) * k + 0x800080;
-    ag = ((ag + ((ag >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    return rb | ag << 8;
-}
+
 
 // Row kernels: `n` source pixels onto `n` target pixels, four at a time where the processor
 // has the vector instructions for it.
@@ -108,6 +101,17 @@ void RowTintOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
 #endif
     for (; i < n; ++i) d[i] = Over(Apply(s[i], t), d[i]);
 }
+#if !defined(__SSE2__)
+// All four channels by one factor, two at a time.
+inline std::uint32_t Fade(std::uint32_t s, std::uint32_t k) {
+    std::uint32_t rb = (s & 0xff00ff) * k + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((s >> 8) & 0xff00ff) * k + 0x800080;
+    ag = ((ag + ((ag >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    return rb | ag << 8;
+}
+#endif
+
 void RowFadeOver(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, std::uint32_t k) {
 #if defined(__SSE2__)
     RowTintOver(d, s, n, Tint{k, k, k, k});
@@ -930,20 +934,21 @@ void DamageTracker::Records(const DrawList& list, const PictureTable& table, Pix
     }
 }
 
-bool DamageTracker::Same(const DrawList& a, std::size_t i, const Record& ra, const DrawList& b, std::size_t j,
-                         const Record& rb) const {
+bool DamageTracker::Same(std::size_t i, const DrawList& list, std::size_t j) const {
+    const Record& ra = previous_[i];
+    const Record& rb = current_[j];
     if (ra.hash != rb.hash || !(ra.bounds == rb.bounds) || !(ra.clip == rb.clip) || ra.version != rb.version) return false;
-    const Command& ca = a.commands[i];
-    const Command& cb = b.commands[j];
+    const Command& ca = last_.commands[i];
+    const Command& cb = list.commands[j];
     if (!SameCommand(ca, cb)) return false;
     if (ca.type == CommandType::Triangles)
         for (std::uint32_t k = 0; k < ca.count; ++k) {
             const std::uint32_t ka = ca.first + k, kb = cb.first + k;
-            if (ka >= a.indices.size() || kb >= b.indices.size()) return false;
-            const std::uint32_t va = a.indices[ka], vb = b.indices[kb];
-            if (va >= a.vertices.size() || vb >= b.vertices.size()) return false;
-            const Vertex& x = a.vertices[va];
-            const Vertex& y = b.vertices[vb];
+            if (ka >= last_.indices.size() || kb >= list.indices.size()) return false;
+            const std::uint32_t va = last_.indices[ka], vb = list.indices[kb];
+            if (va >= last_.vertices.size() || vb >= list.vertices.size()) return false;
+            const Vertex& x = last_.vertices[va];
+            const Vertex& y = list.vertices[vb];
             if (x.x != y.x || x.y != y.y || !(x.colour == y.colour)) return false;
         }
     return true;
@@ -987,17 +992,20 @@ DamageTracker::DamageTracker() {
     previous_.reserve(4096);
     current_.reserve(4096);
     damage_.reserve(32);
+    last_.commands.reserve(4096);
+    last_.vertices.reserve(1024);
+    last_.indices.reserve(1536);
 }
 
-const std::vector<PixelRect>& DamageTracker::Compare(const DrawList* previous, const DrawList& list, const PictureTable& table,
-                                                     PixelRect screen) {
+const std::vector<PixelRect>& DamageTracker::Compare(const DrawList& list, const PictureTable& table, PixelRect screen) {
     damage_.clear();
-    const bool whole = invalid_ || !previous || !(screen == screen_);
+    const bool whole = invalid_ || !(screen == screen_);
     screen_ = screen;
     std::swap(previous_, current_);
     Records(list, table, screen, current_);
     invalid_ = false;
     if (whole) {
+        Keep(list);
         damage_.push_back(screen);
         return damage_;
     }
@@ -1008,17 +1016,17 @@ const std::vector<PixelRect>& DamageTracker::Compare(const DrawList* previous, c
     constexpr std::size_t kLookAhead = 24;
     std::size_t i = 0, j = 0;
     while (i < was.size() && j < now.size()) {
-        if (Same(*previous, i, was[i], list, j, now[j])) {
+        if (Same(i, list, j)) {
             ++i, ++j;
             continue;
         }
         bool found = false;
         for (std::size_t k = 1; k <= kLookAhead && !found; ++k) {
-            if (j + k < now.size() && Same(*previous, i, was[i], list, j + k, now[j + k])) {
+            if (j + k < now.size() && Same(i, list, j + k)) {
                 for (std::size_t n = j; n < j + k; ++n) Add(now[n].bounds);
                 j += k;
                 found = true;
-            } else if (i + k < was.size() && Same(*previous, i + k, was[i + k], list, j, now[j])) {
+            } else if (i + k < was.size() && Same(i + k, list, j)) {
                 for (std::size_t n = i; n < i + k; ++n) Add(was[n].bounds);
                 i += k;
                 found = true;
@@ -1036,7 +1044,15 @@ const std::vector<PixelRect>& DamageTracker::Compare(const DrawList* previous, c
         damage_.clear();
         damage_.push_back(screen);
     }
+    Keep(list);
     return damage_;
+}
+
+void DamageTracker::Keep(const DrawList& list) {
+    // Copies into kept memory: once it has grown, nothing is allocated.
+    last_.commands.assign(list.commands.begin(), list.commands.end());
+    last_.vertices.assign(list.vertices.begin(), list.vertices.end());
+    last_.indices.assign(list.indices.begin(), list.indices.end());
 }
 
 long long DamageTracker::DamagedArea() const {

@@ -119,10 +119,10 @@ PixelRect BoundsOf(const DrawList& list, const Command& c);
 class DamageTracker {
 public:
     DamageTracker();
-    // The rectangles to redraw for `list` against `previous` (all of the screen when there is
-    // no previous list, or after Invalidate). A few rectangles at most; they may overlap.
-    const std::vector<PixelRect>& Compare(const DrawList* previous, const DrawList& list, const PictureTable& table,
-                                          PixelRect screen);
+    // The rectangles to redraw for `list` against the list compared last, which the tracker
+    // keeps (all of the screen the first time, or after Invalidate). A few rectangles at most;
+    // they may overlap.
+    const std::vector<PixelRect>& Compare(const DrawList& list, const PictureTable& table, PixelRect screen);
     // The next comparison damages the whole screen (a window that was uncovered or resized).
     void Invalidate() { invalid_ = true; }
     long long DamagedArea() const;
@@ -135,10 +135,12 @@ private:
         std::uint64_t hash = 0;
     };
     void Records(const DrawList& list, const PictureTable& table, PixelRect screen, std::vector<Record>& out) const;
-    bool Same(const DrawList& a, std::size_t i, const Record& ra, const DrawList& b, std::size_t j, const Record& rb) const;
+    bool Same(std::size_t i, const DrawList& list, std::size_t j) const;
     void Add(PixelRect r);
+    void Keep(const DrawList& list);
 
     std::vector<Record> previous_, current_;
+    DrawList last_;  // the commands (and line vertices) compared last
     std::vector<PixelRect> damage_;
     PixelRect screen_;
     bool invalid_ = true;

@@ -177,7 +177,7 @@ bool App::Open(std::string* error) {
         return PngSize(assetFolder_ + "/" + path + ".png", w, h);
     });
     if (!OpenScreen(error)) return false;
-    for (draw::DrawList& l : lists_) l.Reserve(4096);
+    list_.Reserve(4096);
     text_ = std::make_unique<draw::TextLayouts>(*font_, pictures_);
     drawer_ = std::make_unique<draw::SceneDrawer>(pictures_, *text_);
     console_ = std::make_unique<draw::ConsoleView>(*text_);
@@ -255,7 +255,7 @@ void App::DrawPickerHint(draw::DrawList& list) {
 }
 
 void App::Draw() {
-    draw::DrawList& list = lists_[current_];
+    draw::DrawList& list = list_;
     list.Clear();
     if (const Scene* s = engine_->scene()) {
         drawer_->focusedField = pointer_.focused();
@@ -264,9 +264,7 @@ void App::Draw() {
     }
     DrawPickerHint(list);
     text_->Publish();
-    screen_->Show(list, shown_ ? &lists_[1 - current_] : nullptr);
-    shown_ = true;
-    current_ = 1 - current_;
+    screen_->Show(list);
     text_->EndFrame();
     pictures_.Sweep();
     screen_->EndFrame();

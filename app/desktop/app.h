@@ -65,7 +65,7 @@ public:
     // The frame as last drawn: its hit targets, counts and screen mapping.
     const draw::SceneDrawer& drawer() const { return *drawer_; }
     // The draw list of the frame shown last.
-    const draw::DrawList& lastList() const { return lists_[1 - current_]; }
+    const draw::DrawList& lastList() const { return list_; }
     const draw::PictureTable& pictures() const { return pictures_; }
     const Audio& audio() const { return *audio_; }
     SDL_Window* window() const { return window_; }
@@ -101,10 +101,7 @@ private:
     std::unique_ptr<draw::SceneDrawer> drawer_;
     std::unique_ptr<draw::ConsoleView> console_;
     std::unique_ptr<Screen> screen_;
-    // This frame's list and the one shown before it (the software back-end's damage).
-    draw::DrawList lists_[2];
-    int current_ = 0;
-    bool shown_ = false;
+    draw::DrawList list_;  // the frame's, kept from frame to frame for its memory
     std::unique_ptr<Audio> audio_;
     PointerInput pointer_;
     platform::Vec2 mouse_{};

@@ -63,7 +63,7 @@ public:
         if (buffer_) SDL_FreeSurface(buffer_);
     }
 
-    void Show(const draw::DrawList& list, const draw::DrawList* previous) override {
+    void Show(const draw::DrawList& list) override {
         SDL_Surface* window = SDL_GetWindowSurface(window_);
         if (!window) return;
         const Uint32 format = window->format->format;
@@ -85,7 +85,7 @@ public:
             if (!buffer_) return;
             target = {static_cast<std::uint32_t*>(buffer_->pixels), kLogicalWidth, kLogicalHeight, buffer_->pitch / 4};
         }
-        const auto& rects = damage_.Compare(previous, list, table_, {0, 0, kLogicalWidth, kLogicalHeight});
+        const auto& rects = damage_.Compare(list, table_, {0, 0, kLogicalWidth, kLogicalHeight});
         raster_.Draw(list, target, rects.data(), rects.size());
         if (direct) {
             if (rects.empty()) return;
@@ -144,7 +144,7 @@ public:
         SDL_DestroyRenderer(renderer_);
     }
 
-    void Show(const draw::DrawList& list, const draw::DrawList*) override {
+    void Show(const draw::DrawList& list) override {
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetScale(renderer_, 1, 1);
         SDL_RenderSetClipRect(renderer_, nullptr);

@@ -22,9 +22,8 @@ class Screen {
 public:
     virtual ~Screen() = default;
 
-    // Shows a frame's list; `previous` is the list shown before (nullptr: none), for the
-    // software back-end's damage.
-    virtual void Show(const draw::DrawList& list, const draw::DrawList* previous) = 0;
+    // Shows a frame's list.
+    virtual void Show(const draw::DrawList& list) = 0;
     // The window's pixels as last shown (bars included), RGBA.
     virtual platform::Picture Capture() = 0;
     // The next frame is drawn whole (the window was uncovered or resized).

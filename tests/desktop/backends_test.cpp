@@ -57,7 +57,7 @@ public:
     }
     bool ok() const { return screen_ != nullptr; }
     Picture Show(const draw::DrawList& list) {
-        screen_->Show(list, nullptr);
+        screen_->Show(list);
         return screen_->Capture();
     }
     std::string name() const { return screen_->name(); }

@@ -245,8 +245,9 @@ protected:
         b = a;
     }
     const std::vector<PixelRect>& Compare() {
-        damage.Compare(&a, a, table, kScreen);  // a first frame, all damaged
-        return damage.Compare(&a, b, table, kScreen);
+        damage.Invalidate();
+        damage.Compare(a, table, kScreen);  // a first frame, all damaged
+        return damage.Compare(b, table, kScreen);
     }
     static PixelRect Covering(const std::vector<PixelRect>& rects) {
         PixelRect u;
@@ -262,12 +263,12 @@ protected:
 };
 
 TEST_F(DamageTest, TheFirstFrameIsWholeAndAnUnchangedOneHasNone) {
-    const auto& first = damage.Compare(nullptr, a, table, kScreen);
+    const auto& first = damage.Compare(a, table, kScreen);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0], kScreen);
     EXPECT_TRUE(Compare().empty());
     damage.Invalidate();
-    EXPECT_EQ(damage.Compare(&a, a, table, kScreen).size(), 1u);
+    EXPECT_EQ(damage.Compare(a, table, kScreen).size(), 1u);
 }
 
 TEST_F(DamageTest, AMovedPictureDamagesWhereItWasAndWhereItIs) {
@@ -299,9 +300,9 @@ TEST_F(DamageTest, ANewClipOrNewPixelsDamageWhatTheyTouch) {
     EXPECT_GE(u.x + u.w, 510) << "the pictures after the new clip";
     // The same list, but its picture's pixels changed.
     b = a;
-    damage.Compare(&a, a, table, kScreen);
+    damage.Compare(a, table, kScreen);
     table.Touch(id);
-    EXPECT_GE(damage.Compare(&a, b, table, kScreen).size(), 1u);
+    EXPECT_GE(damage.Compare(b, table, kScreen).size(), 1u);
 }
 
 }  // namespace
