@@ -305,5 +305,29 @@ TEST_F(DamageTest, ANewClipOrNewPixelsDamageWhatTheyTouch) {
     EXPECT_GE(damage.Compare(b, table, kScreen).size(), 1u);
 }
 
+TEST_F(DamageTest, ListsOfAnyLengthInARowDamageBothWhatWentAndWhatCame) {
+    // Each frame is compared with the one before it, however long either is.
+    DrawList empty, crowd;
+    for (int i = 0; i < 40; ++i) crowd.commands.push_back(PictureAt(id, {0, 0, 10, 10}, {i * 20.0f, 400, 10, 10}));
+    struct Step {
+        const DrawList* list;
+        PixelRect expected;  // what the damage must cover
+    } const steps[] = {
+        {&a, kScreen},                     // the first frame
+        {&empty, {0, 50, 510, 10}},        // all six pictures went
+        {&crowd, {0, 400, 790, 10}},       // forty came
+        {&a, {0, 50, 790, 360}},           // forty went, six came back
+        {&a, {}},                          // nothing changed
+    };
+    damage.Invalidate();
+    for (const Step& step : steps) {
+        const PixelRect u = Covering(damage.Compare(*step.list, table, kScreen));
+        EXPECT_EQ(u.Union(step.expected), u) << "damage " << u.x << "," << u.y << " " << u.w << "x" << u.h;
+        if (step.expected.Empty()) {
+            EXPECT_TRUE(u.Empty()) << "an unchanged frame has no damage";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace slots::draw
