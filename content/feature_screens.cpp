@@ -220,7 +220,7 @@ struct FeatureBuilder {
         };
         for (auto& c : characters) {
             GameObject* path = kit.Node(std::string(c.name) + "Path", &show->transform);
-            for (int i = 0; i < 5; ++i) kit.Node("P" + std::to_string(i), &path->transform, c.path[i]);
+            for (int i = 0; i < 5; ++i) kit.Node(std::string("P").append(std::to_string(i)), &path->transform, c.path[i]);
             GameObject* body = kit.Node(c.name, &show->transform, c.path[0]);
             body->AddComponent<Image>()->sprite = GetSprite(c.sprite, 160, 160);
             fairy->animator.push_back(body->AddComponent<Animator>());

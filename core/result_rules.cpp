@@ -65,7 +65,7 @@ bool SlotMachine::ReplaceFirst(const std::vector<Tile*>& tiles, int symbol) {
 }
 
 void SlotMachine::ChangeResult(int column, const std::vector<Tile*>& tiles) {
-    // 1. At most one scatter on a reel; the other symbol only with permission, once a spin.
+    // At most one scatter on a reel; the other symbol only with permission, once a spin.
     bool scatterSeen = false;
     for (Tile* t : tiles) {
         if (t->GetTileType() == scatterIndex) {
@@ -77,13 +77,13 @@ void SlotMachine::ChangeResult(int column, const std::vector<Tile*>& tiles) {
             if (!allowOther || sOther > 1) t->SetTileType(RandomType());
         }
     }
-    // 2.
+    // The first reel starts a new result.
     if (column == 0) result.clear();
-    // 3. No line win allowed: no wild on reels 1 to 3 ...
+    // No line win allowed: no wild on reels 1 to 3 ...
     if (!allowWin && column <= 2)
         for (Tile* t : tiles)
             if (t->GetTileType() == wildIndex) t->SetTileType(RandomType());
-    // 4. ... and reel 2 shares no symbol with reel 1, so no payline can pay.
+    // ... and reel 2 shares no symbol with reel 1, so no payline can pay.
     if (!allowWin && column == 1 && indexRandom == -1 && result.size() >= 3) {
         if (normalSymbols_.empty() && payTable) normalSymbols_ = NormalSymbols(payTable->settingPays);
         std::vector<int> choices;
@@ -96,7 +96,7 @@ void SlotMachine::ChangeResult(int column, const std::vector<Tile*>& tiles) {
         if (n > 0)
             for (Tile* t : tiles) t->SetTileType(choices[static_cast<std::size_t>(platform::Random().Range(0, n))]);
     }
-    // 5. A wild only ever stops in the middle row.
+    // A wild only ever stops in the middle row.
     if (tiles.size() == 3 && wildIndex >= 0) {
         const int top = tiles[0]->GetTileType(), bottom = tiles[2]->GetTileType();
         if (top == wildIndex) {
@@ -108,9 +108,9 @@ void SlotMachine::ChangeResult(int column, const std::vector<Tile*>& tiles) {
             tiles[1]->SetTileType(wildIndex);
         }
     }
-    // 6.
+    // This reel's cells join the result.
     result.insert(result.end(), tiles.begin(), tiles.end());
-    // 7. Limits over the whole result so far; only this reel's cells are ever replaced.
+    // Limits over the whole result so far; only this reel's cells are ever replaced.
     int wilds = 0, scatters = 0, bonuses = 0;
     for (Tile* cell : result) {
         const int k = cell->GetTileType();
@@ -150,7 +150,7 @@ void SlotMachine::ChangeResult(int column, const std::vector<Tile*>& tiles) {
             if (bonuses >= 3 && !allowBonus) ReplaceFirst(tiles, bonusIndex);
         }
     }
-    // 8. The last reel: the post-spin step takes the whole result.
+    // The last reel: the post-spin step takes the whole result.
     if (column == totalLine - 1) {
         if (spinSound) spinSound->Stop();
         if (anticipationSound) anticipationSound->Stop();

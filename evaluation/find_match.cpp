@@ -66,13 +66,13 @@ SlotMachine::Priced SlotMachine::PriceLine(int k, int baseX, int baseY) const {
 }
 
 void SlotMachine::FindMatch(int baseX, int baseY) {
-    // 1-2.
+    // The controls the spin locked take clicks again; the outcome lists start empty.
     for (platform::Button* b : disableWhenSpin)
         if (b) b->interactable = true;
     bingoList.clear();
     typeList.clear();
     countList.clear();
-    // 3. Census of the visible cells, row by row.
+    // Census of the visible cells, row by row.
     int scatterCount = 0, totalBonus = 0, otherCount = 0;
     for (int row = 0; row < 3; ++row)
         for (int reel = 0; reel < 5; ++reel) {
@@ -85,7 +85,7 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
                 tileOther = t;
             }
         }
-    // 4. Paylines.
+    // Paylines.
     double lineTotal = 0;
     bool fiveWild = false;
     for (int k = 0; k < lanes && k < PayData::LineCount(); ++k) {
@@ -97,7 +97,7 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
         countList.push_back(p.count);
         lineTotal += p.pay;
     }
-    // 5. Boosted marking: every boost or wild cell of every active line, for the whole display.
+    // Boosted marking: every boost or wild cell of every active line, for the whole display.
     if (keepCheck) {
         const float t = 0.5f * static_cast<float>(bingoList.size() + 1);
         for (int k = 0; k < lanes && k < PayData::LineCount(); ++k)
@@ -106,7 +106,7 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
                 if (cell->GetTileType() == indexRandom || cell->GetTileType() == wildIndex) cell->ShowChoice(t);
             }
     }
-    // 6. The stake of a paid spin is taken now, when the result is settled.
+    // The stake of a paid spin is taken now, when the result is settled.
     if (totalFreeSpins < 1) {
         SetMoney(money - totalBet, MoneyCause::Stake);
     } else {
@@ -117,33 +117,33 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
             showTotalWin = true;
         }
     }
-    // 7.
+    // The win: shown, kept as the last win and credited (also when it is 0).
     const double w = lineTotal * bet;
     SetWin(w);
     SetMoney(money + w, MoneyCause::LineWin);
-    // 8.
+    // Line display: each line alone in a boosted spin, all at once after 1 s otherwise.
     if (!bingoList.empty()) {
         isHighlight = true;
         if (keepCheck) LineByLineDisplay();
         else DelayAction(1.0f, [this] { AllLinesDisplay(); });
     }
-    // 9.
+    // The machine accepts the next spin 1 s after every settlement.
     DelayAction(1.0f, [this] { isInput = true; });
-    // 10-12.
+    // Feature rules: scatters, the other symbol, and the bonus check a second later.
     ScatterRule(scatterCount, baseX, baseY);
     const int boosters = otherCount >= 1 ? OtherRule() : 0;
     showChoiseCorotine.Stop();
     showChoiseCorotine = DelayAction(1.0f, [this, totalBonus, baseX, baseY] { BonusRule(totalBonus, baseX, baseY); });
-    // 13. A big win or the end of a free-spin series takes over the hand-back.
+    // Display decision: a big win or the end of a free-spin series takes over the hand-back.
     const bool displayDue = showTotalWin || (totalFreeSpins < 1 && !fiveWild && !bingoList.empty() &&
                                              lastWin > totalBet && lastWin >= kBigWinFloor);
     if (displayDue) {
         showWin = false;
         DelayAction(1.0f, [this, totalBonus] { BigWinDisplay(totalBonus); });
     }
-    // 14.
+    // Five wilds on a payline: the jackpot.
     if (fiveWild) JackpotRule();
-    // 15.
+    // Hand-back, unless a display took it over: its delay grows with what the spin showed.
     if (displayDue) return;
     double d = 1;
     d += 4.0 * boosters;

@@ -72,8 +72,11 @@ std::optional<AssetManifest> ReadAssetManifest(const std::string& manifestPath, 
         return std::nullopt;
     }
     AssetManifest m;
-    m.folder = std::filesystem::path(manifestPath).parent_path().string();
-    if (m.folder.empty()) m.folder = ".";
+    // The folder beside the manifest ("." for a bare file name), made as a path: assigning a
+    // literal to the string here makes GCC 12 at -O3 see an overlapping copy that is not there.
+    std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
+    if (folder.empty()) folder = ".";
+    m.folder = folder.string();
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;

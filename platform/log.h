@@ -6,12 +6,15 @@
 
 namespace platform {
 
-enum class LogLevel { Info, Warning, Error };
+// Debug is for the game's engineers (set-up hints, never echoed by default); the others are for
+// everyone who reads the log.
+enum class LogLevel { Debug, Info, Warning, Error };
 const char* ToString(LogLevel level);
 
 class LogService {
 public:
     using Listener = std::function<void(LogLevel, const std::string& message)>;
+    void Debug(const std::string& m) { Write(LogLevel::Debug, m); }
     void Info(const std::string& m) { Write(LogLevel::Info, m); }
     void Warning(const std::string& m) { Write(LogLevel::Warning, m); }
     void Error(const std::string& m) { Write(LogLevel::Error, m); }

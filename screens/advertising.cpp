@@ -23,7 +23,8 @@ void InterstitialAdHook::Start() {
 
 void InterstitialAdLoader::Start() {
     if (SDKKey.empty() || SDKKey == kPlaceholderKey) {
-        Log().Warning("Please enter the advertising SDK key on " + transform()->Path() + " (setting \"" +
+        // A note for whoever ships the game, not for players: the log's debug level.
+        Log().Debug("Please enter the advertising SDK key on " + transform()->Path() + " (setting \"" +
                       kSettingKey + "\"); interstitials stay off until then.");
         return;
     }

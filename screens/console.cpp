@@ -14,7 +14,8 @@ LogType TypeOf(LogLevel level) {
     switch (level) {
         case LogLevel::Error: return LogType::Error;
         case LogLevel::Warning: return LogType::Warning;
-        case LogLevel::Info: return LogType::Log;
+        case LogLevel::Info:
+        case LogLevel::Debug: return LogType::Log;
     }
     return LogType::Log;
 }

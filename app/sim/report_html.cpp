@@ -105,7 +105,10 @@ void WriteHtml(std::ostream& out, const Options& o, const Stats& s) {
     const double per = s.rounds ? 1000.0 / static_cast<double>(s.rounds) : 0;
     for (const LineHits& l : s.lines) {
         std::string pays;
-        for (int p : l.pays) pays += (pays.empty() ? "" : " ") + std::to_string(p);
+        for (int p : l.pays) {
+            if (!pays.empty()) pays += ' ';
+            pays += std::to_string(p);
+        }
         out << "<tr><td>" << svg::Escape(l.symbol) << "</td><td>" << pays << "</td>";
         for (std::size_t c = 1; c < 5; ++c) {
             std::snprintf(buf, sizeof buf, "%.3f / %.3f", static_cast<double>(l.base[c]) * per,

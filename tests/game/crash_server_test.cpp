@@ -29,7 +29,7 @@ std::string DeviceName(int client, int k) { return "kill-" + std::to_string(clie
 
 // Version n of a device's record: every field tells n, so a torn record shows.
 Player Version(const std::string& device, long n) {
-    return Player{.device = device, .name = "v" + std::to_string(n), .exp = std::to_string(1000 + n),
+    return Player{.device = device, .name = std::string("v").append(std::to_string(n)), .exp = std::to_string(1000 + n),
                   .level = std::to_string(n % 1000), .credit = std::to_string(n), .avatar = "-1"};
 }
 

@@ -98,7 +98,7 @@ TEST_F(RankingTest, ElevenRowsWithThePlayerAt57ListTenAndFillThePanel) {
 
 TEST_F(RankingTest, ThePlayersRowInsideTheTopIsListedAndFillsThePanelAndOpeningTwiceMakesNoDuplicates) {
     std::vector<UserRank> rows;
-    for (int r = 1; r <= 10; ++r) rows.push_back(Row(r == 4 ? kDevice : "o" + std::to_string(r), std::to_string(r)));
+    for (int r = 1; r <= 10; ++r) rows.push_back(Row(r == 4 ? kDevice : std::string("o").append(std::to_string(r)), std::to_string(r)));
     StartWithReply(Reply(rows));
     Click("butRank");
     engine.Advance(0.5);

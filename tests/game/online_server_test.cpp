@@ -113,7 +113,7 @@ TEST_P(OnlineServerTest, AFreshPlayerIsRegisteredWithTheDefaultRecordAndTheDrawn
 
 TEST_P(OnlineServerTest, ThePlayerAt57SeesTheTopTenAndTheirPlaceInThePanel) {
     for (int i = 0; i < 56; ++i)
-        server_test::Update(*client_, "game1", Player{.device = "p" + std::to_string(i), .exp = std::to_string(1000 + i)});
+        server_test::Update(*client_, "game1", Player{.device = std::string("p").append(std::to_string(i)), .exp = std::to_string(1000 + i)});
     store.SetString("playerName", "Zoë");
     Start();
     const auto rows = Listed();

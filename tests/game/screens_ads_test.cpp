@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         engine.log.echoLevel = -1;
         engine.log.AddListener([this](LogLevel level, const std::string& m) {
-            if (level == LogLevel::Warning) warnings.push_back(m);
+            if (level == LogLevel::Debug) keyNotes.push_back(m);
+            warnings += level >= LogLevel::Warning;
         });
         content::RegisterScenes();
     }
@@ -30,15 +31,16 @@ protected:
         for (auto& r : engine.ads.requests) n += r.network == network && r.call == call;
         return n;
     }
-    int KeyWarnings() const {
+    int KeyNotes() const {
         int n = 0;
-        for (auto& w : warnings) n += w.find("SDK key") != std::string::npos;
+        for (auto& w : keyNotes) n += w.find("SDK key") != std::string::npos;
         return n;
     }
 
     MemorySettingsStore store;
     Engine engine{store};
-    std::vector<std::string> warnings;
+    std::vector<std::string> keyNotes;  // debug-level messages: the key note is for us, not players
+    int warnings = 0;
 };
 
 TEST_F(AdsTest, TheLobbyPutsABannerAtTheBottomAndItsStripShows) {
@@ -52,14 +54,16 @@ TEST_F(AdsTest, TheLobbyPutsABannerAtTheBottomAndItsStripShows) {
     EXPECT_TRUE(engine.scene()->FindObject("AdBanner")->activeSelf());
 }
 
-TEST_F(AdsTest, APlaceholderOrEmptyKeyWarnsAndNoInterstitialEverShows) {
+TEST_F(AdsTest, APlaceholderOrEmptyKeyLeavesADebugNoteAndNoInterstitialEverShows) {
     for (const char* key : std::vector<const char*>{"", "insert SDK key here", nullptr}) {
-        warnings.clear();
+        keyNotes.clear();
+        warnings = 0;
         if (key) store.SetString("adSdkKey", key);
         else store.DeleteKey("adSdkKey");  // the default is the placeholder
         ASSERT_TRUE(engine.StartScene("Lobby"));
         engine.Advance(3);
-        EXPECT_EQ(KeyWarnings(), 1) << (key ? key : "(default)");
+        EXPECT_EQ(KeyNotes(), 1) << (key ? key : "(default)");
+        EXPECT_EQ(warnings, 0) << "players see no warning about our key";
         EXPECT_EQ(Requests("second", "initialize"), 0);
         EXPECT_EQ(engine.ads.screen.interstitialsShown, 0);
     }
@@ -69,7 +73,7 @@ TEST_F(AdsTest, WithAKeyTheSchedulerPreloadsEveryFrameUntilReadyAndShowsOne) {
     store.SetString("adSdkKey", "k-123");
     engine.ads.loadSeconds = 0.5;
     ASSERT_TRUE(engine.StartScene("Lobby"));
-    EXPECT_EQ(KeyWarnings(), 0);
+    EXPECT_EQ(KeyNotes(), 0);
     EXPECT_EQ(engine.ads.SecondDefaultInstance()->sdkKey(), "k-123");
     EXPECT_EQ(Requests("second", "preload"), 1) << "the loader's own preload";
     engine.Advance(0.25);  // 15 frames, not ready yet

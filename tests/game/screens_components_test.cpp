@@ -111,7 +111,7 @@ TEST_F(ComponentsTest, PixelationDrawsIntoATargetOfTheScaledSize) {
 TEST_F(ComponentsTest, ARadialLayoutSpreadsItsChildrenRoundTheCircle) {
     Start([](Scene& s) {
         GameObject* ring = s.CreateObject("Ring");
-        for (int i = 0; i < 4; ++i) s.CreateObject("C" + std::to_string(i), &ring->transform);
+        for (int i = 0; i < 4; ++i) s.CreateObject(std::string("C").append(std::to_string(i)), &ring->transform);
         auto* layout = ring->AddComponent<RadialLayout>();
         layout->fDistance = 100;
         layout->AutoAngle = true;
