@@ -47,6 +47,7 @@ struct FeatureBuilder {
     SlotMachine& m;
     const MachineDef& def;
     Transform* features = nullptr;  // always-active home of the controllers
+    PokerController* risk = nullptr;
 
     ScreenMap Build() {
         features = &kit.Node("Features", canvas)->transform;
@@ -159,6 +160,7 @@ struct FeatureBuilder {
         card->AddComponent<ItemPoker>();
 
         auto* poker = NewController("RiskGame", {0, 110})->AddComponent<PokerController>();
+        risk = poker;
         poker->startPos = &deck->transform;
         poker->endPos = &history->transform;
         poker->itemPoker = card;
@@ -231,7 +233,8 @@ struct FeatureBuilder {
     }
 
     void BuildCoins() {
-        // One object for both effects: the balance count-up sends it the stream's length.
+        // The coin flight, which the balance count-up starts on every rise, and the shower on
+        // an object of its own: the scene starts it for a paid risk pot and with the big win.
         GameObject* fx = kit.Node("CoinFx", features);
         GameObject* coin = kit.scene.CreateTemplate("Coin");
         coin->AddComponent<Image>()->sprite = GetSprite("FX/Coin", 40, 40);
@@ -240,17 +243,21 @@ struct FeatureBuilder {
         fly->startPos = m.winLabel ? m.winLabel->transform() : &kit.Node("CoinSource", features, {160, -315})->transform;
         fly->endPos = m.moneyLabel ? m.moneyLabel->transform() : &kit.Node("CoinTarget", features, {-420, 325})->transform;
         fly->sound = GetClip(SoundOf(def, "coins", "coin_fly"), 0.8f);
+        m.fxCoin = fx;
 
-        auto* shower = fx->AddComponent<SpriteRenderer>();
+        GameObject* showerObj = kit.Node("CoinShower", features);
+        auto* shower = showerObj->AddComponent<SpriteRenderer>();
         shower->sprite = GetSprite("FX/CoinShower", 1280, 720);
         shower->sortingOrder = 10;
         shower->SetEnabled(false);
-        auto* anim = fx->AddComponent<Animator>();
+        auto* anim = showerObj->AddComponent<Animator>();
         anim->table["CoinDrop"] = {AnimAction::None, 0};  // the renderer itself shows the shower
         anim->table["Stop"] = {AnimAction::None, 0};
-        auto* drop = fx->AddComponent<CoinDrop>();
-        drop->fxTitleObject = kit.Picture("CoinTitle", &fx->transform, {0, 120}, "FX/CoinTitle", {420, 120})->gameObject();
-        m.fxCoin = fx;
+        auto* drop = showerObj->AddComponent<CoinDrop>();
+        drop->delayTime = 2;
+        drop->fxTitleObject =
+            kit.Picture("CoinTitle", &showerObj->transform, {0, 120}, "FX/CoinTitle", {420, 120})->gameObject();
+        if (risk) risk->payOutEffect = showerObj;
     }
 
     // ---- controllers -------------------------------------------------------------------------

@@ -8,10 +8,12 @@
 #include "core/reel.h"
 #include "core/slot_machine.h"
 #include "evaluation/highlight_line.h"
+#include "features/credit_offer.h"
 #include "features/gif_image.h"
 #include "progression/experience.h"
 #include "screens/animator_3d.h"
 #include "screens/motion.h"
+#include "screens/small_parts.h"
 #include "platform/engine.h"
 
 namespace slots::content {
@@ -46,7 +48,9 @@ struct MachineBuilder {
         m->gameID = def.gameID;
         m->betIndex = def.betIndex;
         m->isAuto = def.isAuto;
-        kit.Node("Experience", nullptr)->AddComponent<Experience>();
+        auto* experience = kit.Node("Experience", nullptr)->AddComponent<Experience>();
+        experience->vExpBase = kLevelCurveBase;
+        experience->vExpMod = kLevelCurveFactor;
 
         BuildPayTable();
         BuildTemplates();
@@ -56,6 +60,12 @@ struct MachineBuilder {
         BuildMainScreen(&canvas->transform);
         BuildPanels(&canvas->transform);
         BuildFeatureScreens(&canvas->transform);
+        // The coin shower comes with the big-win panel.
+        if (GameObject* shower = scene.FindObject("CoinShower")) {
+            auto* hook = m->bigWinAnim->gameObject()->AddComponent<MessageOnEnable>();
+            hook->target = shower;
+            hook->message = "ShowMotion";
+        }
         BuildSounds();
         BuildCommonOverlay(kit, scene);
     }
@@ -171,16 +181,30 @@ struct MachineBuilder {
         m->cardRandom = &card->transform;
         m->spritesRandom = {GetSprite("UI/AwardFirst"), GetSprite("UI/AwardMore"), GetSprite("UI/AwardCard")};
 
+        // The big-win panel's "Open" lasts the count-up (it opens 1 s after the settlement and
+        // counts from 2 s to 6 s) and closes the panel at the hand-back, 7 s after the settlement.
+        // A press on it jumps the count to its end.
         GameObject* big = kit.Node("BigWin", canvas);
         m->bigWinAnim = kit.Panel(big, false);
+        m->bigWinAnim->table["Open"].closeAfter = 6.0f;
         kit.Picture("Frame", &big->transform, {}, "UI/BigWin", {640, 300});
         m->bigWinLabel = kit.Label("bigWinLabel", &big->transform, {0, -40}, "", 64, {600, 90});
+        auto* press = big->AddComponent<Button>();
+        press->size = {640, 300};
+        press->AddOnClick([m = m] { m->SkipBigWin(); });
 
+        // The special offer: free credits for a player who runs low.
         GameObject* offer = kit.Node("SpecialOffer", canvas);
         m->specialOffer = kit.Panel(offer, false);
         kit.Picture("Frame", &offer->transform, {}, "UI/SpecialOffer", {600, 360});
         auto* closeOffer = kit.Btn("CloseOffer", &offer->transform, {250, 150}, "X", {56, 56});
         closeOffer->AddOnClick([offer] { offer->GetComponent<Animator>()->SetTrigger("Close"); });
+        auto* credits = offer->AddComponent<CreditOffer>();
+        credits->panel = m->specialOffer;
+        credits->amountLabel = kit.Label("OfferAmount", &offer->transform, {0, 40}, "", 40, {560, 56});
+        credits->waitLabel = kit.Label("OfferWait", &offer->transform, {0, -30}, "", 24, {560, 36});
+        credits->claimButton = kit.Btn("ClaimOffer", &offer->transform, {0, -110}, "CLAIM", {240, 64});
+        credits->claimButton->AddOnClick([credits] { credits->Claim(); });
 
         GameObject* fx = kit.Node("FxImage", canvas, {0, 60});
         fx->AddComponent<Image>()->size = {640, 200};

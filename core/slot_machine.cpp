@@ -11,10 +11,6 @@ using platform::FormatMoney;
 
 thread_local SlotMachine* SlotMachine::Instance = nullptr;
 
-namespace {
-constexpr double kSpecialOfferLimit = 50'000;
-}
-
 void SlotMachine::Awake() {
     Instance = this;
     Engine& engine = Engine::Current();
@@ -54,9 +50,11 @@ void SlotMachine::Start() {
 }
 
 void SlotMachine::LateUpdate() {
-    // The spin button takes a click only while a spin may start.
+    // The spin button takes a click only while a spin may start; the risk button only while
+    // the risk game may open, so it never looks clickable when it would refuse.
     if (butSpin)
         if (auto* b = butSpin->GetComponent<platform::Button>()) b->interactable = isInput && !isAuto && !inBonus;
+    if (butRisk) butRisk->interactable = RiskOffered();
 }
 
 void SlotMachine::InitLabels() {
@@ -77,8 +75,8 @@ void SlotMachine::PlusLine() {
 
 void SlotMachine::MinusLine() {
     if (totalFreeSpins > 0) return;
-    // Down from 2 wraps to the top: one line is reached only by the up button.
-    lanes = lanes < 3 ? PayData::LineCount() : lanes - 1;
+    // Down never raises the stake: it stops at one line (the up button wraps instead).
+    lanes = lanes > 1 ? lanes - 1 : 1;
     SetLine();
 }
 
@@ -106,7 +104,9 @@ void SlotMachine::PlusBet() {
 
 void SlotMachine::MinusBet() {
     if (totalFreeSpins > 0) return;
-    betIndex = (betIndex + PayData::BetSteps() - 1) % PayData::BetSteps();
+    // Down never raises the stake: it stops at step 0 (a wrap to the top step, with the
+    // affordability step after it, staked most of a balance with one press).
+    betIndex = betIndex > 0 ? betIndex - 1 : 0;
     SetBet();
 }
 
@@ -139,6 +139,7 @@ const char* ToString(MoneyCause cause) {
         case MoneyCause::Wheel: return "wheel";
         case MoneyCause::Risk: return "risk";
         case MoneyCause::Jackpot: return "jackpot";
+        case MoneyCause::Offer: return "offer";
     }
     return "scene";
 }
@@ -165,7 +166,8 @@ void SlotMachine::SetMoney(double val, MoneyCause cause) {
 void SlotMachine::PlusMoney(double val) { SetMoney(money + val); }
 
 void SlotMachine::TweenMoney(double val) {
-    if (fxCoin) fxCoin->SendMessage("ShowMotion", 3.0f);
+    // Coins fly to the balance on every rise (the coin shower is started by the scene elsewhere).
+    if (fxCoin) fxCoin->SendMessage("RunAnim", 3.0f);
     // Several count-ups may overlap; each writes the shown value, the last one to end wins.
     scene()
         ->tweens()
@@ -186,10 +188,16 @@ bool SlotMachine::InFeature() const {
     return screen && screen->lastTrigger() == "Show";
 }
 
+bool SlotMachine::RiskOffered() const {
+    // A display that runs (showWin false) would hand back while the risk game is open, and its
+    // hand-back and the risk game's close would both start a spin.
+    return plainSettlement && lastWin > 0 && totalFreeSpins <= 0 && showWin && !InFeature();
+}
+
 void SlotMachine::OnRiskButton() {
-    // Not before the settlement is over, nor over another feature (a bonus screen opening while
-    // the main screen fades out): two feature screens would be open at once.
-    if (!isInput || InFeature()) return;
+    // Over another feature (a bonus screen opening while the main screen fades out) two feature
+    // screens would be open at once; after a feature or during a display two spins could start.
+    if (!RiskOffered()) return;
     platform::GameObject* screen = payTable ? payTable->FeatureScreen(TyleStyle::Wild) : nullptr;
     if (!screen) return;
     if (mainGame) mainGame->SetTrigger("Hide");

@@ -27,8 +27,9 @@ class Tile;
 class HighlightLine;
 
 // Why the balance changed: every change goes through SetMoney with its cause.
-enum class MoneyCause { Scene, Stake, LineWin, TwoScatter, Chest, Wheel, Risk, Jackpot };
-inline constexpr int kMoneyCauses = 8;
+// Offer: the special offer's free credits for a player who runs low.
+enum class MoneyCause { Scene, Stake, LineWin, TwoScatter, Chest, Wheel, Risk, Jackpot, Offer };
+inline constexpr int kMoneyCauses = 9;
 const char* ToString(MoneyCause cause);
 
 // The credits ledger: the balance at start plus every change since, by cause. Totals are always
@@ -56,6 +57,8 @@ class SlotMachine : public platform::Behaviour<SlotMachine> {
 public:
     // The machine of the current scene: the one created last.
     static thread_local SlotMachine* Instance;
+    // A balance set to this or less opens the special offer (unless "soffer" suppresses it).
+    static constexpr double kSpecialOfferLimit = 50'000;
 
     // ---- core state ------------------------------------------------------------------------
     double money = 0;
@@ -126,9 +129,11 @@ public:
     platform::RoutineHandle showWinValue;
     bool showWin = true;
     platform::Animator* animWin = nullptr;
-    platform::Animator* bigWinAnim = nullptr;
+    platform::Animator* bigWinAnim = nullptr;  // its "Open" shows the panel and closes it by itself
     platform::Text* bigWinLabel = nullptr;
     double bigWinValue = 0;
+    double bigWinTarget = 0;    // what the running count-up counts to
+    bool bigWinJumped = false;  // a press on the panel jumped the count to its end
     int highlightCounter = 0;
     bool isHighlight = false;
     std::vector<platform::Ref<platform::GameObject>> hightlines;
@@ -154,6 +159,12 @@ public:
     bool wassc[5] = {false, false, false, false, false};
     std::vector<platform::GameObject*> objsc;
     bool keepCheck = false;
+    // The boost symbol this spin's expansion spread (the one current when it began); the
+    // evaluation prices the boosted lines with it, whatever the shuffle has drawn since.
+    int boostOfSpin = -1;
+    // The last settlement was a paid spin that started no feature (free spins, bonus, booster,
+    // jackpot); until the next spin starts. Part of what lets the risk game open.
+    bool plainSettlement = false;
     platform::RoutineHandle waitHolder, autoSpinCorotine, showChoiseCorotine, scatterChoiseCorotine;
     double jackpot = 0;
 
@@ -180,6 +191,10 @@ public:
     void PlusMoney(double val);
     CreditsLedger ledger;
     void TweenMoney(double val);
+    // The risk button works (and looks clickable) exactly when this holds: a paid spin has
+    // settled with a win and started nothing else, no big-win or series-total display runs,
+    // no free spins are left, and no feature holds the machine.
+    bool RiskOffered() const;
     void OnRiskButton();
 
     // ---- reel grid -------------------------------------------------------------------------
@@ -205,7 +220,15 @@ public:
 
     // ---- settlement and presentation ---------------------------------------------------------
     void FindMatch(int baseX, int baseY);
+    // Shows a new win (a spin's, a feature's) and keeps it as lastWin; while free spins remain
+    // it adds to the series total.
     void SetWin(double val);
+    // Shows the last win raised (or lowered) to val: the two-scatter award on top of the line
+    // win, a jackpot, the risk game's pot. The series total takes only the difference.
+    void RaiseWin(double val);
+    // A press on the big-win panel: the count jumps to its end and the panel closes; the
+    // hand-back stays where it was scheduled. Nothing when no count-up runs.
+    void SkipBigWin();
     void ShowWin();
     void SetFreeSpins(int val);
     void DisplayFreeSpins(bool isON);

@@ -62,10 +62,23 @@ void SlotMachine::Spin() {
     if (!isInput || InFeature()) return;
     scatterChoiseCorotine.Stop();
     showChoiseCorotine.Stop();
-    if (money < totalBet) AutoBet();
-    if (money < totalBet) AutoLine();
-    if (money < totalBet) return;
-    if (lanes == 0 || money == 0) return;
+    // A free spin takes no stake: a series plays at the lines and line bet it was won with,
+    // whatever the balance (the last credits may have paid for the spin that won it).
+    const bool freeSpin = totalFreeSpins > 0;
+    if (!freeSpin) {
+        if (money < totalBet) AutoBet();
+        if (money < totalBet) AutoLine();
+        if (money < totalBet || lanes == 0 || money == 0) {
+            // Too little for any bet: the special offer is where credits come from.
+            if (money <= kSpecialOfferLimit && platform::Settings().GetInt("soffer", 0) == 0) SpecialOffer();
+            return;
+        }
+    }
+    if (lanes == 0) return;
+    // A spin closes a big-win panel that still shows (the player did not wait for its end).
+    if (bigWinAnim && bigWinAnim->gameObject()->activeSelf() && bigWinAnim->lastTrigger() == "Open")
+        bigWinAnim->SetTrigger("Close");
+    plainSettlement = false;
     for (platform::Button* b : disableWhenSpin)
         if (b) b->interactable = false;
     ClearChoice();
@@ -139,8 +152,11 @@ void SlotMachine::ApplyForced(int column, const std::vector<Tile*>& tiles, std::
 
 Routine SlotMachine::ChangeColumn(std::vector<Tile*> tiles) {
     keepCheck = false;
+    boostOfSpin = -1;
     co_await Wait(1.0);
     if (indexRandom != -1) {
+        // Read once: a shuffle still running after a free-spin award keeps drawing, and the
+        // evaluation must price the symbol that was spread.
         const int boost = indexRandom;
         std::vector<int> boostedReels;
         for (std::size_t r = 0; r + 2 < tiles.size(); r += 3)
@@ -160,6 +176,7 @@ Routine SlotMachine::ChangeColumn(std::vector<Tile*> tiles) {
             }
             // Spread the boost symbol over every reel that shows it, one cell at a time.
             keepCheck = true;
+            boostOfSpin = boost;
             for (int reel : boostedReels)
                 for (int row = 0; row < 3; ++row) {
                     Tile* t = tiles[static_cast<std::size_t>(reel * 3 + row)];

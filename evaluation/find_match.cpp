@@ -49,17 +49,18 @@ SlotMachine::Priced SlotMachine::PriceLine(int k, int baseX, int baseY) const {
         }
         return p;
     }
-    // A boosted spin pays the boost symbol and the wild wherever they lie on the line.
-    if (indexRandom < 0) return p;
+    // A boosted spin pays the boost symbol it spread and the wild wherever they lie on the line.
+    const int boost = boostOfSpin;
+    if (boost < 0) return p;
     int n = 0;
-    for (int c : cells) n += c == indexRandom || c == wildIndex;
-    p.fiveWild = indexRandom == wildIndex && n == 5;
+    for (int c : cells) n += c == boost || c == wildIndex;
+    p.fiveWild = boost == wildIndex && n == 5;
     if (n >= 2) {
-        const int pay = payOf(indexRandom, n);
+        const int pay = payOf(boost, n);
         if (pay >= 1) {
             p.pay = pay;
             p.count = n;
-            p.symbol = indexRandom;
+            p.symbol = boost;
         }
     }
     return p;
@@ -103,11 +104,12 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
         for (int k = 0; k < lanes && k < PayData::LineCount(); ++k)
             for (int r = 0; r < 5; ++r) {
                 Tile* cell = Cell(baseX, baseY, r, PayData::line[k][r]);
-                if (cell->GetTileType() == indexRandom || cell->GetTileType() == wildIndex) cell->ShowChoice(t);
+                if (cell->GetTileType() == boostOfSpin || cell->GetTileType() == wildIndex) cell->ShowChoice(t);
             }
     }
     // The stake of a paid spin is taken now, when the result is settled.
-    if (totalFreeSpins < 1) {
+    const bool freeSpin = totalFreeSpins >= 1;
+    if (!freeSpin) {
         SetMoney(money - totalBet, MoneyCause::Stake);
     } else {
         totalFreeSpins -= 1;
@@ -143,6 +145,8 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     }
     // Five wilds on a payline: the jackpot.
     if (fiveWild) JackpotRule();
+    // A paid spin that started nothing else may be gambled in the risk game.
+    plainSettlement = !freeSpin && scatterCount < 3 && !CheckBonus(totalBonus) && boosters == 0 && !fiveWild;
     // Hand-back, unless a display took it over: its delay grows with what the spin showed.
     if (displayDue) return;
     double d = 1;

@@ -37,8 +37,9 @@ void SlotMachine::ScatterRule(int scatterCount, int baseX, int baseY) {
         scatterChoiseCorotine =
             DelayAction(1.0f, [this, baseX, baseY] { MarkCells(baseX, baseY, scatterIndex, PayData::timeShowChoise); });
     } else if (scatterCount == 2) {
-        // The win shows the line win plus the award; only the award is credited here.
-        SetWin(lastWin + 2 * totalBet);
+        // The win shows the line win plus the award; only the award is credited here, and only
+        // the award is new to a free-spin series' total.
+        RaiseWin(lastWin + 2 * totalBet);
         SetMoney(money + 2 * totalBet, MoneyCause::TwoScatter);
     }
 }

@@ -15,6 +15,13 @@ void SlotMachine::SetWin(double val) {
     lastWin = val;
 }
 
+void SlotMachine::RaiseWin(double val) {
+    // The last win is already in the series total: only what it grew by is new.
+    const double before = lastWin;
+    SetWin(val);
+    if (totalFreeSpins >= 1) totalFeeWin -= before;
+}
+
 void SlotMachine::ShowWin() {
     if (!winLabelShow || winLabelShow->text.empty() || !animWin) return;
     animWin->ResetTrigger("Open");
@@ -116,12 +123,21 @@ void SlotMachine::LineByLineDisplay() {
 
 void SlotMachine::BigWinDisplay(int totalBonus) {
     bigWinValue = 0;
+    bigWinJumped = false;
+    // The panel's "Open" shows it for the count-up and closes it by itself at the hand-back.
     if (bigWinAnim) bigWinAnim->SetTrigger("Open");
     // For a free-spin total the panel counts to the series' wins, the last spin included.
     const double target = bigWinValue + lastWin + totalFeeWin;
+    bigWinTarget = target;
+    if (bigWinLabel) bigWinLabel->text = platform::FormatMoney(0);
+    // The count runs to its end even after a press jumped it, so that the hand-back keeps its time.
     scene()
         ->tweens()
-        .To([this] { return bigWinValue; }, [this](double v) { bigWinValue = v; }, target, 4.0)
+        .To([this] { return bigWinValue; },
+            [this](double v) {
+                if (!bigWinJumped) bigWinValue = v;
+            },
+            target, 4.0)
         .SetDelay(1.0)
         .SetTarget(this)
         .OnUpdate([this] {
@@ -133,6 +149,14 @@ void SlotMachine::BigWinDisplay(int totalBonus) {
             showTotalWin = false;
             ScheduleHandBack(1.0, totalBonus);
         });
+}
+
+void SlotMachine::SkipBigWin() {
+    if (showWin || bigWinJumped) return;  // no count-up runs, or it was jumped already
+    bigWinJumped = true;
+    bigWinValue = bigWinTarget;
+    if (bigWinLabel) bigWinLabel->text = platform::FormatMoney(bigWinValue);
+    if (bigWinAnim) bigWinAnim->SetTrigger("Close");
 }
 
 }  // namespace slots

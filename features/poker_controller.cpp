@@ -87,6 +87,11 @@ void PokerController::BetPoker(const std::string& type) {
     if (SlotMachine::Instance && !SlotMachine::Instance->inRisk) return;
     allowBet = false;
     typeBet = type;
+    if (riskTimes == 0) {
+        // The gamble's first bet stakes the last win, which the balance already holds.
+        stakeWin = SlotMachine::Instance ? SlotMachine::Instance->lastWin : 0;
+        lastWin = stakeWin;
+    }
     InitPoker();
 }
 
@@ -165,46 +170,41 @@ void PokerController::MovePoker() {
 }
 
 void PokerController::Win(int x) {
-    const SlotMachine* m = SlotMachine::Instance;
-    // The first bet stakes the spin's win; later bets stake the pot.
-    const double stake = riskTimes == 1 ? (m ? m->lastWin : 0) : lastWin;
-    lastWin = x * stake;
-    if (riskTimes >= kAutoPayOut) {
-        PayOut();
-        riskTimes = 0;
-    }
+    lastWin = x * lastWin;
+    if (riskTimes >= kAutoPayOut) PayOut(false);
     Play(0);
 }
 
 void PokerController::Lose() {
-    // The spin's win, already in the balance, goes back out with the pot.
-    const SlotMachine* m = SlotMachine::Instance;
-    lastWin = -(m ? m->lastWin : 0);
     Play(1);
-    PayOut();
+    PayOut(true);
 }
 
 void PokerController::Close() {
     if (!allowBet) return;  // the card being dealt decides first
-    PayOut();
+    PayOut(false);
 }
 
 void PokerController::ResetTimes() {
     if (!allowBet) return;
-    if (riskTimes > 5) {
-        PayOut();
-        riskTimes = 0;
-    }
+    if (riskTimes > 5) PayOut(false);
 }
 
-void PokerController::PayOut() {
+void PokerController::PayOut(bool lost) {
     if (SlotMachine* m = SlotMachine::Instance) {
-        m->SetMoney(m->money + lastWin, MoneyCause::Risk);
-        m->SetWin(lastWin > 0 ? lastWin : 0);
+        // W is in the balance already: a collect credits what the pot adds to it, a loss takes
+        // W back. Before any bet there is nothing to settle.
+        if (riskTimes > 0) {
+            const double pot = lost ? 0 : lastWin;
+            m->SetMoney(m->money + pot - stakeWin, MoneyCause::Risk);
+            m->RaiseWin(pot);
+            if (pot > stakeWin && payOutEffect) payOutEffect->SendMessage("ShowMotion");
+        }
         m->CloseBonus(TyleStyle::Wild);
     }
     riskTimes = 0;
     lastWin = 0;
+    stakeWin = 0;
 }
 
 void PokerController::Play(std::size_t clip) const {

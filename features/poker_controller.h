@@ -1,8 +1,10 @@
 #pragma once
-// The risk game: a double-up gamble on the last win. Each bet deals a card from the deck; a
-// right colour doubles the pot, a right suit quadruples it, a wrong guess loses the pot and
-// the spin's win. Collect pays the pot; the sixth right guess in a row pays it by itself. The
-// five newest cards stay in a row.
+// The risk game: a double-up gamble on the last win W, which is already in the balance. The
+// first bet puts W in the pot; each bet deals a card from the deck; a right colour doubles the
+// pot, a right suit quadruples it, a wrong guess loses it (W goes back out of the balance).
+// Collect leaves the player holding the pot (the pot less W is credited); the sixth right guess
+// in a row collects by itself. A fair gamble: every bet gains nothing on average. The five
+// newest cards stay in a row.
 #include <string>
 #include <vector>
 
@@ -42,7 +44,9 @@ public:
     bool allowBet = true;  // false while a card is dealt
     std::string typeBet;
     platform::GameObject* curP = nullptr;  // the card being dealt
-    double lastWin = 0;                    // the pot of this gamble
+    platform::GameObject* payOutEffect = nullptr;  // optional: told "ShowMotion" when a won pot is paid
+    double lastWin = 0;                    // the pot of this gamble (0 before its first bet)
+    double stakeWin = 0;                   // W: the win at stake, already in the balance
     int riskTimes = 0;                     // bets made in this gamble
 
     // Loads the deck once, when the controller is created.
@@ -54,11 +58,12 @@ public:
     // A bet on "red", "black", "diamonds", "hearts", "spade" or "clubs"; ignored while a card
     // is being dealt (any other text deals a card that neither wins nor loses).
     void BetPoker(const std::string& type);
-    // Collect: pays the pot out and closes the screen. Ignored while a card is being dealt.
+    // Collect: the balance comes to hold the pot instead of W, the pot is shown as the win, and
+    // the screen closes (before any bet nothing changes). Ignored while a card is being dealt.
     void Close();
     // Closes as Close does, only after more than five bets. Ignored while a card is dealt.
     void ResetTimes();
-    // Judging a dealt card: the pot becomes x times the stake / the gamble is lost.
+    // Judging a dealt card: the pot becomes x times what it was / the gamble is lost.
     void Win(int x);
     void Lose();
 
@@ -72,7 +77,7 @@ private:
     platform::Routine MoveThenFlipPoker();
     void FlipCompleted();
     void MovePoker();
-    void PayOut();
+    void PayOut(bool lost);
     void Play(std::size_t clip) const;
 };
 

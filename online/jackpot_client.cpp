@@ -30,7 +30,7 @@ platform::Routine JackpotPost(SlotMachine* m, int addjp, bool isjp) {
     if (isjp) {
         // The win shown is the risk game's stake: a reply that lands during a gamble credits the
         // jackpot without putting it at stake.
-        if (!m->inRisk) m->SetWin(m->lastWin + m->jackpot);
+        if (!m->inRisk) m->RaiseWin(m->lastWin + m->jackpot);
         m->SetMoney(m->money + m->jackpot, MoneyCause::Jackpot);
         m->jackpot = 0;
     }

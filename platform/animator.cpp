@@ -7,6 +7,8 @@ namespace platform {
 void Animator::SetTrigger(const std::string& name) {
     // A disabled animator ignores triggers, as a stopped state machine would.
     if (!enabled()) return;
+    // A new trigger ends the pending self-close of the last one.
+    selfClose_.Stop();
     last_ = name;
     ++counts_[name];
     auto& engine = Engine::Current();
@@ -55,6 +57,8 @@ void Animator::SetTrigger(const std::string& name) {
             tweens.Scale(transform(), Vec3::One(), step.duration).SetTarget(this);
             break;
     }
+    if (step.closeAfter > 0 && name != "Close")
+        selfClose_ = StartDelayed(this, step.closeAfter, [this] { SetTrigger("Close"); });
 }
 
 void Animator::ResetTrigger(const std::string& name) {

@@ -4,11 +4,13 @@
 // The scene gives each animator a table of what a trigger does; a trigger without an entry is
 // still recorded (headless runs and tests read the records). Actions work on the object's
 // `alpha` and scale, and "show"/"hide" switch the object on or off (hide at the end of its
-// fade).
+// fade). An entry may end itself: `closeAfter` seconds after its trigger the "Close" entry
+// plays, unless another trigger came first.
 #include <map>
 #include <string>
 
 #include "platform/object.h"
+#include "platform/routine.h"
 
 namespace platform {
 
@@ -17,6 +19,7 @@ enum class AnimAction { None, Show, Hide, FadeIn, FadeOut, ScaleIn, ScaleOut, Pu
 struct AnimStep {
     AnimAction action = AnimAction::None;
     float duration = 0.25f;
+    float closeAfter = 0;  // > 0: "Close" follows by itself after this many seconds
 };
 
 class Animator final : public Behaviour<Animator> {
@@ -31,6 +34,7 @@ public:
     int TriggerCount(const std::string& name) const;
 
 private:
+    RoutineHandle selfClose_;
     std::string last_;
     std::map<std::string, int> counts_;
 };

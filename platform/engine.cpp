@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -19,6 +20,17 @@ std::map<std::string, Engine::SceneBuilder>& Registry() {
 // rather than hang the game.
 constexpr int kMaxEventsPerInstant = 200000;
 }  // namespace
+
+std::int64_t Engine::WallClock() const {
+    if (wallClockSet_) return wallClockAt_ + (nowUs_ - wallClockSetUs_) / 1'000'000;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void Engine::SetWallClock(std::int64_t secondsSince1970) {
+    wallClockSet_ = true;
+    wallClockAt_ = secondsSince1970;
+    wallClockSetUs_ = nowUs_;
+}
 
 Engine::Engine(SettingsStore& settings, std::uint64_t seed) : random(seed), settings_(&settings), previous_(current) {
     current = this;

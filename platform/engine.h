@@ -55,6 +55,13 @@ public:
     // instant's own frame when it falls there). For simulation: far fewer frames.
     void AdvanceByEvents(double seconds);
 
+    // ---- wall clock ------------------------------------------------------------------------
+    // Seconds since 1970 (UTC), for the few rules that go by real time (the offer's hour): the
+    // system's clock, unless SetWallClock set it (QA scripts, tests, soaks), after which it runs
+    // on with the game time. Game time never depends on it.
+    std::int64_t WallClock() const;
+    void SetWallClock(std::int64_t secondsSince1970);
+
     // ---- scenes ----------------------------------------------------------------------------
     using SceneBuilder = std::function<void(Scene&)>;
     static void RegisterScene(const std::string& name, SceneBuilder builder);
@@ -101,6 +108,9 @@ private:
     SettingsStore* settings_;
     Engine* previous_;
     std::int64_t nowUs_ = 0;
+    bool wallClockSet_ = false;
+    std::int64_t wallClockAt_ = 0;    // the wall clock set, in seconds ...
+    std::int64_t wallClockSetUs_ = 0;  // ... at this game time
     std::int64_t lastFrameUs_ = 0;
     double deltaTime_ = 0;
     std::uint64_t frameCount_ = 0;

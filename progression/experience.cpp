@@ -1,6 +1,7 @@
 #include "progression/experience.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -55,15 +56,22 @@ void Experience::GainExp(std::int64_t e) {
     vCurrExp = SaturatingAdd(vCurrExp, e);
     allEXP = SaturatingAdd(allEXP, e);
     s.SetString("playerEXP", std::to_string(allEXP));
-    if (vCurrExp >= vExpLeft) {
+    // Every level the gain completes, so that no backlog is handed out by later calls. (A
+    // surplus stored before, with no gain now, waits for the next gain.)
+    bool levelled = false;
+    while (e > 0 && vCurrExp >= vExpLeft && vLevel < INT_MAX) {
         vLevel += 1;
         vCurrExp -= vExpLeft;
+        vExpLeft = Threshold(vLevel);
+        levelled = true;
+        if (vExpLeft <= 0) break;  // a curve without thresholds: one level a gain
+    }
+    if (levelled) {
         s.SetInt("playerLevel", vLevel);
         // Flushed together with the new level: a kill right after this flush must not leave the
         // new level beside the old experience inside the level.
         s.SetString("playerCurEXP", std::to_string(vCurrExp));
         s.Flush();
-        vExpLeft = Threshold(vLevel);
         if (fxLVUP) {
             platform::GameObject* fx = scene()->Instantiate(fxLVUP, fxLVUP->transform.parent(), true);
             fx->SetActive(true);

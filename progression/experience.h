@@ -24,7 +24,8 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-    // Adds experience; at most one level per call, the surplus carries over.
+    // Adds experience and applies every level it completes, the surplus carrying over. A zero
+    // gain (the level bar's refresh at a machine's start) never changes the level.
     void GainExp(std::int64_t e);
     // floor(vExpMod^level x vExpBase) in single precision, saturated to the 64-bit range.
     std::int64_t Threshold(int level) const;

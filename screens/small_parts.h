@@ -1,6 +1,7 @@
 #pragma once
 // One-purpose components: a lamp that exposes its picture, an object that removes itself
-// after a while, and controls that fire an animation trigger.
+// after a while, controls that fire an animation trigger, and an object that starts another's
+// effect when it shows.
 #include <string>
 
 #include "platform/animator.h"
@@ -29,6 +30,17 @@ public:
     platform::Animator* DragonAnimator = nullptr;
     void Btn(const std::string& Act);
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
+};
+
+// Sends `message` to `target` each time its own object becomes active: a scene starts one
+// effect with another (the coin shower with the big-win panel).
+class MessageOnEnable : public platform::Behaviour<MessageOnEnable> {
+public:
+    platform::GameObject* target = nullptr;
+    std::string message;
+    void OnEnable() override {
+        if (target) target->SendMessage(message);
+    }
 };
 
 }  // namespace slots

@@ -6,6 +6,7 @@
 #include "features/wheel_controller.h"
 #include "online/item_rank.h"
 #include "online/ranking_controller.h"
+#include "progression/experience.h"
 #include "platform/animator.h"
 #include "platform/ui.h"
 
@@ -68,6 +69,8 @@ Dump DumpMachine(const SlotMachine& m) {
     for (auto [name, label] : named)
         if (label) labels[name] = LabelText(label);
     d["labels"] = labels;
+    if (const Experience* xp = Experience::Instance)
+        d["level"] = {{"vLevel", xp->vLevel}, {"vCurrExp", xp->vCurrExp}, {"vExpLeft", xp->vExpLeft}, {"allEXP", xp->allEXP}};
     // The feature games, when the scene has them.
     if (const PokerController* poker = PokerController::Instance) {
         Dump deck = Dump::array();

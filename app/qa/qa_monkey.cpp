@@ -31,6 +31,7 @@ using platform::GameObject;
 namespace {
 
 constexpr double kLongestStep = 2.0;  // a spin takes longer, so no step sees two spins start
+constexpr std::int64_t kMonkeyClockStart = 1'767'225'600;  // the soak's wall clock starts on 2026-01-01
 
 // Every control of the scene, shown or hidden.
 void CollectButtons(const GameObject& obj, std::vector<platform::Ref<Button>>& out) {
@@ -76,6 +77,9 @@ Monkey::Monkey(const std::string& machine, std::uint64_t seed, const MonkeyOptio
         if (level == platform::LogLevel::Error) Break("the game logged an error: " + message);
     });
     engine_->device.SetIdentifier("monkey-" + machine);
+    // A wall clock of its own that runs with the game time, so that a seed plays the same soak
+    // (the special offer's hour is wall-clock time).
+    engine_->SetWallClock(kMonkeyClockStart);
     engine_->picker.cacheDir = pictureDir_;
     auto fake = std::make_unique<platform::FakeHttpTransport>();
     http_ = fake.get();
@@ -386,10 +390,11 @@ void PrintMonkeyReport(const std::vector<MonkeyStats>& stats, std::ostream& out)
     row("risk games", [](const MonkeyStats& s) { return s.riskGames; });
     row("boosters", [](const MonkeyStats& s) { return s.boosters; });
     row("jackpots", [](const MonkeyStats& s) { return s.jackpots; });
+    row("offers claimed", [](const MonkeyStats& s) { return s.offers; });
     row("server: answered", [](const MonkeyStats& s) { return s.answered; });
     row("server: failed", [](const MonkeyStats& s) { return s.failed; });
     row("server: hung", [](const MonkeyStats& s) { return s.hung; });
-    for (const char* cause : {"stake", "line win", "two-scatter award", "chest", "wheel", "risk", "jackpot", "scene"})
+    for (const char* cause : {"stake", "line win", "two-scatter award", "chest", "wheel", "risk", "jackpot", "offer", "scene"})
         row(std::string("ledger: ") + cause, [&](const MonkeyStats& s) {
             auto it = s.ledgerByCause.find(cause);
             return money(it == s.ledgerByCause.end() ? 0 : it->second);

@@ -7,7 +7,8 @@
 //    to what the rules pay (one stake of the total bet per paid spin, none for a free one; line
 //    wins in whole line bets; twice the total bet for two scatters; chest prizes between the line
 //    bet and the line bet times the lines; wheel rewards from the wheel; risk pay-outs as the stake
-//    times powers of two, or the stake lost; jackpots as the server paid them; nothing else);
+//    times a power of two less the stake, or the stake lost; jackpots as the server paid them;
+//    the special offer's credits at most once an hour of wall clock; nothing else);
 //  - the stored balance, spin count, level and experience are the machine's, and experience
 //    adds up along the level curve;
 //  - the game never gets stuck: within a bounded game time it accepts a spin again, or shows a
@@ -38,7 +39,7 @@ struct MonkeyStats {
          topUps = 0;
     // What the game did.
     long spins = 0, paidSpins = 0, freeSpins = 0, freeSpinAwards = 0, bonusGames = 0, riskGames = 0, boosters = 0,
-         jackpots = 0;
+         jackpots = 0, offers = 0;
     // What the server did.
     long answered = 0, failed = 0, hung = 0;
     // The ledger, over every scene load: the sum of all changes, and by cause.

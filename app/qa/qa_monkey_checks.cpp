@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/qa/qa_monkey_impl.h"
+#include "features/credit_offer.h"
 #include "features/wheel_controller.h"
 #include "platform/format.h"
 #include "progression/experience.h"
@@ -165,10 +166,21 @@ void Monkey::Book(const CreditsLedger::Entry& e) {
             break;
         }
         case MoneyCause::Risk: {
+            // A fair double-up: a loss takes the win back, a collect credits the pot less the
+            // win (pots are the win times a power of two).
             const double w = riskStake_;
             bool ok = w > 0 && d == -w;
-            for (int k = 1; k <= 12 && !ok; ++k) ok = w > 0 && Near(d, w * std::ldexp(1.0, k));
+            for (int k = 1; k <= 12 && !ok; ++k) ok = w > 0 && Near(d, w * (std::ldexp(1.0, k) - 1));
             if (!ok) Break("a risk game paid " + amount + " on a stake of " + FormatGeneral(w));
+            break;
+        }
+        case MoneyCause::Offer: {
+            const std::int64_t now = engine_->WallClock();
+            if (d != CreditOffer::kCredits) Break("the special offer paid " + amount);
+            if (lastOfferAt_ >= 0 && now - lastOfferAt_ < CreditOffer::kInterval)
+                Break("the special offer paid twice within " + std::to_string(now - lastOfferAt_) + " s");
+            lastOfferAt_ = now;
+            ++stats_.offers;
             break;
         }
         case MoneyCause::Jackpot: {

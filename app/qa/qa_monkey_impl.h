@@ -100,6 +100,7 @@ private:
     int chestPays_ = 0;
     bool lastInRisk_ = false;
     double riskStake_ = 0;
+    std::int64_t lastOfferAt_ = -1;  // wall-clock time of the last offer paid (-1: none yet)
     std::multiset<double> jackpotPaid_;  // wins the server answered, not yet credited
     std::vector<double> topUpsDue_;
     double expBase_ = 0;  // total experience minus the experience inside the level and the levels done

@@ -198,6 +198,11 @@ struct Runner::State {
         } else if (cmd == "device") {
             need(2);
             engine.device.SetIdentifier(w[1]);
+        } else if (cmd == "clock") {
+            need(2);
+            const long long seconds = ParseInteger(w[1], "time");
+            if (seconds < 0) throw ScriptError("clock takes seconds since 1970, 0 or more");
+            engine.SetWallClock(seconds);
         } else if (cmd == "type") {
             if (w.size() < 2) throw ScriptError("type takes a control and a text");
             platform::GameObject* obj = NeedScene().FindObject(w[1]);

@@ -14,6 +14,8 @@
 //   wait-http [SECONDS]                       steps 0.1 s of game time until no request is out
 //                                             (at most SECONDS, default 30; an error if still out)
 //   device ID                                 this run's device identifier
+//   clock SECONDS-SINCE-1970                  sets the wall clock the game reads (the offer's
+//                                             hour); it then runs on with the game time
 //   type NAME TEXT                            the input field NAME's text becomes TEXT, as typed
 //   pick FILE                                 the gallery picker chooses FILE
 //   drag NAME DX DY SECONDS                   a pointer drag on the object NAME (or the nearest

@@ -181,7 +181,9 @@ private:
             case MoneyCause::Jackpot: Win(Source::Jackpot, d); break;
             case MoneyCause::Risk: Win(Source::Gamble, d); break;
             case MoneyCause::Scene:
-                // Only the player's own top-ups change the balance from outside the game.
+            case MoneyCause::Offer:
+                // Only the player's own top-ups change the balance from outside the game (the
+                // special offer, which it never takes, would count with them).
                 ++stats_.topUps;
                 stats_.topUpCredits += d;
                 break;
@@ -274,6 +276,7 @@ private:
             riskButton_->Click()) {
             gambledAt_ = stakes_;
             gambling_ = true;
+            stats_.gambleStake += std::llround(m_->lastWin);
             gambleBets_ = 0;
             ++stats_.gambles;
         }

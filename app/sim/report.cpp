@@ -106,7 +106,17 @@ void WriteText(std::ostream& out, const Options& o, const Stats& s) {
     Row(out, "boosters", OneIn(s.boosters, s.rounds) + "  (" + Credits(s.boosters) + ")");
     Row(out, "bonus features", OneIn(s.bonusFeatures, s.rounds) + "  (" + Credits(s.bonusFeatures) + ")");
     Row(out, "five-wild lines", OneIn(s.fiveWildLines, s.rounds) + "  (" + Credits(s.fiveWildLines) + ")");
-    if (!o.gamble.empty()) Row(out, "gambles", Credits(s.gambles) + " games, " + Credits(s.gambleBets) + " cards");
+    if (!o.gamble.empty()) {
+        Row(out, "gambles", Credits(s.gambles) + " games, " + Credits(s.gambleBets) + " cards");
+        // A fair double-up returns its stakes on average: a net near 0 % of them.
+        const std::int64_t net = s.win[static_cast<std::size_t>(Source::Gamble)];
+        std::string text = net > 0 ? "+" : "";
+        text += Credits(net);
+        text += " on " + Credits(s.gambleStake) + " credits at stake (";
+        text += Percent(s.gambleStake ? static_cast<double>(net) / static_cast<double>(s.gambleStake) : 0);
+        text += " of the stakes)";
+        Row(out, "gamble net", text);
+    }
     out << "Win sizes (a paid spin with all it led to, in total bets)\n";
     out << "  class               rounds          share     return\n";
     for (int c = 0; c < kWinClasses; ++c) {

@@ -62,6 +62,7 @@ void Stats::Append(const Stats& n) {
     fiveWildLines += n.fiveWildLines;
     gambles += n.gambles;
     gambleBets += n.gambleBets;
+    gambleStake += n.gambleStake;
     startBalance += n.startBalance;
     topUps += n.topUps;
     topUpCredits += n.topUpCredits;

@@ -52,6 +52,7 @@ struct Stats {
     std::int64_t fiveWildLines = 0;   // jackpot wins reported
     std::int64_t gambles = 0;         // risk games played
     std::int64_t gambleBets = 0;      // cards bet on in them
+    std::int64_t gambleStake = 0;     // the wins put at stake in them (the gamble's net is win[Gamble])
 
     std::int64_t startBalance = 0;    // credits the machine started with, per chunk summed
     std::int64_t topUps = 0;          // times the balance was topped up

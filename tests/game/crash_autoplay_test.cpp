@@ -21,6 +21,7 @@
 #include <string>
 #include <tuple>
 
+#include "content/machine_scene.h"
 #include "platform/format.h"
 #include "platform/settings.h"
 #include "progression/experience.h"
@@ -63,7 +64,9 @@ std::string CurveProblem(const State& s) {
     }
     double balance = 0;
     if (!platform::ParseDouble(std::get<0>(s), balance) || balance < 0) return "a balance that is no amount";
-    const slots::Experience curve;  // the default curve, as the machines use it
+    slots::Experience curve;  // the machines' curve
+    curve.vExpBase = slots::content::kLevelCurveBase;
+    curve.vExpMod = slots::content::kLevelCurveFactor;
     std::int64_t passed = 0;
     for (int level = 1; level < std::get<1>(s); ++level) passed += curve.Threshold(level);
     if (inside < 0 || passed + inside != total)

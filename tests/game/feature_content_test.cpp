@@ -55,11 +55,14 @@ Played Play(const std::string& script) {
 }
 
 TEST(FeatureContentTest, TheMachineDumpShowsTheDeckThePotTheWheelAndTheChests) {
-    // Card 1 of the deck in name order is "Clubs2": a right "black", and the pot is twice the
-    // last win, which is 0 at start.
+    // A paid spin wins two lines of cherries (settled 2.6 s after the click); card 1 of the deck
+    // in name order is "Clubs2": a right "black", and the pot is twice that win.
     const Played r = Play(
         "start Game\n"
         "dump machine\n"
+        "force-result 0 0 4 1 0 5 2 4 0 3 5 1 4 0 2\n"
+        "click butSpin\n"
+        "advance 2.7\n"
         "click butRisk\n"
         "random-int 1\n"
         "click BetBlack\n"
@@ -88,6 +91,10 @@ TEST(FeatureContentTest, TheMachineDumpShowsTheDeckThePotTheWheelAndTheChests) {
 
     EXPECT_EQ(r.dumps[1]["riskTimes"], 1) << "collect waits for the card";
     EXPECT_TRUE(r.dumps[1]["inRisk"].get<bool>());
+    const double win = r.dumps[1]["lastWin"].get<double>();
+    EXPECT_EQ(win, (17 + 21) * 50'000) << "the middle line and the V from the top";
+    EXPECT_EQ(r.dumps[1]["pot"], win) << "the first bet puts the win in the pot";
+    EXPECT_EQ(r.dumps[2]["pot"], 2 * win);
     EXPECT_EQ(r.dumps[2]["riskTimes"], 1);
     EXPECT_TRUE(r.dumps[2]["inRisk"].get<bool>());
     EXPECT_EQ(r.dumps[3]["riskTimes"], 0);

@@ -1,7 +1,10 @@
-// The risk card game: the deck, bets, the deal, the pot, collecting and the history row.
+// The risk card game: the deck, bets, the deal, the pot, collecting and the history row. The
+// win W at stake is already in the balance: a collect leaves the player holding the pot, a loss
+// takes W back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/cards.h"
 #include "content/machine_content.h"
@@ -18,10 +21,17 @@ protected:
         StartMachine("Game");
         poker = PokerController::Instance;
         ASSERT_NE(poker, nullptr);
-        m->SetWin(1000);  // the spin win, already in the balance
+        OfferWin(1000);
         before = m->money;
         Click("butRisk");
         ASSERT_TRUE(m->inRisk);
+    }
+    // As a paid spin that won `w` and started nothing else leaves the machine (W is already in
+    // the balance); the risk button's own rules are tested with real spins elsewhere.
+    void OfferWin(double w) {
+        m->SetWin(w);
+        m->plainSettlement = true;
+        engine.Advance(1.0 / 60);  // a frame: the button shows what it takes
     }
     int IndexOf(const std::string& card) const {
         for (std::size_t i = 0; i < poker->pokers.size(); ++i)
@@ -41,13 +51,13 @@ protected:
     double before = 0;
 };
 
-TEST_F(RiskTest, OneRightColourThenCollectCreditsTwiceTheWinOnTopAndShowsIt) {
+TEST_F(RiskTest, OneRightColourThenCollectLeavesThePotInTheBalanceAndShowsIt) {
     Deal("Hearts7", "BetRed");
     EXPECT_EQ(poker->lastWin, 2000);
     EXPECT_EQ(m->money, before) << "nothing is paid until collect";
     EXPECT_TRUE(m->inRisk);
     Click("Collect");
-    EXPECT_EQ(m->money, before + 2000);
+    EXPECT_EQ(m->money, before + 1000) << "the player holds the pot of 2,000 instead of the win of 1,000";
     EXPECT_EQ(Label(m->winLabel), "2,000");
     EXPECT_FALSE(m->inRisk);
     EXPECT_FALSE(m->riskBackground->activeSelf());
@@ -55,6 +65,45 @@ TEST_F(RiskTest, OneRightColourThenCollectCreditsTwiceTheWinOnTopAndShowsIt) {
     EXPECT_EQ(poker->riskTimes, 0);
     EXPECT_EQ(poker->lastWin, 0);
     EXPECT_EQ(Plays("card_win"), 1);
+}
+
+TEST_F(RiskTest, EveryBetIsAFairGambleOnTheWinInTheBalance) {
+    // For each bet and each way a gamble goes, the balance changes by 0, by the pot less W, or
+    // by -W, exactly: the player ends up holding the pot, or nothing of the win.
+    const double w = 850'000;
+    const struct {
+        const char* button;
+        const char* right;
+        const char* wrong;
+        double x;
+    } bets[] = {{"BetRed", "Hearts7", "ClubsK", 2},     {"BetBlack", "Clubs10", "HeartsA", 2},
+                {"BetDiamonds", "DiamondsJ", "Hearts3", 4}, {"BetHearts", "Hearts9", "Spades9", 4},
+                {"BetSpade", "Spades4", "Clubs4", 4},      {"BetClubs", "Clubs5", "Diamonds5", 4}};
+    const struct {
+        const char* name;
+        int right;  // right guesses in a row
+        bool wrongAfter, collect;
+    } ways[] = {{"collect before any bet", 0, false, true},
+                {"right then collect", 1, false, true},
+                {"right then wrong", 1, true, false},
+                {"three right then collect", 3, false, true},
+                {"six right", 6, false, false}};
+    for (auto bet : bets)
+        for (auto way : ways) {
+            if (m->inRisk) Click("Collect");
+            OfferWin(w);
+            Click("butRisk");
+            ASSERT_TRUE(m->inRisk) << bet.button << ", " << way.name;
+            const double money = m->money;
+            for (int i = 0; i < way.right; ++i) Deal(bet.right, bet.button);
+            if (way.wrongAfter) Deal(bet.wrong, bet.button);
+            if (way.collect) Click("Collect");
+            EXPECT_FALSE(m->inRisk) << bet.button << ", " << way.name;
+            const double pot = w * std::pow(bet.x, way.right);
+            const double change = way.wrongAfter ? -w : pot - w;
+            EXPECT_EQ(m->money - money, change) << bet.button << ", " << way.name;
+            EXPECT_EQ(m->lastWin, way.wrongAfter ? 0 : pot) << "the win shown is the pot: " << bet.button << ", " << way.name;
+        }
 }
 
 TEST_F(RiskTest, TwoRightSuitsMakeAPotOfSixteenTimesTheWin) {
@@ -75,7 +124,7 @@ TEST_F(RiskTest, EveryBetWinsOnlyOnItsCards) {
                  {"BetHearts", "Hearts9", true},    {"BetHearts", "Spades9", false}, {"BetSpade", "Spades4", true},
                  {"BetSpade", "Clubs4", false},     {"BetClubs", "Clubs5", true},    {"BetClubs", "Diamonds5", false}};
     for (auto c : cases) {
-        m->SetWin(1000);
+        OfferWin(1000);
         if (!m->inRisk) Click("butRisk");
         const double money = m->money;
         Deal(c.card, c.button);
@@ -83,7 +132,7 @@ TEST_F(RiskTest, EveryBetWinsOnlyOnItsCards) {
         if (c.right) {
             EXPECT_EQ(poker->lastWin, colour ? 2000 : 4000) << c.button << " " << c.card;
             Click("Collect");
-            EXPECT_EQ(m->money, money + (colour ? 2000 : 4000));
+            EXPECT_EQ(m->money, money + (colour ? 1000 : 3000));
         } else {
             EXPECT_EQ(m->money, money - 1000) << c.button << " " << c.card;
             EXPECT_FALSE(m->inRisk);
@@ -118,7 +167,7 @@ TEST_F(RiskTest, TheSixthRightGuessPaysOutAndClosesByItself) {
     Advance(1.99);
     EXPECT_TRUE(m->inRisk) << "judged when the card lands";
     Advance(0.01);
-    EXPECT_EQ(m->money, before + 64'000);
+    EXPECT_EQ(m->money, before + 63'000);
     EXPECT_EQ(Label(m->winLabel), "64,000");
     EXPECT_FALSE(m->inRisk);
     EXPECT_EQ(Closes(), 1);
@@ -140,7 +189,7 @@ TEST_F(RiskTest, CollectPressedDuringADealChangesNothing) {
     Advance(1.0);
     EXPECT_EQ(poker->lastWin, 2000) << "the deal is judged as usual";
     Click("Collect");
-    EXPECT_EQ(m->money, before + 2000);
+    EXPECT_EQ(m->money, before + 1000);
 }
 
 TEST_F(RiskTest, ABetDuringADealIsIgnored) {
@@ -154,10 +203,11 @@ TEST_F(RiskTest, ABetDuringADealIsIgnored) {
     EXPECT_EQ(poker->lastWin, 2000);
 }
 
-TEST_F(RiskTest, CollectingBeforeAnyBetCreditsNothingAndShowsZero) {
+TEST_F(RiskTest, CollectingBeforeAnyBetChangesNothing) {
     Click("Collect");
     EXPECT_EQ(m->money, before);
-    EXPECT_EQ(Label(m->winLabel), "0");
+    EXPECT_EQ(Label(m->winLabel), "1,000") << "the win is still the spin's";
+    EXPECT_EQ(m->lastWin, 1000);
     EXPECT_FALSE(m->inRisk);
 }
 
@@ -173,7 +223,7 @@ TEST_F(RiskTest, TheRowShowsTheFiveNewestCardsOldestFirst) {
     }
     Advance(1.0);  // the row's slide and the drop of the pushed-out cards
     EXPECT_EQ(poker->riskTimes, 7);
-    EXPECT_EQ(poker->lastWin, 0);
+    EXPECT_EQ(poker->lastWin, 1000) << "the pot is still the win put at stake";
     EXPECT_EQ(m->money, before);
     ASSERT_EQ(poker->cards.size(), 5u);
     ASSERT_EQ(poker->points.size(), 5u);
@@ -191,6 +241,7 @@ TEST_F(RiskTest, TheRowShowsTheFiveNewestCardsOldestFirst) {
     poker->ResetTimes();
     EXPECT_FALSE(m->inRisk);
     EXPECT_EQ(poker->riskTimes, 0);
+    EXPECT_EQ(m->money, before);
 }
 
 TEST_F(RiskTest, ADealtCardShowsTheBackUntilItIsTurned) {

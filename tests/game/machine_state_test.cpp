@@ -38,13 +38,13 @@ TEST_F(MachineTest, StoredBalanceIsReadAndUnreadableTextBecomesZero) {
     EXPECT_EQ(store.GetString("mm"), "0") << "the first SetMoney writes the 0 back";
 }
 
-TEST_F(MachineTest, LineButtonsWrapAsTheMachineDoes) {
+TEST_F(MachineTest, LineButtonsGoDownToOneLineAndUpWrapsToOne) {
     StartMachine();
     struct Case {
         const char* button;
         int from, to;
-    } cases[] = {{"MinusLine", 9, 8}, {"MinusLine", 3, 2}, {"MinusLine", 2, 9}, {"PlusLine", 9, 1},
-                 {"PlusLine", 1, 2}, {"PlusLine", 5, 6}};
+    } cases[] = {{"MinusLine", 9, 8}, {"MinusLine", 3, 2}, {"MinusLine", 2, 1}, {"MinusLine", 1, 1},
+                 {"PlusLine", 9, 1}, {"PlusLine", 1, 2}, {"PlusLine", 5, 6}};
     for (auto& c : cases) {
         m->lanes = c.from;
         Click(c.button);
@@ -54,12 +54,19 @@ TEST_F(MachineTest, LineButtonsWrapAsTheMachineDoes) {
     }
 }
 
-TEST_F(MachineTest, BetButtonsWrapAndPlusBetFallsToStepZeroWhenTheBalanceIsShort) {
+TEST_F(MachineTest, MinusBetStopsAtStepZeroPlusBetWrapsAndFallsToStepZeroWhenTheBalanceIsShort) {
     StartMachine();
     Click("MinusBet");
-    EXPECT_EQ(m->betIndex, 10);
-    EXPECT_EQ(m->bet, 100'000'000);
-    EXPECT_EQ(Label(m->lineBetLabel), "100,000,000");
+    EXPECT_EQ(m->betIndex, 0) << "the lowest step stays";
+    EXPECT_EQ(Label(m->lineBetLabel), "50,000");
+    m->SetMoney(2'000'000'000);
+    m->betIndex = 10;
+    m->SetBet();
+    Click("MinusBet");
+    EXPECT_EQ(m->betIndex, 9);
+    EXPECT_EQ(Label(m->lineBetLabel), "50,000,000");
+    m->betIndex = 10;
+    m->SetBet();
     Click("PlusBet");
     EXPECT_EQ(m->betIndex, 0);
     Click("PlusBet");
@@ -77,6 +84,50 @@ TEST_F(MachineTest, BetButtonsWrapAndPlusBetFallsToStepZeroWhenTheBalanceIsShort
     m->SetBet();
     Click("PlusBet");
     EXPECT_EQ(m->betIndex, 1);
+}
+
+TEST_F(MachineTest, MinusNeverRaisesTheTotalBetNorWhatTheNextSpinStakes) {
+    StartMachine();
+    // What a spin started now stakes, after its affordability step (0: it does not start), on
+    // a grid that pays nothing; the spin is played out.
+    const auto nextStake = [&](double money) {
+        m->SetMoney(money);
+        m->forcedResult.assign(15, 0);
+        m->forcedResult[4] = 1;  // the second reel's middle row breaks every line of the first
+        m->forcedResult[3] = m->forcedResult[5] = 1;
+        const int spins = m->totalSpin;
+        m->Spin();
+        const double stake = m->totalSpin > spins ? m->totalBet : 0;
+        engine.AdvanceByEvents(4);
+        return stake;
+    };
+    const auto setUp = [&](int step, int lines) {
+        m->betIndex = step;
+        m->lanes = lines;
+        m->SetLine();
+    };
+    // At the lowest step and at one line the press changes nothing.
+    setUp(0, 9);
+    Click("MinusBet");
+    EXPECT_EQ(m->totalBet, 450'000);
+    setUp(4, 1);
+    Click("MinusLine");
+    EXPECT_EQ(m->totalBet, 1'000'000);
+    // For a balance from below one line to far above the top bet, at any step and lines: the
+    // total bet shown goes down or stays, and the next spin stakes no more than was shown
+    // before the press (the affordability step only ever lowers it).
+    for (double money : {40'000.0, 120'000.0, 450'000.0, 19'400'000.0, 2'000'000'000.0})
+        for (int step : {0, 1, 5, 10})
+            for (int lines : {1, 2, 5, 9})
+                for (const char* button : {"MinusBet", "MinusLine"}) {
+                    setUp(step, lines);
+                    m->SetMoney(money);
+                    const double shown = m->totalBet;
+                    Click(button);
+                    EXPECT_LE(m->totalBet, shown) << button << " at step " << step << ", " << lines << " lines";
+                    const double staked = nextStake(money);
+                    EXPECT_LE(staked, shown) << button << " at step " << step << ", " << lines << " lines, balance " << money;
+                }
 }
 
 TEST_F(MachineTest, LineAndBetButtonsDoNothingDuringFreeSpins) {

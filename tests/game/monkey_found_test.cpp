@@ -32,6 +32,13 @@ protected:
         ASSERT_TRUE(m->inBonus);
         ASSERT_TRUE(m->isInput);
     }
+    // As a paid spin that won `w` and started nothing else leaves the machine: the risk button
+    // takes a click.
+    void OfferWin(double w) {
+        m->SetWin(w);
+        m->plainSettlement = true;
+        engine.Advance(1.0 / 60);  // a frame: the button shows what it takes
+    }
     platform::Animator* BonusScreen() const {
         return m->payTable->FeatureScreen(TyleStyle::Bonus)->GetComponent<platform::Animator>();
     }
@@ -76,7 +83,7 @@ TEST_F(MonkeyFoundTest, NoSpinStartsUnderTheBonusScreenFromTheFadingMainScreen) 
 }
 
 TEST_F(MonkeyFoundTest, HoldingSpinWhileTheRiskGameOpensTurnsNoAutoModeOn) {
-    m->SetWin(1000);
+    OfferWin(1000);
     ASSERT_TRUE(Control("butSpin")->PointerDown());
     Click("butRisk");  // a second finger
     ASSERT_TRUE(m->inRisk);
@@ -88,12 +95,12 @@ TEST_F(MonkeyFoundTest, HoldingSpinWhileTheRiskGameOpensTurnsNoAutoModeOn) {
 }
 
 TEST_F(MonkeyFoundTest, AClickOnSpinJustAfterAFeatureClosesStartsOneSpinNotTwo) {
-    // Free spins left, auto mode off: the risk game's close resumes the free spins 1 s later.
+    // Free spins left, auto mode off: the wheel's close resumes the free spins 1 s later.
     m->totalFreeSpins = 5;
-    m->SetWin(1000);
-    Click("butRisk");
-    ASSERT_TRUE(m->inRisk);
-    Click("Collect");
+    WheelController::Instance->OpenWheel();
+    Click("spinBut");
+    for (int i = 0; i < 400 && BonusScreen()->lastTrigger() != "Hide"; ++i) Advance(0.05);
+    ASSERT_EQ(BonusScreen()->lastTrigger(), "Hide");
     Advance(0.5);
     const int spins = m->totalSpin;
     m->forcedResult.assign(15, 0);
@@ -121,7 +128,7 @@ TEST_F(MonkeyFoundTest, AJackpotThatLandsDuringTheRiskGameIsNotPutAtStake) {
     auto fake = std::make_unique<platform::FakeHttpTransport>();
     platform::FakeHttpTransport* http = fake.get();
     engine.http.SetTransport(std::move(fake));
-    m->SetWin(1000);
+    OfferWin(1000);
     Click("butRisk");
     ASSERT_TRUE(m->inRisk);
     m->SendJackpot(0, true);  // the five wilds' report, answered late
@@ -138,7 +145,7 @@ TEST_F(MonkeyFoundTest, AJackpotThatLandsDuringTheRiskGameIsNotPutAtStake) {
 }
 
 TEST_F(MonkeyFoundTest, ABetOnTheRiskScreenWhileItFadesOutAfterCollectIsIgnored) {
-    m->SetWin(1000);
+    OfferWin(1000);
     Click("butRisk");
     Click("Collect");
     ASSERT_FALSE(m->inRisk);

@@ -53,8 +53,8 @@ TEST(QaDriverTest, ControlsAreClickedByNameAndTriggersAreListedOnce) {
         "dump triggers\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.dumps[0]["lanes"], 8);
-    EXPECT_EQ(r.dumps[0]["betIndex"], 10);
-    EXPECT_EQ(r.dumps[0]["labels"]["betLabel"], "800,000,000");
+    EXPECT_EQ(r.dumps[0]["betIndex"], 0) << "the lowest step stays";
+    EXPECT_EQ(r.dumps[0]["labels"]["betLabel"], "400,000");
     bool sawShow = false;
     for (auto& t : r.dumps[1]) sawShow |= t["object"] == "Canvas/MainGame" && t["trigger"] == "Show";
     EXPECT_TRUE(sawShow);
