@@ -61,6 +61,44 @@ TEST(QaDriverTest, ControlsAreClickedByNameAndTriggersAreListedOnce) {
     EXPECT_TRUE(r.dumps[2].empty()) << "a dump lists what happened since the last one";
 }
 
+TEST(QaDriverTest, TheMachineDumpShowsTheLevelAsItsLabelsDo) {
+    const Result r = Play(
+        "setting-int playerLevel 3\n"
+        "setting playerEXP 2000000\n"
+        "setting playerCurEXP 120000\n"
+        "start Game\n"
+        "force-result 0 0 4 1 0 5 2 4 0 3 5 1 4 0 2\n"
+        "click butSpin\n"
+        "advance 4\n"
+        "dump machine\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto& d = r.dumps[0];
+    ASSERT_TRUE(d.contains("level"));
+    const auto& level = d["level"];
+    EXPECT_EQ(level["vLevel"], 3);
+    EXPECT_EQ(level["vCurrExp"], 120'000 + 45'000);
+    EXPECT_EQ(level["allEXP"], 2'000'000 + 45'000);
+    EXPECT_EQ(d["labels"]["LevelName"], std::to_string(level["vLevel"].get<int>()));
+    EXPECT_EQ(d["labels"]["LevelProcess"], std::to_string(level["vCurrExp"].get<long long>()) + "/" +
+                                               std::to_string(level["vExpLeft"].get<long long>()));
+}
+
+TEST(QaDriverTest, TheClockCommandSetsTheWallClockTheOfferGoesBy) {
+    const Result r = Play(
+        "setting mm 30000\n"
+        "clock 1767225600\n"
+        "start Game\n"
+        "advance 0.5\n"
+        "click ClaimOffer\n"
+        "dump machine\n"
+        "dump settings\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.dumps[0]["money"], 6'030'000);
+    EXPECT_EQ(r.dumps[0]["ledger"]["offer"], 6'000'000);
+    EXPECT_EQ(r.dumps[1]["offerClaimed"], 1767225600) << "the time of the claim, by the clock the script set";
+    EXPECT_NE(Play("clock soon\n").status, 0);
+}
+
 TEST(QaDriverTest, ErrorsStopTheScriptWithTheirLineNumber) {
     struct Case {
         std::string script, message;

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/sim/options.h"
@@ -131,6 +133,32 @@ TEST(SimRunTest, FeaturesArePlayedAsTheGameOffersThem) {
     EXPECT_GT(wheelGames, 0);
     EXPECT_GT(chestGames, 0);
     EXPECT_GT(chestWins, 0) << "chests were opened and paid";
+}
+
+TEST(SimRunTest, TheRiskGameIsAFairGambleOnEveryWin) {
+    // A short run, after the device's generous first spins: with the risk game bet on red for
+    // one card after every win, the return lies within the 95 % interval of the return without
+    // it, and what the gambles gained is a small part of what they put at stake. (A double-up
+    // that paid the pot on top of the win returned about 124 % here, half the stakes net.)
+    Options plain = Small("Game", 10'000, 101);
+    plain.chunk = 5'000;
+    plain.threads = 2;
+    const Summary without = Summarise(sim::Run(plain).stats);
+    Options gamble = plain;
+    gamble.gamble = "red";
+    gamble.gambleRounds = 1;
+    const Stats g = sim::Run(gamble).stats;
+    const Summary with = Summarise(g);
+    EXPECT_GE(with.rtp, without.ciLow) << with.rtp << " against " << without.rtp;
+    EXPECT_LE(with.rtp, without.ciHigh) << with.rtp << " against " << without.rtp;
+    ASSERT_GT(g.gambles, 500);
+    EXPECT_EQ(g.gambleBets, g.gambles) << "one card a game";
+    const auto net = static_cast<double>(g.win[static_cast<std::size_t>(Source::Gamble)]);
+    EXPECT_LT(std::fabs(net), 0.15 * static_cast<double>(g.gambleStake)) << net << " on " << g.gambleStake;
+    // The report shows it.
+    std::ostringstream text;
+    WriteText(text, gamble, g);
+    EXPECT_NE(text.str().find("gamble net"), std::string::npos) << text.str();
 }
 
 TEST(SimRunTest, SkippingTheMovementsInBetweenPlaysTheSameGame) {
