@@ -110,7 +110,9 @@ struct FeatureBuilder {
             const float x = -300.0f + 300.0f * static_cast<float>(i % 3);
             const float y = i < 3 ? 120.0f : -150.0f;
             GameObject* chest = kit.Node("Chest" + std::to_string(i + 1), &row->transform, {x, y});
-            chest->AddComponent<Button>()->size = {200, 200};
+            auto* pick = chest->AddComponent<Button>();
+            pick->size = {200, 200};
+            pick->dimsWhenLocked = false;  // an opened chest shows its prize
             kit.Picture("Closed", &chest->transform, {}, "UI/ChestClosed", {200, 200});
             GameObject* open = kit.Node("Open", &chest->transform);
             open->AddComponent<Image>()->size = {200, 200};

@@ -189,9 +189,11 @@ bool SlotMachine::InFeature() const {
 }
 
 bool SlotMachine::RiskOffered() const {
-    // A display that runs (showWin false) would hand back while the risk game is open, and its
-    // hand-back and the risk game's close would both start a spin.
-    return plainSettlement && lastWin > 0 && totalFreeSpins <= 0 && showWin && !InFeature();
+    // A display that runs (showWin false until its count-up ends, its panel until the hand-back)
+    // would hand back while the risk game is open, and its hand-back and the risk game's close
+    // would both start a spin.
+    const bool panelShown = bigWinAnim && bigWinAnim->gameObject()->activeInHierarchy();
+    return plainSettlement && lastWin > 0 && totalFreeSpins <= 0 && showWin && !panelShown && !InFeature();
 }
 
 void SlotMachine::OnRiskButton() {

@@ -221,6 +221,9 @@ void SceneDrawer::DrawUi(const GameObject& obj, const Matrix& parent, float alph
     inCanvas = inCanvas || &obj == canvas_;
     const Placement p = Place(world, false);
     SetClip(clip);
+    const auto* button = Enabled<Button>(obj);
+    const bool locked = button && !button->interactable && button->dimsWhenLocked;
+    dimmed_ += locked;
     DrawComponents(obj, p, alpha, clip, inCanvas);
     if (const auto* scroll = Enabled<ScrollRect>(obj)) {
         AddHit(obj, p, scroll->size, {0.5f, 0.5f}, clip);
@@ -231,6 +234,15 @@ void SceneDrawer::DrawUi(const GameObject& obj, const Matrix& parent, float alph
         if (child == backdrop_) continue;  // drawn under the world
         DrawUi(*child, world, alpha, clip, inCanvas);
     }
+    dimmed_ -= locked;
+}
+
+Color SceneDrawer::Shade(Color c) const {
+    if (dimmed_ <= 0) return c;
+    // Greyed: half way to its own grey, then darker.
+    const float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    const auto dim = [grey](float v) { return (v + grey) * 0.5f * 0.55f; };
+    return {dim(c.r), dim(c.g), dim(c.b), c.a};
 }
 
 void SceneDrawer::AddHit(const GameObject& obj, const Placement& p, Vec2 size, Vec2 pivot, const SurfaceRect& clip) {
@@ -242,7 +254,7 @@ void SceneDrawer::DrawComponents(const GameObject& obj, const Placement& p, floa
                                  bool inCanvas) {
     if (const auto* img = Enabled<Image>(obj); img && img->sprite) {
         const Vec2 size{img->size.x * p.scale.x, img->size.y * p.scale.y};
-        if (AddPicture(*img->sprite, p.pos, size, img->pivot, p.angle, p.flip, img->color, alpha, img->fillAmount)) {
+        if (AddPicture(*img->sprite, p.pos, size, img->pivot, p.angle, p.flip, Shade(img->color), alpha, img->fillAmount)) {
             ++counts_.pictures;
             // A picture takes the pointer (and keeps it from what lies below) while it shows.
             if (alpha * img->color.a > 0.01f) AddHit(obj, p, img->size, img->pivot, clip);
@@ -278,7 +290,7 @@ void SceneDrawer::DrawComponents(const GameObject& obj, const Placement& p, floa
         label.style.fontSize = t->fontSize;
         label.style.rich = t->richText;
         label.style.boxWidth = t->size.x;
-        label.style.colour = ToRgba(t->color);
+        label.style.colour = ToRgba(Shade(t->color));
         label.centre = UiToSurface(p.pos);
         label.scale = p.scale;
         label.angle = -p.angle;

@@ -114,6 +114,8 @@ private:
     template <class PointAt>
     void AddLine(std::size_t count, PointAt&& pointAt, float startWidth, float endWidth, platform::Color color, float alpha);
     void SetClip(const SurfaceRect& clip);
+    // The colour a picture or label is drawn in: greyed inside a locked control.
+    platform::Color Shade(platform::Color c) const;
 
     PictureTable& pictures_;
     TextLayouts& text_;
@@ -132,6 +134,7 @@ private:
     std::vector<WorldItem> world_;
     Counts counts_;
     SurfaceRect currentClip_{-1, -1, -1, -1};
+    int dimmed_ = 0;  // > 0 while drawing a locked control and its children: greyed
 };
 
 }  // namespace slots::draw

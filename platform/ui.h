@@ -74,6 +74,9 @@ private:
 class Button final : public Behaviour<Button> {
 public:
     bool interactable = true;
+    // Drawn greyed (with its children) while it takes no click; off for controls whose locked
+    // look is their own (an opened chest shows its prize).
+    bool dimsWhenLocked = true;
     Vec2 size{160, 60};
 
     using Listener = std::function<void()>;

@@ -17,6 +17,7 @@
 #include "content/machine_content.h"
 #include "content/scenes.h"
 #include "core/pay_data.h"
+#include "features/credit_offer.h"
 #include "platform/format.h"
 #include "platform/http.h"
 #include "platform/input_field.h"
@@ -93,10 +94,16 @@ Monkey::~Monkey() {
     std::filesystem::remove_all(pictureDir_, ec);
 }
 
-void Monkey::LoadScene() {
+void Monkey::LoadScene(bool broke) {
     if (m_) {
         CloseSpin();
         AddLedger(m_->ledger);
+    }
+    if (broke) {
+        store_.SetString("mm", "30000");
+        store_.Flush();
+        lastMoney_ = 30'000;
+        ++stats_.brokeReturns;
     }
     // What the old scene still waited for dies with it.
     while (!http_->held.empty()) http_->Answer(0, {"", 0, "cancelled"});
@@ -134,9 +141,10 @@ MonkeyStats Monkey::Run(double gameSeconds) {
             http_->seen.clear();
         }
         if (engine_->time() >= nextReload_) {
-            // The player leaves and comes back: the machine starts again from the store.
+            // The player leaves and comes back: the machine starts again from the store. Now and
+            // then the balance was played away meanwhile: only the special offer goes on from there.
             ++stats_.reloads;
-            LoadScene();
+            LoadScene(Chance(0.4));
             nextReload_ = engine_->time() + Uniform(600, 3600);
         }
     }
@@ -164,7 +172,7 @@ void Monkey::Act() {
         engine_->SetApplicationPause(false);
         paused_ = false;
     }
-    if (m_->money < 3 * m_->totalBet) TopUp();
+    WhenLow();
     if (!Chance(0.7)) return;
     ++stats_.actions;
     const double r = Uniform(0, 1);
@@ -253,6 +261,24 @@ void Monkey::ForceResult() {
     }
     m_->forcedResult = grid;
     ++stats_.forced;
+}
+
+void Monkey::WhenLow() {
+    const bool low = m_->money < 3 * m_->totalBet || m_->lanes == 0;
+    if (!low) {
+        lowSeen_ = false;
+        return;
+    }
+    if (!lowSeen_) {
+        lowSeen_ = true;
+        buysWhenLow_ = Chance(0.5);
+    }
+    // Waiting for the offer ends in a purchase when not even one line can be bet and the
+    // offer is not due (its hour has not passed).
+    const platform::GameObject* panel = engine_->scene()->FindObject("SpecialOffer");
+    const CreditOffer* offer = panel ? panel->GetComponent<CreditOffer>() : nullptr;
+    const bool broke = m_->money < static_cast<double>(PayData::betline[0]);
+    if (buysWhenLow_ || (broke && (!offer || offer->SecondsToNext() > 0))) TopUp();
 }
 
 void Monkey::TopUp() {
@@ -381,6 +407,7 @@ void PrintMonkeyReport(const std::vector<MonkeyStats>& stats, std::ostream& out)
     row("  pauses", [](const MonkeyStats& s) { return s.pauses; });
     row("  forced results", [](const MonkeyStats& s) { return s.forced; });
     row("  restarts", [](const MonkeyStats& s) { return s.reloads; });
+    row("    broke", [](const MonkeyStats& s) { return s.brokeReturns; });
     row("  credit top-ups", [](const MonkeyStats& s) { return s.topUps; });
     row("spins", [](const MonkeyStats& s) { return s.spins; });
     row("  paid", [](const MonkeyStats& s) { return s.paidSpins; });

@@ -36,7 +36,7 @@ struct MonkeyStats {
     double wallSeconds = 0;
     // The monkey's doings.
     long actions = 0, clicks = 0, presses = 0, keys = 0, typed = 0, picks = 0, pauses = 0, forced = 0, reloads = 0,
-         topUps = 0;
+         brokeReturns = 0, topUps = 0;
     // What the game did.
     long spins = 0, paidSpins = 0, freeSpins = 0, freeSpinAwards = 0, bonusGames = 0, riskGames = 0, boosters = 0,
          jackpots = 0, offers = 0;

@@ -25,7 +25,9 @@ public:
 
 private:
     // ---- playing (qa_monkey.cpp) ---------------------------------------------------------------
-    void LoadScene();
+    // Starts the machine scene (again); `broke`: the player comes back with the balance spent
+    // elsewhere, below the smallest bet.
+    void LoadScene(bool broke = false);
     void CollectControls();
     void Act();
     void Step();
@@ -33,6 +35,8 @@ private:
     void PressSome();
     void ForceResult();
     void TopUp();
+    // The balance runs low: the player buys credits, or plays on down to the special offer.
+    void WhenLow();
     void ServeRequests();
     platform::FakeHttpTransport::Reply GoodReply(const platform::HttpRequest& req);
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
@@ -103,6 +107,8 @@ private:
     std::int64_t lastOfferAt_ = -1;  // wall-clock time of the last offer paid (-1: none yet)
     std::multiset<double> jackpotPaid_;  // wins the server answered, not yet credited
     std::vector<double> topUpsDue_;
+    bool lowSeen_ = false;     // the balance is low and the player has chosen what to do
+    bool buysWhenLow_ = true;  // ... buy credits at once (else wait for the offer)
     double expBase_ = 0;  // total experience minus the experience inside the level and the levels done
     int expLevel0_ = 1;
     double stuckSince_ = -1;

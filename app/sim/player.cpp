@@ -47,6 +47,7 @@ public:
             if (watch_) watch_(engine_, *m_);
         }
         CloseRound();
+        stats_.gameSeconds = engine_.time();
         stats_.fiveWildLines = jackpot_->wins();
         stats_.jackpotRefused = jackpot_->refused();
         if (stats_.curve.empty() || stats_.curve.back().rounds != stats_.rounds)

@@ -96,6 +96,9 @@ void WriteText(std::ostream& out, const Options& o, const Stats& s) {
     Row(out, "Hit frequency", Percent(r.hitFrequency));
     Row(out, "Volatility index", Fixed(r.volatility, 2) + "  (sd " + Fixed(r.sd, 3) + " total bets a spin)");
     Row(out, "Largest win", Fixed(r.maxWin, 2) + " total bets");
+    Row(out, "Game time", Fixed(s.gameSeconds / 3600, 1) + " h of auto-play  (" +
+                              Credits(s.gameSeconds > 0 ? std::llround(static_cast<double>(r.spins) * 3600 / s.gameSeconds) : 0) +
+                              " paid spins an hour)");
     Row(out, "Balance", "started at " + Credits(s.startBalance) + "; " + Credits(s.topUps) + " top-ups, " +
                             Credits(s.topUpCredits) + " credits");
     out << "Return by source (credits won / credits staked)\n";

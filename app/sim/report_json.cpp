@@ -37,6 +37,7 @@ std::string ToJson(const Options& o, const Stats& s) {
                      {"boosters", s.boosters},            {"bonusFeatures", s.bonusFeatures},
                      {"fiveWildLines", s.fiveWildLines},   {"gambles", s.gambles},
                      {"gambleCards", s.gambleBets},        {"gambleStake", s.gambleStake}};
+    j["gameSeconds"] = s.gameSeconds;
     j["balance"] = {{"start", s.startBalance}, {"topUps", s.topUps}, {"topUpCredits", s.topUpCredits}};
     Json classes = Json::array();
     for (int c = 0; c < kWinClasses; ++c) {

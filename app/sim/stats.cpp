@@ -63,6 +63,7 @@ void Stats::Append(const Stats& n) {
     gambles += n.gambles;
     gambleBets += n.gambleBets;
     gambleStake += n.gambleStake;
+    gameSeconds += n.gameSeconds;
     startBalance += n.startBalance;
     topUps += n.topUps;
     topUpCredits += n.topUpCredits;

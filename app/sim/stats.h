@@ -54,6 +54,7 @@ struct Stats {
     std::int64_t gambleBets = 0;      // cards bet on in them
     std::int64_t gambleStake = 0;     // the wins put at stake in them (the gamble's net is win[Gamble])
 
+    double gameSeconds = 0;           // game time played, per chunk summed
     std::int64_t startBalance = 0;    // credits the machine started with, per chunk summed
     std::int64_t topUps = 0;          // times the balance was topped up
     std::int64_t topUpCredits = 0;

@@ -165,6 +165,56 @@ TEST_F(WindowTest, RiskGameDealsACard) {
     EXPECT_GT(MeanDifference(table, dealt, {centre.x - 60, centre.y - 80, 120, 160}), 20);
 }
 
+TEST_F(WindowTest, TheRiskButtonIsGreyedWhileItRefusesAndBrightWhenItWorks) {
+    Open("Game");
+    Play(0.5);
+    const SurfaceRect button = RectOf("butRisk");
+    const Picture refused = Shot("risk_button_refused");  // nothing won yet
+    ForceResult(kMiddleWin);
+    SpinAndSettle();
+    ASSERT_TRUE(Object("butRisk")->GetComponent<Button>()->Accepts());
+    const Picture works = Shot("risk_button_works");
+    EXPECT_GT(MeanDifference(refused, works, button), 20);
+    // Greyed is darker than bright, channel by channel on the whole.
+    long dark = 0, bright = 0;
+    for (int y = static_cast<int>(button.y); y < static_cast<int>(button.y + button.h); ++y)
+        for (int x = static_cast<int>(button.x); x < static_cast<int>(button.x + button.w); ++x)
+            for (int c = 0; c < 3; ++c) {
+                dark += refused.At(x, y)[c];
+                bright += works.At(x, y)[c];
+            }
+    EXPECT_LT(dark, bright);
+}
+
+TEST_F(WindowTest, TheBigWinPanelShowsItsCountAndGoesByItself) {
+    Open("Game");
+    // Five Sevens on the middle line at 500,000 a line: 73 line bets, 36,500,000.
+    Machine().betIndex = 3;
+    Machine().SetBet();
+    ForceResult({1, 5, 2, 3, 5, 4, 0, 5, 1, 2, 5, 4, 3, 5, 0});
+    Click("butSpin");
+    GameObject* panel = Object("BigWin");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(panel); }, 10)) << "the big-win panel did not open";
+    Play(4.9);  // the count ends 6 s after the settlement
+    Shot("big_win");
+    EXPECT_EQ(LabelText("bigWinLabel"), "36,500,000");
+    EXPECT_FALSE(Object("butRisk")->GetComponent<Button>()->Accepts()) << "no risk game under the panel";
+    ASSERT_TRUE(PlayUntil([&] { return !panel->activeInHierarchy(); }, 3)) << "the panel stays";
+}
+
+TEST_F(WindowTest, TheSpecialOfferGivesABrokePlayerCreditsWithAClick) {
+    Open("Game");
+    Machine().SetMoney(30'000);
+    GameObject* offer = Object("SpecialOffer");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(offer); }, 2)) << "the offer did not open";
+    Shot("special_offer");
+    EXPECT_EQ(LabelText("OfferAmount"), "6,000,000 FREE CREDITS");
+    Click("ClaimOffer");
+    Play(0.5);
+    EXPECT_EQ(Machine().money, 6'030'000);
+    EXPECT_FALSE(offer->activeInHierarchy());
+}
+
 TEST_F(WindowTest, RankingScreenShowsTheEmbeddedServersTable) {
     Open("Game3", true);
     ASSERT_TRUE(app->serverUrl().starts_with("http://127.0.0.1:")) << app->serverUrl();

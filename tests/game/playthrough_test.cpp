@@ -54,6 +54,7 @@ TEST_F(PlaythroughTest, TheBigWinPanelShowsForItsCountUpAndIsGoneBeforeTheNextAu
             EXPECT_TRUE(Shown("BigWin")) << "during the count-up, at " << t << " s; series total " << seriesTotal;
         }
         EXPECT_EQ(Label(m->bigWinLabel), seriesTotal ? "3,250,000" : "12,000,000");
+        EXPECT_FALSE(m->RiskOffered()) << "no risk game while the panel shows";
         RunTo(eval + 7.99);
         EXPECT_FALSE(Shown("BigWin")) << "closed by its own animation at the hand-back; series total " << seriesTotal;
         EXPECT_EQ(m->totalSpin, spins + 1);
