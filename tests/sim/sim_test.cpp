@@ -140,8 +140,13 @@ TEST(SimRunTest, TheRiskGameIsAFairGambleOnEveryWin) {
     // one card after every win, the return lies within the 95 % interval of the return without
     // it, and what the gambles gained is a small part of what they put at stake. (A double-up
     // that paid the pot on top of the win returned about 124 % here, half the stakes net.)
-    Options plain = Small("Game", 10'000, 101);
-    plain.chunk = 5'000;
+#ifdef __SANITIZE_ADDRESS__
+    constexpr std::int64_t kSpins = 3'000;  // the sanitizers' run looks for memory faults, not power
+#else
+    constexpr std::int64_t kSpins = 10'000;
+#endif
+    Options plain = Small("Game", kSpins, 101);
+    plain.chunk = kSpins / 2;
     plain.threads = 2;
     const Summary without = Summarise(sim::Run(plain).stats);
     Options gamble = plain;
@@ -151,7 +156,7 @@ TEST(SimRunTest, TheRiskGameIsAFairGambleOnEveryWin) {
     const Summary with = Summarise(g);
     EXPECT_GE(with.rtp, without.ciLow) << with.rtp << " against " << without.rtp;
     EXPECT_LE(with.rtp, without.ciHigh) << with.rtp << " against " << without.rtp;
-    ASSERT_GT(g.gambles, 500);
+    ASSERT_GT(g.gambles, kSpins / 20);
     EXPECT_EQ(g.gambleBets, g.gambles) << "one card a game";
     const auto net = static_cast<double>(g.win[static_cast<std::size_t>(Source::Gamble)]);
     EXPECT_LT(std::fabs(net), 0.15 * static_cast<double>(g.gambleStake)) << net << " on " << g.gambleStake;
