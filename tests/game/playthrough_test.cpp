@@ -4,12 +4,14 @@
 // on every rise, and a risk button that looked clickable and refused.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/reel.h"
 #include "features/credit_offer.h"
 #include "platform/animator.h"
+#include "platform/http_fake.h"
 #include "tests/game/settlement_fixture.h"
 
 namespace slots::testing {
@@ -166,22 +168,30 @@ TEST_F(PlaythroughTest, TheLastCreditsWinAFreeSpinSeriesThatIsPlayedToItsEndAndC
 
 // ---- the series total -----------------------------------------------------------------------
 
-TEST_F(PlaythroughTest, ASeriesTotalWithALineWinAndTwoScattersIsWhatTheSeriesCredited) {
+TEST_F(PlaythroughTest, ASeriesTotalWithALineWinTwoScattersAndAJackpotIsWhatTheSeriesCredited) {
+    // The server answers the jackpot win of the first free spin with 2,000,000.
+    auto fake = std::make_unique<platform::FakeHttpTransport>();
+    fake->table["/SLOTs/PHP/jackpot.php"] = {"2000000"};
+    engine.http.SetTransport(std::move(fake));
     StartMachine();
     m->payTable->settingPays[D].tylePay = {0, 0, 6, 0, 0};  // three D: 300,000
     m->totalFreeSpins = 2;
     m->indexRandom = -1;
     const double seriesFrom = engine.time();
     // A line win of 300,000 and exactly two scatters (900,000), then a last spin of 250,000.
-    RunTo(SpinOnto(Rows({S, A, C, S, E}, {D, D, D, A, C}, {E, F, A, Bs, C})) + 1.0);
+    const double first = SpinOnto(Rows({S, A, C, S, E}, {D, D, D, A, C}, {E, F, A, Bs, C}));
+    RunTo(first);
+    m->SendJackpot(0, true);  // as five wilds would have reported it
+    RunTo(first + 1.0);
+    ASSERT_EQ(Credited(MoneyCause::Jackpot), 2'000'000);
     m->indexRandom = -1;
     const double eval = SpinOnto(SmallWin());
     RunTo(eval + 6.0);
     double credited = 0;
     for (const CreditsLedger::Entry& e : m->ledger.entries)
         if (e.t >= seriesFrom && e.t <= eval + 1e-9) credited += e.delta;
-    EXPECT_EQ(credited, 1'450'000);
-    EXPECT_EQ(Label(m->bigWinLabel), "1,450,000") << "the total is what the series credited";
+    EXPECT_EQ(credited, 3'450'000);
+    EXPECT_EQ(Label(m->bigWinLabel), "3,450,000") << "the total is what the series credited";
 }
 
 // ---- the boost symbol -----------------------------------------------------------------------
