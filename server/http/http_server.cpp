@@ -165,13 +165,24 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
  private:
   void Shutdown(bool force) {
     if (closed_) return;
-    if (force || phase_ == Phase::kHandshake || phase_ == Phase::kWaiting || phase_ == Phase::kLingering) {
-      Close();
-    }
-    // A request in its body, being handled or being answered finishes; its reply closes.
+    if (force || phase_ == Phase::kHandshake || phase_ == Phase::kLingering) return Close();
+    if (phase_ == Phase::kWaiting && !BytesWaiting()) return Close();
+    // A request in its body, being handled or being answered finishes; its reply closes. So does
+    // one whose bytes arrived before the stop but were not read yet: the pending read takes them,
+    // and Process closes the connection if they do not complete a head.
   }
 
   enum class Phase { kHandshake, kWaiting, kBody, kHandling, kWriting, kLingering };
+
+  // True when the client has sent bytes that this connection has not read yet.
+  bool BytesWaiting() {
+    if constexpr (kTls) {
+      return false;  // what TLS has received is read into in_ as it comes
+    } else {
+      error_code ec;
+      return stream_.available(ec) > 0 && !ec;
+    }
+  }
 
   tcp::socket::lowest_layer_type& Socket() {
     if constexpr (kTls) {
@@ -256,13 +267,14 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
   // Takes requests from the bytes received until it needs more or has one to answer.
   void Process() {
     for (;;) {
-      if (server_.stopping() && phase_ == Phase::kWaiting) return Close();
       const std::size_t used = reader_.Read(in_);
       in_.erase(0, used);
       switch (reader_.stage()) {
         case RequestReader::Stage::kRefused:
           return Refuse(reader_.refusal());
         case RequestReader::Stage::kHead:
+          // After the stop, only a request whose head has wholly arrived is still taken.
+          if (server_.stopping()) return Close();
           if (reader_.started() && !head_started_) {
             head_started_ = true;
             head_deadline_ = (fresh_ ? accepted_ : Clock::now()) + limits_.head_timeout;

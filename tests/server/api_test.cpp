@@ -24,7 +24,8 @@ TEST_P(ApiTest, RankingHoldsTheTopTenThenTheAskersOwnRowWithItsRealRank) {
   auto client = server->Client();
   // Fourteen players with 1000, 2000, … 14000 experience.
   for (int i = 0; i < 14; ++i) {
-    Player p{.device = "p" + std::to_string(i), .name = "Name" + std::to_string(i),
+    // (std::string().append: GCC 12 at -O3 warns falsely of overlapping copies in "literal" + string.)
+    Player p{.device = std::string("p").append(std::to_string(i)), .name = std::string("Name").append(std::to_string(i)),
              .exp = std::to_string(1000 * (i + 1)), .level = std::to_string(i + 1),
              .credit = std::to_string(100 + i), .avatar = std::to_string(i % 5)};
     EXPECT_EQ(Update(*client, "Game", p), "Done");
