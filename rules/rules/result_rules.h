@@ -1,0 +1,56 @@
+#pragma once
+// The result rules: as each reel stops (left to right), its three visible symbols are rewritten
+// under the spin's permission flags. Replacements are always drawn from the normal symbols.
+// The reels that stopped before are final: the rules only ever change the stopping reel.
+#include <array>
+#include <vector>
+
+#include "rules/paylines.h"
+#include "rules/permissions.h"
+#include "rules/symbols.h"
+
+namespace slots::rules {
+
+// What a reel's stop owes the presentation, in the order the rules met it.
+struct StopCue {
+    enum class Kind {
+        ScatterLanded,  // the spin's scatter number `scatter` (from 0) landed: its sound plays
+        TwoScattersIn,  // two scatters are in: the reels still rolling roll longer
+    };
+    Kind kind = Kind::ScatterLanded;
+    int scatter = 0;
+    bool operator==(const StopCue&) const = default;
+};
+
+// The rules of one spin, from its first reel's stop to its last.
+class ResultRules {
+public:
+    // `boostSymbol`: the free-spin boost symbol, -1 when none (it spares reel 2 the no-win rule).
+    ResultRules(const SymbolTable& table, Permissions permissions, int boostSymbol);
+
+    // Rewrites reel `column` of `grid`, which holds it as it stopped from its roll; the reels
+    // stopped before it hold what the rules left them. A stop of reel 0 starts the spin's
+    // result afresh. Returns the stop's cues.
+    std::vector<StopCue> StopReel(int column, Grid& grid, RandomSource& random);
+
+    const Permissions& permissions() const { return permissions_; }
+    // Scatters landed so far in this spin, each announced by a cue.
+    int scattersLanded() const { return scattersLanded_; }
+    // Other symbols seen so far in this spin (kept or not).
+    int othersSeen() const { return othersSeen_; }
+
+private:
+    void Replace(int& cell, RandomSource& random) const;
+    bool ReplaceFirst(std::array<int, kRows>& reel, int symbol, RandomSource& random) const;
+
+    const SymbolTable& table_;
+    Permissions permissions_;
+    int boostSymbol_;
+    int scattersLanded_ = 0;
+    int othersSeen_ = 0;
+    // The reels of the result so far, in stopping order.
+    std::array<int, kReels> stopped_{};
+    int stoppedCount_ = 0;
+};
+
+}  // namespace slots::rules
