@@ -26,6 +26,18 @@ std::vector<int> NormalSymbols(const std::vector<SettingPay>& settingPays) {
     return out;
 }
 
+static_assert(static_cast<int>(TyleStyle::Other) == static_cast<int>(rules::SymbolKind::Other) &&
+              static_cast<int>(TyleStyle::Bonus) == static_cast<int>(rules::SymbolKind::Bonus) &&
+              static_cast<int>(TyleStyle::Wild) == static_cast<int>(rules::SymbolKind::Wild) &&
+              static_cast<int>(TyleStyle::Scatter) == static_cast<int>(rules::SymbolKind::Scatter));
+
+rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays) {
+    std::vector<rules::Symbol> symbols;
+    symbols.reserve(settingPays.size());
+    for (const SettingPay& s : settingPays) symbols.push_back({static_cast<rules::SymbolKind>(s.tyleStyle), s.tylePay});
+    return rules::SymbolTable(std::move(symbols));
+}
+
 void PayTable::Awake() {
     Instance = this;
     // The section builders live with the screen's row views (screens/pay_table_pages.cpp).

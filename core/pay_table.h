@@ -5,6 +5,7 @@
 
 #include "core/pay_data.h"
 #include "platform/object.h"
+#include "rules/symbols.h"
 #include "platform/sound.h"
 #include "platform/sprite.h"
 
@@ -48,6 +49,9 @@ SymbolIndices LookupSymbolIndices(const std::vector<SettingPay>& settingPays);
 
 // Indices of every Normal symbol, in list order.
 std::vector<int> NormalSymbols(const std::vector<SettingPay>& settingPays);
+
+// The symbols as the rules see them: kinds and pays, in list order.
+rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays);
 
 class PayTable : public platform::Behaviour<PayTable> {
 public:

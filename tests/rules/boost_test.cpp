@@ -25,6 +25,8 @@ TEST(Boost, TheSymbolFillsEveryReelShowingItWhenEnoughReelsDo) {
         {Rows({A, S, A, S, F}, {C, W, S, D, E}, {D, E, F, C, A}), A, true, {0, 2, 4}, true,
          {{0, 1}, {0, 2}, {2, 1}, {2, 2}, {4, 0}, {4, 1}}},
         {Rows({A, C, D, E, F}, {C, W, C, D, E}, {D, E, F, C, A}), A, false, {0, 4}, false, {}},  // two reels: too few
+        {Rows({A, S, A, S, F}, {C, W, C, D, E}, {D, E, F, C, A}), A, true, {0, 2, 4}, false,
+         {{0, 1}, {0, 2}, {2, 1}, {2, 2}, {4, 0}, {4, 1}}},  // two scatters award nothing
         {Blank(), -1, false, {}, false, {}},  // no boost symbol
     };
     for (const Case& c : cases) {

@@ -37,6 +37,7 @@ TEST(LinePricing, PaylinesPayRunsFromTheLeftWithWildsStandingIn) {
         {{W, S, A, A, A}, {0, 0, -1, false}},     // line symbol the scatter, stopped at once
         {{S, W, W, Bs, Bs}, {7, 3, S, false}},    // paid from the scatter's own list
         {{S, W, Bs, Bs, Bs}, {0, 0, -1, false}},  // the scatter's pay for two is 0
+        {{S, S, S, Bs, Bs}, {0, 0, -1, false}},   // a scatter ends even the scatter's own run
         {{A, Bs, Bs, Bs, Bs}, {0, 0, -1, false}}, // one symbol never pays, even with a pay for one
         {{F, F, F, F, F}, {0, 0, -1, false}},     // beyond the pay list nothing pays
         {{W, W, W, W, A}, {100, 5, A, false}},
