@@ -31,7 +31,8 @@ TEST(Experience, AGainAppliesEveryLevelItCompletes) {
         {{1, 0, 0}, 10, {1, 10, 10}, 0},
         {{3, 6, 30}, 9, {4, 0, 39}, 1},            // exactly the threshold: up, nothing left
         {{1, 0, 0}, 0, {1, 0, 0}, 0},
-        {{2, 20, 50}, 0, {3, 7, 50}, 1},           // a stored backlog applies on the next gain
+        {{2, 20, 50}, 0, {2, 20, 50}, 0},          // a stored surplus waits for a gain ...
+        {{2, 20, 50}, 1, {3, 8, 51}, 1},           // ... and applies with it
         {{7, 0, INT64_MAX - 5}, 10, {7, 10, INT64_MAX}, 0},  // the total saturates
     };
     for (const Case& c : cases) {
@@ -45,6 +46,9 @@ TEST(Experience, AGainAppliesEveryLevelItCompletes) {
     EXPECT_EQ(huge.level, 1 + levels);
     EXPECT_GT(huge.level, 250);
     EXPECT_LT(huge.inLevel, curve.Threshold(huge.level));
+
+    LevelProgress flat;
+    EXPECT_EQ(GainExperience(flat, 5, ExperienceCurve{0, 1.15f}), 1) << "no thresholds: one level a gain";
 }
 
 TEST(Experience, ASpinEarnsATenthOfItsTotalBetDoubledUnderTheBooster) {

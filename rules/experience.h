@@ -27,7 +27,8 @@ struct LevelProgress {
 };
 
 // Adds `gain` (saturating); every level it completes applies, the surplus carrying over, so no
-// backlog is left for later gains. Returns the levels gained. Thresholds below 1 count as 1.
+// backlog is left for later gains. Returns the levels gained. A gain of nothing changes no
+// level; a curve whose threshold is not positive gives one level a gain.
 int GainExperience(LevelProgress& progress, std::int64_t gain, const ExperienceCurve& curve);
 
 }  // namespace slots::rules

@@ -33,13 +33,14 @@ int GainExperience(LevelProgress& progress, std::int64_t gain, const ExperienceC
     progress.inLevel = SaturatingAdd(progress.inLevel, gain);
     progress.total = SaturatingAdd(progress.total, gain);
     int gained = 0;
-    while (progress.level < std::numeric_limits<int>::max()) {
-        std::int64_t threshold = curve.Threshold(progress.level);
-        if (threshold < 1) threshold = 1;
+    // A surplus stored before waits for the next gain.
+    while (gain > 0 && progress.level < std::numeric_limits<int>::max()) {
+        const std::int64_t threshold = curve.Threshold(progress.level);
         if (progress.inLevel < threshold) break;
         progress.inLevel -= threshold;
         progress.level += 1;
         gained += 1;
+        if (threshold <= 0) break;  // a curve without thresholds: one level a gain
     }
     return gained;
 }
