@@ -48,7 +48,7 @@ void JackpotTransport::Answer(platform::HttpRequest& req) {
         if (ec != std::errc() || end != add->data() + add->size()) amount = -1;
     }
     const bool win = flag && *flag == "True";
-    if (!name || !server::JackpotPool::IsValidGameId(*name) || !server::JackpotPool::IsValidContribution(amount) ||
+    if (!name || !rules::JackpotPool::IsValidGameId(*name) || !rules::JackpotPool::IsValidContribution(amount) ||
         !flag || (!win && *flag != "False")) {
         ++refused_;
         req.Finish(400, "bad request", "");
