@@ -38,7 +38,7 @@ RiskGamble::Judgement RiskGamble::Bet(std::optional<RiskBet> bet, Suit card) {
         return j;
     }
     pot_ *= j.multiplier;
-    if (bets_ >= kRiskBetsThatCollect) j.payout = Collect();
+    if (bets_ >= kRiskBetsThatCollect) j.payout = Collect();  // never empty: a bet was made
     return j;
 }
 

@@ -48,7 +48,11 @@ public:
     // bets that collect by themselves.
     Judgement Bet(std::optional<RiskBet> bet, Suit card);
     // Collect: the pot less the win already in the balance is credited; the pot is shown.
-    Payout Collect() const { return {pot_ - win_, pot_}; }
+    // Before any bet there is nothing to settle.
+    std::optional<Payout> Collect() const {
+        if (bets_ == 0) return std::nullopt;
+        return Payout{pot_ - win_, pot_};
+    }
 
     double win() const { return win_; }
     double pot() const { return pot_; }

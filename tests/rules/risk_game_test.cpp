@@ -45,7 +45,8 @@ Played Play(RiskBet bet, const std::vector<bool>& guesses) {
         if (j.payout) return {j.payout->credit, j.payout->shownWin, true};
     }
     const auto p = gamble.Collect();
-    return {p.credit, p.shownWin, false};
+    if (!p) return {0, W, false};  // nothing to settle: the win stands as it is shown
+    return {p->credit, p->shownWin, false};
 }
 
 TEST(RiskGame, ADoubleUpIsAFairGambleOnTheWin) {
@@ -78,13 +79,14 @@ TEST(RiskGame, ADoubleUpIsAFairGambleOnTheWin) {
         for (int s = 0; s < 4; ++s) {
             RiskGamble gamble(W);
             const auto j = gamble.Bet(bet, static_cast<Suit>(s));
-            gain += j.payout ? j.payout->credit : gamble.Collect().credit;
+            gain += j.payout ? j.payout->credit : gamble.Collect()->credit;
         }
         EXPECT_EQ(gain, 0) << "multiplier " << m;
     }
 }
 
 TEST(RiskGame, ABetOfNoKindCountsButChangesNothing) {
+    EXPECT_FALSE(RiskGamble(W).Collect()) << "before any bet there is nothing to settle";
     RiskGamble gamble(W);
     const auto j = gamble.Bet(std::nullopt, Suit::Hearts);
     EXPECT_FALSE(j.judged);
