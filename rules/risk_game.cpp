@@ -25,7 +25,7 @@ int RiskMultiplier(RiskBet bet, Suit card) {
     return 0;
 }
 
-RiskGamble::Judgement RiskGamble::Bet(std::optional<RiskBet> bet, Suit card) {
+RiskGamble::Judgement RiskGamble::Judge(std::optional<RiskBet> bet, Suit card) {
     Judgement j;
     bets_ += 1;
     if (!bet) return j;

@@ -46,7 +46,7 @@ public:
 
     // Judges a bet (`bet` empty: of no kind) on the card dealt. Every bet counts towards the
     // bets that collect by themselves.
-    Judgement Bet(std::optional<RiskBet> bet, Suit card);
+    Judgement Judge(std::optional<RiskBet> bet, Suit card);
     // Collect: the pot less the win already in the balance is credited; the pot is shown.
     // Before any bet there is nothing to settle.
     std::optional<Payout> Collect() const {

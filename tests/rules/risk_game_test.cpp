@@ -41,7 +41,7 @@ Played Play(RiskBet bet, const std::vector<bool>& guesses) {
     for (int s = 3; s >= 0; --s) (RiskMultiplier(bet, static_cast<Suit>(s)) > 0 ? right : wrong) = static_cast<Suit>(s);
     RiskGamble gamble(W);
     for (bool guess : guesses) {
-        const auto j = gamble.Bet(bet, guess ? right : wrong);
+        const auto j = gamble.Judge(bet, guess ? right : wrong);
         if (j.payout) return {j.payout->credit, j.payout->shownWin, true};
     }
     const auto p = gamble.Collect();
@@ -78,7 +78,7 @@ TEST(RiskGame, ADoubleUpIsAFairGambleOnTheWin) {
         double gain = 0;
         for (int s = 0; s < 4; ++s) {
             RiskGamble gamble(W);
-            const auto j = gamble.Bet(bet, static_cast<Suit>(s));
+            const auto j = gamble.Judge(bet, static_cast<Suit>(s));
             gain += j.payout ? j.payout->credit : gamble.Collect()->credit;
         }
         EXPECT_EQ(gain, 0) << "multiplier " << m;
@@ -88,13 +88,13 @@ TEST(RiskGame, ADoubleUpIsAFairGambleOnTheWin) {
 TEST(RiskGame, ABetOfNoKindCountsButChangesNothing) {
     EXPECT_FALSE(RiskGamble(W).Collect()) << "before any bet there is nothing to settle";
     RiskGamble gamble(W);
-    const auto j = gamble.Bet(std::nullopt, Suit::Hearts);
+    const auto j = gamble.Judge(std::nullopt, Suit::Hearts);
     EXPECT_FALSE(j.judged);
     EXPECT_FALSE(j.payout);
     EXPECT_EQ(gamble.pot(), W);
     EXPECT_EQ(gamble.bets(), 1);
-    for (int i = 0; i < 4; ++i) gamble.Bet(RiskBet::Red, Suit::Hearts);
-    const auto sixth = gamble.Bet(RiskBet::Red, Suit::Hearts);
+    for (int i = 0; i < 4; ++i) gamble.Judge(RiskBet::Red, Suit::Hearts);
+    const auto sixth = gamble.Judge(RiskBet::Red, Suit::Hearts);
     ASSERT_TRUE(sixth.payout) << "the sixth bet collects, the one of no kind counted";
     EXPECT_EQ(sixth.payout->credit, 31 * W);
 }
