@@ -10,8 +10,9 @@
 #   engine   platform                                                 (nothing of ours)
 #   rules    rules                                                    (nothing of ours)
 #   game     core evaluation features progression online screens content   engine rules
+#   server   server (its own include root: its files include each other by bare name)   rules
 
-set(SLOTS_LAYERS engine rules game)
+set(SLOTS_LAYERS engine rules game server)
 
 set(SLOTS_LAYER_engine_FOLDERS platform)
 set(SLOTS_LAYER_engine_USES)
@@ -22,10 +23,14 @@ set(SLOTS_LAYER_rules_USES)
 set(SLOTS_LAYER_game_FOLDERS core evaluation features progression online screens content)
 set(SLOTS_LAYER_game_USES engine rules)
 
+set(SLOTS_LAYER_server_FOLDERS server)
+set(SLOTS_LAYER_server_USES rules)
+
 # The library of each layer.
 set(SLOTS_LAYER_engine_TARGET slots_platform)
 set(SLOTS_LAYER_rules_TARGET slots_rules)
 set(SLOTS_LAYER_game_TARGET slots_game)
+set(SLOTS_LAYER_server_TARGET slots_server_lib)
 
 # slots_layer_library(LAYER name [SOURCES ...]): the layer's static library, with its include
 # root and linked to the libraries of the layers it may use.
