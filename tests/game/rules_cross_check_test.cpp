@@ -141,6 +141,7 @@ TEST_F(RulesCrossCheck, TheSettlementPricesAndPaysAsTheScenesEvaluation) {
         m->totalFreeSpins = freeSpins;
         m->keepCheck = boosted;
         m->indexRandom = boost;
+        m->boostOfSpin = boost;
         m->showTotalWin = false;
         m->showWin = true;
         m->FindMatch(0, 2);
