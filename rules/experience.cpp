@@ -40,7 +40,7 @@ int GainExperience(LevelProgress& progress, std::int64_t gain, const ExperienceC
         progress.inLevel -= threshold;
         progress.level += 1;
         gained += 1;
-        if (threshold <= 0) break;  // a curve without thresholds: one level a gain
+        if (curve.Threshold(progress.level) <= 0) break;  // a curve without thresholds: one level a gain
     }
     return gained;
 }

@@ -4,8 +4,7 @@
 
 namespace slots::rules {
 
-ResultRules::ResultRules(const SymbolTable& table, Permissions permissions, int boostSymbol)
-    : table_(table), permissions_(permissions), boostSymbol_(boostSymbol) {}
+ResultRules::ResultRules(const SymbolTable& table, Permissions permissions) : table_(table), permissions_(permissions) {}
 
 void ResultRules::Replace(int& cell, RandomSource& random) const {
     // Without a normal symbol there is nothing to draw, and the cell keeps its symbol.
@@ -22,7 +21,7 @@ bool ResultRules::ReplaceFirst(std::array<int, kRows>& reel, int symbol, RandomS
     return false;
 }
 
-std::vector<StopCue> ResultRules::StopReel(int column, Grid& grid, RandomSource& random) {
+std::vector<StopCue> ResultRules::StopReel(int column, Grid& grid, int boostSymbol, RandomSource& random) {
     std::vector<StopCue> cues;
     auto& reel = grid[static_cast<std::size_t>(column)];
     const int scatter = table_.scatter(), wild = table_.wild(), bonus = table_.bonus(), other = table_.other();
@@ -48,7 +47,7 @@ std::vector<StopCue> ResultRules::StopReel(int column, Grid& grid, RandomSource&
             if (cell == wild) Replace(cell, random);
     // ... and reel 2 shares no symbol with reel 1, so no payline can pay (a boosted spin
     // pays anywhere on the line and is left alone).
-    if (!p.lineWins && column == 1 && boostSymbol_ == -1 && stoppedCount_ >= 1) {
+    if (!p.lineWins && column == 1 && boostSymbol == -1 && stoppedCount_ >= 1) {
         const auto& first = grid[static_cast<std::size_t>(stopped_[0])];
         std::vector<int> choices;
         for (int s : table_.normals())

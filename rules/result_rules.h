@@ -25,13 +25,13 @@ struct StopCue {
 // The rules of one spin, from its first reel's stop to its last.
 class ResultRules {
 public:
-    // `boostSymbol`: the free-spin boost symbol, -1 when none (it spares reel 2 the no-win rule).
-    ResultRules(const SymbolTable& table, Permissions permissions, int boostSymbol);
+    ResultRules(const SymbolTable& table, Permissions permissions);
 
     // Rewrites reel `column` of `grid`, which holds it as it stopped from its roll; the reels
-    // stopped before it hold what the rules left them. A stop of reel 0 starts the spin's
-    // result afresh. Returns the stop's cues.
-    std::vector<StopCue> StopReel(int column, Grid& grid, RandomSource& random);
+    // stopped before it hold what they show. A stop of reel 0 starts the spin's result afresh.
+    // `boostSymbol`: the free-spin boost symbol current at the stop, -1 when none (a boost
+    // spares reel 2 the no-win rule). Returns the stop's cues.
+    std::vector<StopCue> StopReel(int column, Grid& grid, int boostSymbol, RandomSource& random);
 
     const Permissions& permissions() const { return permissions_; }
     // Scatters landed so far in this spin, each announced by a cue.
@@ -45,7 +45,6 @@ private:
 
     const SymbolTable& table_;
     Permissions permissions_;
-    int boostSymbol_;
     int scattersLanded_ = 0;
     int othersSeen_ = 0;
     // The reels of the result so far, in stopping order.

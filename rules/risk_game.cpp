@@ -27,7 +27,6 @@ int RiskMultiplier(RiskBet bet, Suit card) {
 
 RiskGamble::Judgement RiskGamble::Judge(std::optional<RiskBet> bet, Suit card) {
     Judgement j;
-    bets_ += 1;
     if (!bet) return j;
     j.judged = true;
     j.multiplier = RiskMultiplier(*bet, card);

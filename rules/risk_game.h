@@ -44,8 +44,10 @@ public:
         std::optional<Payout> payout;  // the gamble ended: lost, or collected by the sixth bet
     };
 
-    // Judges a bet (`bet` empty: of no kind) on the card dealt. Every bet counts towards the
-    // bets that collect by themselves.
+    // A card is dealt for a bet: it counts towards the bets that collect by themselves, whether
+    // or not it comes to be judged.
+    void Deal() { bets_ += 1; }
+    // Judges a bet (`bet` empty: of no kind) on the card just dealt.
     Judgement Judge(std::optional<RiskBet> bet, Suit card);
     // Collect: the pot less the win already in the balance is credited; the pot is shown.
     // Before any bet there is nothing to settle.
@@ -56,6 +58,7 @@ public:
 
     double win() const { return win_; }
     double pot() const { return pot_; }
+    // Cards dealt in this gamble.
     int bets() const { return bets_; }
 
 private:

@@ -101,12 +101,12 @@ TEST_F(RulesCrossCheck, ResultRulesRewriteEveryReelAsTheSceneDoes) {
         // The library's.
         engine.random.Seed(seed);
         const std::uint64_t before = engine.random.draws();
-        rules::ResultRules rules(table, p, boost);
+        rules::ResultRules rules(table, p);
         rules::Grid grid = rolled;
         std::vector<std::string> scatterSounds;
         bool raised[5] = {};
         for (int c = 0; c < 5; ++c)
-            for (const rules::StopCue& cue : rules.StopReel(c, grid, random)) {
+            for (const rules::StopCue& cue : rules.StopReel(c, grid, boost, random)) {
                 if (cue.kind == rules::StopCue::Kind::ScatterLanded)
                     scatterSounds.push_back("scatter_" + std::to_string(std::min(cue.scatter, 2) + 1));
                 else if (!raised[c])

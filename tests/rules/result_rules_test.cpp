@@ -35,8 +35,8 @@ class ResultRulesTest : public ::testing::Test {
 protected:
     // Stops every reel of `rolled` in order under `p`; returns the grid the rules leave.
     Grid StopAll(Grid rolled, Permissions p, int boost = -1) {
-        ResultRules rules(table, p, boost);
-        for (int c = 0; c < kReels; ++c) cues[static_cast<std::size_t>(c)] = rules.StopReel(c, rolled, random);
+        ResultRules rules(table, p);
+        for (int c = 0; c < kReels; ++c) cues[static_cast<std::size_t>(c)] = rules.StopReel(c, rolled, boost, random);
         return rolled;
     }
     SymbolTable table = MachineTable();
@@ -57,10 +57,10 @@ TEST_F(ResultRulesTest, AReelKeepsOneScatterAndItsWildInTheMiddle) {
     for (const Case& c : cases) {
         Grid g = Blank();
         g[1] = c.reel;
-        ResultRules rules(table, Allow(true, true, true), -1);
-        rules.StopReel(0, g, random);
+        ResultRules rules(table, Allow(true, true, true));
+        rules.StopReel(0, g, -1, random);
         random.Ints(c.draws);
-        rules.StopReel(1, g, random);
+        rules.StopReel(1, g, -1, random);
         EXPECT_EQ(g[1], c.want);
         EXPECT_TRUE(random.drained()) << "exactly the draws listed";
     }
@@ -144,8 +144,8 @@ TEST_F(ResultRulesTest, WithoutANormalSymbolAReplacedCellKeepsItsSymbolAndNothin
     table = SymbolTable({{K::Scatter, {}}, {K::Wild, {}}});
     Grid g = Rows({0, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {0, 1, 1, 1, 1});  // reel 1: scatter, wild, scatter
     const Grid rolled = g;
-    ResultRules rules(table, Allow(false), -1);
-    rules.StopReel(0, g, random);
+    ResultRules rules(table, Allow(false));
+    rules.StopReel(0, g, -1, random);
     EXPECT_EQ(g[0], rolled[0]);
     EXPECT_EQ(random.draws(), 0);
 }

@@ -41,6 +41,7 @@ Played Play(RiskBet bet, const std::vector<bool>& guesses) {
     for (int s = 3; s >= 0; --s) (RiskMultiplier(bet, static_cast<Suit>(s)) > 0 ? right : wrong) = static_cast<Suit>(s);
     RiskGamble gamble(W);
     for (bool guess : guesses) {
+        gamble.Deal();
         const auto j = gamble.Judge(bet, guess ? right : wrong);
         if (j.payout) return {j.payout->credit, j.payout->shownWin, true};
     }
@@ -78,6 +79,7 @@ TEST(RiskGame, ADoubleUpIsAFairGambleOnTheWin) {
         double gain = 0;
         for (int s = 0; s < 4; ++s) {
             RiskGamble gamble(W);
+            gamble.Deal();
             const auto j = gamble.Judge(bet, static_cast<Suit>(s));
             gain += j.payout ? j.payout->credit : gamble.Collect()->credit;
         }
@@ -85,15 +87,20 @@ TEST(RiskGame, ADoubleUpIsAFairGambleOnTheWin) {
     }
 }
 
-TEST(RiskGame, ABetOfNoKindCountsButChangesNothing) {
+TEST(RiskGame, ACardDealtCountsButABetOfNoKindChangesNothing) {
     EXPECT_FALSE(RiskGamble(W).Collect()) << "before any bet there is nothing to settle";
     RiskGamble gamble(W);
+    gamble.Deal();
     const auto j = gamble.Judge(std::nullopt, Suit::Hearts);
     EXPECT_FALSE(j.judged);
     EXPECT_FALSE(j.payout);
     EXPECT_EQ(gamble.pot(), W);
     EXPECT_EQ(gamble.bets(), 1);
-    for (int i = 0; i < 4; ++i) gamble.Judge(RiskBet::Red, Suit::Hearts);
+    for (int i = 0; i < 4; ++i) {
+        gamble.Deal();
+        gamble.Judge(RiskBet::Red, Suit::Hearts);
+    }
+    gamble.Deal();
     const auto sixth = gamble.Judge(RiskBet::Red, Suit::Hearts);
     ASSERT_TRUE(sixth.payout) << "the sixth bet collects, the one of no kind counted";
     EXPECT_EQ(sixth.payout->credit, 31 * W);
