@@ -4,28 +4,6 @@ namespace slots {
 
 thread_local PayTable* PayTable::Instance = nullptr;
 
-SymbolIndices LookupSymbolIndices(const std::vector<SettingPay>& settingPays) {
-    SymbolIndices s;
-    s.totalSymbols = static_cast<int>(settingPays.size());
-    for (int p = 0; p < s.totalSymbols; ++p) {
-        switch (settingPays[static_cast<std::size_t>(p)].tyleStyle) {
-            case TyleStyle::Scatter: s.scatterIndex = p; break;
-            case TyleStyle::Wild: s.wildIndex = p; break;
-            case TyleStyle::Bonus: s.bonusIndex = p; break;
-            case TyleStyle::Other: s.otherIndex = p; break;
-            case TyleStyle::Normal: break;
-        }
-    }
-    return s;
-}
-
-std::vector<int> NormalSymbols(const std::vector<SettingPay>& settingPays) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < settingPays.size(); ++i)
-        if (settingPays[i].tyleStyle == TyleStyle::Normal) out.push_back(static_cast<int>(i));
-    return out;
-}
-
 static_assert(static_cast<int>(TyleStyle::Other) == static_cast<int>(rules::SymbolKind::Other) &&
               static_cast<int>(TyleStyle::Bonus) == static_cast<int>(rules::SymbolKind::Bonus) &&
               static_cast<int>(TyleStyle::Wild) == static_cast<int>(rules::SymbolKind::Wild) &&

@@ -35,21 +35,6 @@ struct SettingBonus {
     platform::GameObject* bonusObj = nullptr;  // optional
 };
 
-// Where each special symbol sits in a symbol list; -1: the machine has none.
-struct SymbolIndices {
-    int totalSymbols = 0;
-    int scatterIndex = -1;
-    int wildIndex = -1;
-    int bonusIndex = -1;
-    int otherIndex = -1;
-};
-
-// The lookup run at machine start: the last record of each kind wins.
-SymbolIndices LookupSymbolIndices(const std::vector<SettingPay>& settingPays);
-
-// Indices of every Normal symbol, in list order.
-std::vector<int> NormalSymbols(const std::vector<SettingPay>& settingPays);
-
 // The symbols as the rules see them: kinds and pays, in list order.
 rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays);
 

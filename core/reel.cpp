@@ -1,5 +1,6 @@
 #include "core/reel.h"
 
+#include "core/engine_random.h"
 #include "core/slot_machine.h"
 #include "features/gif_image.h"
 #include "features/fairy_controller.h"
@@ -102,10 +103,8 @@ void Line::RollCells(bool isLinear) {
     wrap->idx = 6;
     wrap->MoveTo(7);
     SlotMachine* m = wrap->slotMachine;
-    const int symbols = m && m->payTable ? static_cast<int>(m->payTable->settingPays.size()) : 0;
-    // The last symbol of the list never enters the first and the last reel while rolling.
-    const int c = (idx == 0 || idx == 4) ? symbols - 1 : symbols;
-    wrap->SetTileType(platform::Random().Range(0, c));
+    EngineRandom random(platform::Random());
+    wrap->SetTileType(rules::DrawRollSymbol(idx, m ? m->symbols.size() : 0, random));
     items = next;
     if (!isLinear && m) m->StopReel(idx, {items[2], items[3], items[4]});
     for (int slot = 0; slot < 7; ++slot) items[static_cast<std::size_t>(slot)]->TweenMoveTo(slot, isLinear);

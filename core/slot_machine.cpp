@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/scene.h"
+#include "rules/bets.h"
 
 namespace slots {
 
@@ -20,7 +21,7 @@ void SlotMachine::Awake() {
     money = platform::ParseDouble(engine.settings().GetString("mm", "6000000"), stored) ? stored : 0;
     totalSpin = static_cast<int>(engine.settings().GetInt("totalSpin", 0));
     ledger.start = money;
-    bet = static_cast<double>(PayData::betline[betIndex]);
+    bet = rules::LineBet(betIndex);
     totalBet = bet * lanes;
 }
 
@@ -30,12 +31,12 @@ void SlotMachine::OnDestroy() {
 
 void SlotMachine::Start() {
     SendJackpot(0, false);
-    const SymbolIndices idx = LookupSymbolIndices(payTable ? payTable->settingPays : std::vector<SettingPay>{});
-    totalSymbols = idx.totalSymbols;
-    scatterIndex = idx.scatterIndex;
-    wildIndex = idx.wildIndex;
-    bonusIndex = idx.bonusIndex;
-    otherIndex = idx.otherIndex;
+    ReadSymbols();
+    totalSymbols = symbols.size();
+    scatterIndex = symbols.scatter();
+    wildIndex = symbols.wild();
+    bonusIndex = symbols.bonus();
+    otherIndex = symbols.other();
     totalFreeSpins = 0;
     lanes = PayData::LineCount();
     InitLabels();
@@ -69,14 +70,14 @@ void SlotMachine::InitLabels() {
 
 void SlotMachine::PlusLine() {
     if (totalFreeSpins > 0) return;
-    lanes = lanes < PayData::LineCount() ? lanes + 1 : 1;
+    lanes = rules::RaisedPaylines(lanes);
     SetLine();
 }
 
 void SlotMachine::MinusLine() {
     if (totalFreeSpins > 0) return;
     // Down never raises the stake: it stops at one line (the up button wraps instead).
-    lanes = lanes > 1 ? lanes - 1 : 1;
+    lanes = rules::LoweredPaylines(lanes);
     SetLine();
 }
 
@@ -88,7 +89,7 @@ void SlotMachine::SetLine() {
 // ---- bets ----------------------------------------------------------------------------------
 
 void SlotMachine::SetBet() {
-    bet = static_cast<double>(PayData::betline[betIndex]);
+    bet = rules::LineBet(betIndex);
     totalBet = bet * lanes;
     if (lineBetLabel) lineBetLabel->text = FormatMoney(bet);
     if (betLabel) betLabel->text = FormatMoney(totalBet);
@@ -96,9 +97,7 @@ void SlotMachine::SetBet() {
 
 void SlotMachine::PlusBet() {
     if (totalFreeSpins > 0) return;
-    const double before = totalBet;
-    betIndex = (betIndex + 1) % PayData::BetSteps();
-    if (money < before) betIndex = 0;
+    betIndex = rules::RaisedBetStep(betIndex, money, totalBet);
     SetBet();
 }
 
@@ -106,24 +105,18 @@ void SlotMachine::MinusBet() {
     if (totalFreeSpins > 0) return;
     // Down never raises the stake: it stops at step 0 (a wrap to the top step, with the
     // affordability step after it, staked most of a balance with one press).
-    betIndex = betIndex > 0 ? betIndex - 1 : 0;
+    betIndex = rules::LoweredBetStep(betIndex);
     SetBet();
 }
 
 void SlotMachine::AutoBet() {
-    for (int i = 0; i + 1 < PayData::BetSteps(); ++i) {
-        if (money < static_cast<double>(PayData::betline[i + 1]) * lanes) {
-            betIndex = i;
-            SetBet();
-            return;
-        }
-    }
+    betIndex = rules::AffordableBetStep(money, lanes, betIndex);
+    SetBet();
 }
 
 void SlotMachine::AutoLine() {
     if (!(money < totalBet)) return;
-    lanes = static_cast<int>(money / bet);
-    if (lanes >= 2 && money < lanes * bet) lanes -= 1;
+    lanes = rules::AffordablePaylines(money, bet, lanes);
     SetLine();
 }
 

@@ -8,6 +8,7 @@
 //   evaluation/*.cpp            settling a spin, showing wins, features, boosts
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 #include "platform/routine.h"
 #include "platform/sound.h"
 #include "platform/ui.h"
+#include "rules/permissions.h"
+#include "rules/result_rules.h"
+#include "rules/spin_outcome.h"
+#include "rules/symbols.h"
 
 namespace slots {
 
@@ -150,12 +155,9 @@ public:
     int indexRandom = -1;
     float timeCounter = 0;
     platform::GameObject* freeSpinsObject = nullptr;
-    bool allowWild = false, allowScatter = false, allowBonus = false, allowOther = false, allow2Scatter = false,
-         allowWin = false;
-    int sScatter = 0;
-    int sOther = 0;
+    // The spin's permission flags, drawn when it starts (rules/permissions.h).
+    rules::Permissions permissions;
     std::vector<platform::ClipRef> soundScatter;
-    std::vector<Tile*> result;
     bool wassc[5] = {false, false, false, false, false};
     std::vector<platform::GameObject*> objsc;
     bool keepCheck = false;
@@ -167,6 +169,12 @@ public:
     bool plainSettlement = false;
     platform::RoutineHandle waitHolder, autoSpinCorotine, showChoiseCorotine, scatterChoiseCorotine;
     double jackpot = 0;
+    // The symbols as the rules see them, read from the pay table at start (ReadSymbols reads
+    // them again after a change).
+    rules::SymbolTable symbols;
+    // What the last spin decided, filled in as it goes: flags, each reel as rolled and as
+    // ruled, the expansion and the settlement.
+    rules::SpinOutcome outcome;
 
     // ---- lifecycle -------------------------------------------------------------------------
     void Awake() override;
@@ -211,10 +219,7 @@ public:
     platform::RoutineHandle DelayAction(float dTime, std::function<void()> action);
 
     // ---- result rules ----------------------------------------------------------------------
-    void RandomStateResult();
-    int RandomType();
-    int GetColumn(int index) const;
-    void ChangeResult(int column, const std::vector<Tile*>& tiles);
+    void ReadSymbols();
     // The reel's last roll step: forced stops (QA), the result rules, then forced results.
     void StopReel(int column, const std::vector<Tile*>& tiles);
 
@@ -247,7 +252,7 @@ public:
     void SpecialOffer();
 
     // ---- progression and online --------------------------------------------------------------
-    void LevelUpdate(int exp);
+    void LevelUpdate(std::int64_t exp);
     void SendJackpot(int addjp, bool isjp);
     // Opens the ranking screen and asks for the ranking; closes it (posts nothing).
     void GetRank();
@@ -266,29 +271,23 @@ private:
                                    std::function<void()> callback2, std::function<void()> callback3, int col);
     platform::Routine ChangeColumn(std::vector<Tile*> tiles);
     void ApplyForced(int column, const std::vector<Tile*>& tiles, std::vector<int>& forced);
-    bool ReplaceFirst(const std::vector<Tile*>& tiles, int symbol);
+    void ApplyResultRules(int column, const std::vector<Tile*>& tiles);
     void PlayOnce(const platform::ClipRef& clip);
 
     // Settlement steps (evaluation/).
-    struct Priced {
-        double pay = 0;
-        int count = 0;
-        int symbol = -1;
-        bool fiveWild = false;
-    };
-    Priced PriceLine(int k, int baseX, int baseY) const;
     Tile* Cell(int baseX, int baseY, int reel, int row) const;
+    rules::Grid ShownGrid(int baseX, int baseY) const;
     void AllLinesDisplay();
     void LineByLineDisplay();
     void BigWinDisplay(int totalBonus);
     void ScheduleHandBack(double delay, int totalBonus);
-    void ScatterRule(int scatterCount, int baseX, int baseY);
+    void ScatterRule(const rules::Settlement& settled, int baseX, int baseY);
     int OtherRule();
     void BonusRule(int totalBonus, int baseX, int baseY);
     void JackpotRule();
     void MarkCells(int baseX, int baseY, int symbol, float seconds);
 
-    std::vector<int> normalSymbols_;  // Normal symbol indices, found at start
+    std::optional<rules::ResultRules> resultRules_;  // the rules of the spin under way
     friend class Line;
 };
 

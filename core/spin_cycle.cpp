@@ -1,9 +1,12 @@
 // The spin: from the press to the stopped grid, and the loop that spins again by itself.
+#include "core/engine_random.h"
 #include "core/reel.h"
 #include "core/slot_machine.h"
-#include "online/jackpot_client.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
+#include "rules/boost.h"
+#include "rules/experience.h"
+#include "rules/jackpot.h"
 
 namespace slots {
 
@@ -65,16 +68,20 @@ void SlotMachine::Spin() {
     // A free spin takes no stake: a series plays at the lines and line bet it was won with,
     // whatever the balance (the last credits may have paid for the spin that won it).
     const bool freeSpin = totalFreeSpins > 0;
-    if (!freeSpin) {
-        if (money < totalBet) AutoBet();
-        if (money < totalBet) AutoLine();
-        if (money < totalBet || lanes == 0 || money == 0) {
-            // Too little for any bet: the special offer is where credits come from.
-            if (money <= kSpecialOfferLimit && platform::Settings().GetInt("soffer", 0) == 0) SpecialOffer();
-            return;
-        }
+    const rules::SpinBet stake = rules::BetForSpin({betIndex, lanes}, money, freeSpin);
+    if (stake.bet.step != betIndex) {
+        betIndex = stake.bet.step;
+        SetBet();
     }
-    if (lanes == 0) return;
+    if (stake.bet.paylines != lanes) {
+        lanes = stake.bet.paylines;
+        SetLine();
+    }
+    if (!stake.spins) {
+        // Too little for any bet: the special offer is where credits come from.
+        if (!freeSpin && money <= kSpecialOfferLimit && platform::Settings().GetInt("soffer", 0) == 0) SpecialOffer();
+        return;
+    }
     // A spin closes a big-win panel that still shows (the player did not wait for its end).
     if (bigWinAnim && bigWinAnim->gameObject()->activeSelf() && bigWinAnim->lastTrigger() == "Open")
         bigWinAnim->SetTrigger("Close");
@@ -82,12 +89,16 @@ void SlotMachine::Spin() {
     for (platform::Button* b : disableWhenSpin)
         if (b) b->interactable = false;
     ClearChoice();
-    RandomStateResult();
+    EngineRandom random(platform::Random());
+    permissions = rules::DrawPermissions(totalSpin, totalFreeSpins, timeCounter > 0, random);
+    outcome = {};
+    outcome.bet = stake.bet;
+    outcome.freeSpin = freeSpin;
+    outcome.permissions = permissions;
     DoRoll();
     // The spin's jackpot contribution, and its experience: a tenth of the total bet.
-    const int x = JackpotContribution(totalBet);
-    SendJackpot(x, false);
-    LevelUpdate(timeCounter > 0 ? x * 2 : x);
+    SendJackpot(rules::JackpotContribution(totalBet), false);
+    LevelUpdate(rules::SpinExperience(totalBet, timeCounter > 0));
     if (spinSound) spinSound->Play();
     if (totalSpin != -1) {
         totalSpin += 1;
@@ -134,8 +145,11 @@ Routine SlotMachine::RepeatAction(float dTime, int count, std::function<void()> 
 
 void SlotMachine::StopReel(int column, const std::vector<Tile*>& tiles) {
     ApplyForced(column, tiles, forcedRoll);
-    ChangeResult(column, tiles);
+    ApplyResultRules(column, tiles);
     ApplyForced(column, tiles, forcedResult);
+    // What the reel shows now is the grid the later reels' rules see.
+    for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row)
+        outcome.ruled[static_cast<std::size_t>(column)][row] = tiles[row]->GetTileType();
     if (column == totalLine - 1) {
         forcedRoll.clear();
         forcedResult.clear();
@@ -154,37 +168,26 @@ Routine SlotMachine::ChangeColumn(std::vector<Tile*> tiles) {
     keepCheck = false;
     boostOfSpin = -1;
     co_await Wait(1.0);
-    if (indexRandom != -1) {
-        // Read once: a shuffle still running after a free-spin award keeps drawing, and the
-        // evaluation must price the symbol that was spread.
-        const int boost = indexRandom;
-        std::vector<int> boostedReels;
-        for (std::size_t r = 0; r + 2 < tiles.size(); r += 3)
-            for (std::size_t k = r; k < r + 3; ++k)
-                if (tiles[k]->GetTileType() == boost) {
-                    boostedReels.push_back(static_cast<int>(r / 3));
-                    break;
-                }
-        if (static_cast<int>(boostedReels.size()) >= GetColumn(boost)) {
-            int scatters = 0;
-            for (Tile* t : tiles) scatters += t->GetTileType() == scatterIndex;
-            if (scatters >= 3) {
-                totalFreeSpins += PayData::totalFreeSpins;
-                platform::StartRoutine(this, FXRandom());
-                SetFreeSpins(totalFreeSpins);
-                co_await Wait(PayData::timeShowChoise);
-            }
-            // Spread the boost symbol over every reel that shows it, one cell at a time.
-            keepCheck = true;
-            boostOfSpin = boost;
-            for (int reel : boostedReels)
-                for (int row = 0; row < 3; ++row) {
-                    Tile* t = tiles[static_cast<std::size_t>(reel * 3 + row)];
-                    if (t->GetTileType() == boost) continue;
-                    t->SetTileType(boost);
-                    if (soundRandom.size() > 1) PlayOnce(soundRandom[1]);
-                    co_await Wait(0.25);
-                }
+    rules::Grid grid{};
+    for (std::size_t i = 0; i < tiles.size() && i < 15; ++i) grid[i / 3][i % 3] = tiles[i]->GetTileType();
+    // Read once: a shuffle still running after a free-spin award keeps drawing, and the
+    // evaluation must price the symbol that was spread.
+    const rules::BoostExpansion expansion = rules::PlanBoostExpansion(grid, indexRandom, symbols);
+    outcome.expansion = expansion;
+    if (expansion.applies) {
+        if (expansion.freeSpinAward) {
+            totalFreeSpins += rules::kFreeSpinsAward;
+            platform::StartRoutine(this, FXRandom());
+            SetFreeSpins(totalFreeSpins);
+            co_await Wait(PayData::timeShowChoise);
+        }
+        // Spread the boost symbol over every reel that shows it, one cell at a time.
+        keepCheck = true;
+        boostOfSpin = expansion.symbol;
+        for (const rules::Cell& cell : expansion.painted) {
+            tiles[static_cast<std::size_t>(cell.reel * 3 + cell.row)]->SetTileType(expansion.symbol);
+            if (soundRandom.size() > 1) PlayOnce(soundRandom[1]);
+            co_await Wait(0.25);
         }
     }
     co_await Wait(0.25);

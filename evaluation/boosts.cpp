@@ -2,11 +2,13 @@
 // the two-minute booster, the background picture and the special offer.
 #include <cstdio>
 
+#include "core/engine_random.h"
 #include "core/slot_machine.h"
 #include "evaluation/jackpot_burst.h"
 #include "features/gif_image.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
+#include "rules/boost.h"
 
 namespace slots {
 
@@ -48,7 +50,8 @@ Routine SlotMachine::FXRandom() {
     }
     Fire(symbolCard, "Open");
     for (float c = 3.0f; c >= 0; c -= 0.25f) {
-        indexRandom = RandomType();
+        EngineRandom random(platform::Random());
+        indexRandom = rules::DrawBoostSymbol(symbols, random);
         if (!soundRandom.empty()) PlayOnce(soundRandom[0]);
         if (auto* img = ImageOf(symbolCard); img && indexRandom >= 0)
             img->sprite = payTable->settingPays[static_cast<std::size_t>(indexRandom)].sprite;

@@ -27,20 +27,20 @@ void SlotMachine::MarkCells(int baseX, int baseY, int symbol, float seconds) {
             if (Tile* t = Cell(baseX, baseY, reel, row); t->GetTileType() == symbol) t->ShowChoice(seconds);
 }
 
-void SlotMachine::ScatterRule(int scatterCount, int baseX, int baseY) {
-    if (scatterCount >= 3) {
+void SlotMachine::ScatterRule(const rules::Settlement& settled, int baseX, int baseY) {
+    if (settled.census.scatters >= 3) {
         // Awards add to free spins still left; the spin just played was already taken off.
-        totalFreeSpins += PayData::totalFreeSpins;
+        totalFreeSpins += settled.freeSpinsAwarded;
         platform::StartRoutine(this, FXRandom());
         SetFreeSpins(totalFreeSpins);
         scatterChoiseCorotine.Stop();
         scatterChoiseCorotine =
             DelayAction(1.0f, [this, baseX, baseY] { MarkCells(baseX, baseY, scatterIndex, PayData::timeShowChoise); });
-    } else if (scatterCount == 2) {
+    } else if (settled.census.scatters == 2) {
         // The win shows the line win plus the award; only the award is credited here, and only
         // the award is new to a free-spin series' total.
-        RaiseWin(lastWin + 2 * totalBet);
-        SetMoney(money + 2 * totalBet, MoneyCause::TwoScatter);
+        RaiseWin(lastWin + settled.twoScatterAward);
+        SetMoney(money + settled.twoScatterAward, MoneyCause::TwoScatter);
     }
 }
 

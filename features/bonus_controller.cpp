@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/pay_data.h"
+#include "core/engine_random.h"
 #include "core/slot_machine.h"
 #include "features/delay_action.h"
 #include "features/fairy_controller.h"
@@ -18,7 +18,6 @@ thread_local BonusController* BonusController::Instance = nullptr;
 
 namespace {
 
-constexpr float kEmptyChance = 0.25f;  // a pick below this is an empty chest
 constexpr float kCloseDelay = 3.0f;
 
 // The parts of a chest, by position; any of them may be missing in a broken scene.
@@ -54,14 +53,12 @@ void CloseChestScreen() {
 }  // namespace
 
 void BonusController::UpdateData() {
-    count = 0;
-    totalBonus = 0;
+    game = rules::ChestGame(0);
     if (!itemBonus || !itemBonus->transform.parent()) return;
     platform::Transform* chests = itemBonus->transform.parent();
     platform::Ref<BonusController> self(this);
     for (int i = 0; i < chests->childCount(); ++i) {
         GameObject* chest = chests->GetChild(i)->gameObject;
-        count += 1;
         SetShown(ClosedLook(chest), true);
         SetShown(OpenLook(chest), false);
         auto* button = chest->GetComponent<platform::Button>();
@@ -73,18 +70,15 @@ void BonusController::UpdateData() {
             if (self && chestRef) self->Pick(chestRef.get());
         });
     }
+    game = rules::ChestGame(chests->childCount());
 }
 
 void BonusController::Pick(GameObject* chest) {
-    if (platform::Random().Value() >= kEmptyChance) {
-        int amount = 0;
-        if (const SlotMachine* m = SlotMachine::Instance) {
-            const double lineBet = static_cast<double>(PayData::betline[m->betIndex]);
-            const auto low = static_cast<float>(lineBet);
-            const auto high = static_cast<float>(lineBet * m->lanes);
-            amount = static_cast<int>(platform::Random().Range(low, high));
-        }
-        OnSelected(chest, amount);
+    const SlotMachine* m = SlotMachine::Instance;
+    EngineRandom random(platform::Random());
+    const int prize = m ? rules::DrawChestPrize(rules::LineBet(m->betIndex), m->lanes, random) : 0;
+    if (prize > 0) {
+        OnSelected(chest, prize);
         PlayOpenLook(chest, "Chest/Have");
         SetShown(PrizeLabel(chest), true);
         SetShown(EmptyMarker(chest), false);
@@ -97,7 +91,7 @@ void BonusController::Pick(GameObject* chest) {
 }
 
 void BonusController::OnSelected(GameObject* chest, int bonus) {
-    if (count < 0) return;  // the game has ended
+    if (game.ended()) return;
     if (!clipTreasure.empty()) {
         const std::size_t clip = bonus >= 1 ? 0 : 1;
         if (clip < clipTreasure.size())
@@ -112,24 +106,20 @@ void BonusController::OnSelected(GameObject* chest, int bonus) {
         SetShown(OpenLook(chest), true);
     };
     SlotMachine* m = SlotMachine::Instance;
-
-    if (bonus < 1 || count < 1) {
+    const rules::ChestGame::Opened opened = game.Open(bonus);
+    reveal();
+    if (opened.ended && opened.credit == 0) {
         // An empty chest (or a pick with none left) ends the game with what was won so far.
-        count = -1;
-        reveal();
         DelayAction(kCloseDelay, [this] {
-            if (SlotMachine::Instance) SlotMachine::Instance->SetWin(totalBonus);
+            if (SlotMachine::Instance) SlotMachine::Instance->SetWin(game.total());
             CloseChestScreen();
         });
         return;
     }
-    reveal();
-    if (m) m->SetMoney(m->money + bonus, MoneyCause::Chest);  // each prize is credited as it is found
-    count -= 1;
-    totalBonus += bonus;
-    if (count > 0) return;
+    if (m) m->SetMoney(m->money + opened.credit, MoneyCause::Chest);  // each prize is credited as it is found
+    if (!opened.ended) return;
     // Every chest held a prize: the total shows at once (it was credited chest by chest).
-    if (m) m->SetWin(totalBonus);
+    if (m) m->SetWin(game.total());
     DelayAction(kCloseDelay, [] { CloseChestScreen(); });
 }
 

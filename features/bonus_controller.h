@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "platform/routine.h"
 #include "platform/sound.h"
+#include "rules/chest_game.h"
 
 namespace slots {
 
@@ -20,8 +21,9 @@ public:
     // prize label and child 1 the empty marker.
     platform::GameObject* itemBonus = nullptr;
     std::vector<platform::ClipRef> clipTreasure;  // 0: a prize, 1: an empty chest; empty: silent
-    int count = 0;          // picks left; -1 once the game ended on an empty chest
-    double totalBonus = 0;  // sum of this game's prizes
+    // The game on this opening of the screen (rules/chest_game.h): picks left (-1 once an
+    // empty chest ended it) and the prizes found.
+    rules::ChestGame game;
 
     void Awake() override { Instance = this; }
     void OnDestroy() override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/engine_random.h"
 #include "core/slot_machine.h"
 #include "features/item_poker.h"
 #include "platform/engine.h"
@@ -22,7 +23,6 @@ constexpr double kStep = 0.5;        // each of the deal's four moves
 constexpr double kRowShift = 1.0;    // history cards sliding one slot along
 constexpr double kDropOldest = 1.0;  // the card pushed out of the row goes after this
 constexpr std::size_t kRowSize = 5;
-constexpr int kAutoPayOut = 6;  // right guesses in a row that pay out by themselves
 
 bool Contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
 
@@ -31,27 +31,14 @@ std::string NameOf(const platform::Sprite& sprite) {
     return slash == std::string::npos ? sprite.path : sprite.path.substr(slash + 1);
 }
 
-// -1: the bet text is none of the six and the card neither wins nor loses; else the multiplier
-// of a right guess (0: wrong).
-int Judge(const std::string& typeBet, PokerType suit) {
-    const bool red = suit == PokerType::Diamonds || suit == PokerType::Hearts;
-    if (typeBet == "red") return red ? 2 : 0;
-    if (typeBet == "black") return red ? 0 : 2;
-    if (typeBet == "diamonds") return suit == PokerType::Diamonds ? 4 : 0;
-    if (typeBet == "hearts") return suit == PokerType::Hearts ? 4 : 0;
-    if (typeBet == "spade") return suit == PokerType::Spade ? 4 : 0;
-    if (typeBet == "clubs") return suit == PokerType::Clubs ? 4 : 0;
-    return -1;
-}
-
 }  // namespace
 
-PokerType SuitOf(const std::string& name) {
-    PokerType suit = PokerType::Diamonds;
-    if (Contains(name, "Diamonds")) suit = PokerType::Diamonds;
-    if (Contains(name, "Hearts")) suit = PokerType::Hearts;
-    if (Contains(name, "Spade")) suit = PokerType::Spade;
-    if (Contains(name, "Clubs")) suit = PokerType::Clubs;
+rules::Suit SuitOf(const std::string& name) {
+    rules::Suit suit = rules::Suit::Diamonds;
+    if (Contains(name, "Diamonds")) suit = rules::Suit::Diamonds;
+    if (Contains(name, "Hearts")) suit = rules::Suit::Hearts;
+    if (Contains(name, "Spade")) suit = rules::Suit::Spades;
+    if (Contains(name, "Clubs")) suit = rules::Suit::Clubs;
     return suit;
 }
 
@@ -87,11 +74,8 @@ void PokerController::BetPoker(const std::string& type) {
     if (SlotMachine::Instance && !SlotMachine::Instance->inRisk) return;
     allowBet = false;
     typeBet = type;
-    if (riskTimes == 0) {
-        // The gamble's first bet stakes the last win, which the balance already holds.
-        stakeWin = SlotMachine::Instance ? SlotMachine::Instance->lastWin : 0;
-        lastWin = stakeWin;
-    }
+    // The gamble's first bet stakes the last win, which the balance already holds.
+    if (gamble.bets() == 0) gamble = rules::RiskGamble(SlotMachine::Instance ? SlotMachine::Instance->lastWin : 0);
     InitPoker();
 }
 
@@ -100,7 +84,7 @@ void PokerController::InitPoker() {
     curP->transform.SetPosition(startPos->position());
     if (auto* item = curP->GetComponent<ItemPoker>()) item->UpdateData(faceDown);
     platform::StartRoutine(this, MoveThenFlipPoker());
-    riskTimes += 1;
+    gamble.Deal();
 }
 
 platform::Routine PokerController::MoveThenFlipPoker() {
@@ -127,9 +111,10 @@ platform::Routine PokerController::MoveThenFlipPoker() {
         co_return;
     }
     // ... the face is drawn, and turned up.
-    const int drawn = platform::Random().Range(0, static_cast<int>(pokers.size()));
+    EngineRandom random(platform::Random());
+    const int drawn = rules::DrawCard(static_cast<int>(pokers.size()), random);
     lastCard = drawn;
-    const PokerType suit = pokers[static_cast<std::size_t>(drawn)].pokerType;
+    const rules::Suit suit = pokers[static_cast<std::size_t>(drawn)].suit;
     if (auto* item = card->GetComponent<ItemPoker>()) item->UpdateData(pokers[static_cast<std::size_t>(drawn)].sprite);
     e = tf()->localEulerAngles;
     tweens.Rotate(tf(), Vec3{e.x, 0, e.z}, kStep).SetEase(Ease::Linear);
@@ -147,9 +132,10 @@ platform::Routine PokerController::MoveThenFlipPoker() {
     }
     co_await Wait(kStep);
 
-    const int multiplier = Judge(typeBet, suit);
-    if (multiplier > 0) Win(multiplier);
-    else if (multiplier == 0) Lose();
+    // A bet of none of the six kinds neither wins nor loses.
+    const rules::RiskGamble::Judgement judged = gamble.Judge(rules::ParseRiskBet(typeBet), suit);
+    if (judged.judged && judged.multiplier > 0) Win(judged);
+    else if (judged.judged) Lose(judged);
     allowBet = true;
 }
 
@@ -169,42 +155,39 @@ void PokerController::MovePoker() {
         scene()->tweens().Move(cards[i], points[i - 1]->position(), kRowShift).SetEase(Ease::InOutQuad);
 }
 
-void PokerController::Win(int x) {
-    lastWin = x * lastWin;
-    if (riskTimes >= kAutoPayOut) PayOut(false);
+void PokerController::Win(const rules::RiskGamble::Judgement& judged) {
+    // The sixth right guess collects by itself.
+    if (judged.payout) PayOut(judged.payout);
     Play(0);
 }
 
-void PokerController::Lose() {
+void PokerController::Lose(const rules::RiskGamble::Judgement& judged) {
     Play(1);
-    PayOut(true);
+    PayOut(judged.payout);
 }
 
 void PokerController::Close() {
     if (!allowBet) return;  // the card being dealt decides first
-    PayOut(false);
+    PayOut(gamble.Collect());
 }
 
 void PokerController::ResetTimes() {
     if (!allowBet) return;
-    if (riskTimes > 5) PayOut(false);
+    if (gamble.bets() > 5) PayOut(gamble.Collect());
 }
 
-void PokerController::PayOut(bool lost) {
+void PokerController::PayOut(const std::optional<rules::RiskGamble::Payout>& payout) {
     if (SlotMachine* m = SlotMachine::Instance) {
         // W is in the balance already: a collect credits what the pot adds to it, a loss takes
-        // W back. Before any bet there is nothing to settle.
-        if (riskTimes > 0) {
-            const double pot = lost ? 0 : lastWin;
-            m->SetMoney(m->money + pot - stakeWin, MoneyCause::Risk);
-            m->RaiseWin(pot);
-            if (pot > stakeWin && payOutEffect) payOutEffect->SendMessage("ShowMotion");
+        // W back.
+        if (payout) {
+            m->SetMoney(m->money + payout->credit, MoneyCause::Risk);
+            m->RaiseWin(payout->shownWin);
+            if (payout->shownWin > gamble.win() && payOutEffect) payOutEffect->SendMessage("ShowMotion");
         }
         m->CloseBonus(TyleStyle::Wild);
     }
-    riskTimes = 0;
-    lastWin = 0;
-    stakeWin = 0;
+    gamble = rules::RiskGamble();
 }
 
 void PokerController::Play(std::size_t clip) const {

@@ -5,6 +5,7 @@
 // Collect leaves the player holding the pot (the pot less W is credited); the sixth right guess
 // in a row collects by itself. A fair gamble: every bet gains nothing on average. The five
 // newest cards stay in a row.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,20 +13,19 @@
 #include "platform/routine.h"
 #include "platform/sound.h"
 #include "platform/sprite.h"
+#include "rules/risk_game.h"
 
 namespace slots {
 
-enum class PokerType : int { Diamonds = 0, Hearts = 1, Spade = 2, Clubs = 3 };
-
 // One card face.
 struct Poker {
-    PokerType pokerType = PokerType::Diamonds;
+    rules::Suit suit = rules::Suit::Diamonds;
     platform::SpriteRef sprite;
 };
 
 // The suit of a card picture by the words in its name (case-sensitive, later words win):
 // "Diamonds", "Hearts", "Spade", "Clubs"; a name with none of them is Diamonds.
-PokerType SuitOf(const std::string& name);
+rules::Suit SuitOf(const std::string& name);
 
 class PokerController : public platform::Behaviour<PokerController> {
 public:
@@ -45,9 +45,9 @@ public:
     std::string typeBet;
     platform::GameObject* curP = nullptr;  // the card being dealt
     platform::GameObject* payOutEffect = nullptr;  // optional: told "ShowMotion" when a won pot is paid
-    double lastWin = 0;                    // the pot of this gamble (0 before its first bet)
-    double stakeWin = 0;                   // W: the win at stake, already in the balance
-    int riskTimes = 0;                     // bets made in this gamble
+    // The gamble under way on the win W (rules/risk_game.h): its pot and the cards dealt; a
+    // fresh one, with nothing at stake, before its first bet.
+    rules::RiskGamble gamble;
 
     // Loads the deck once, when the controller is created.
     void Awake() override;
@@ -63,10 +63,6 @@ public:
     void Close();
     // Closes as Close does, only after more than five bets. Ignored while a card is dealt.
     void ResetTimes();
-    // Judging a dealt card: the pot becomes x times what it was / the gamble is lost.
-    void Win(int x);
-    void Lose();
-
     // The card drawn by the last deal (-1 before any), for tests and QA.
     int lastCard = -1;
 
@@ -77,7 +73,10 @@ private:
     platform::Routine MoveThenFlipPoker();
     void FlipCompleted();
     void MovePoker();
-    void PayOut(bool lost);
+    void Win(const rules::RiskGamble::Judgement& judged);
+    void Lose(const rules::RiskGamble::Judgement& judged);
+    // Settles the gamble (nothing to settle before its first bet) and closes the screen.
+    void PayOut(const std::optional<rules::RiskGamble::Payout>& payout);
     void Play(std::size_t clip) const;
 };
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine_random.h"
 #include "core/slot_machine.h"
 #include "features/bonus_controller.h"
 #include "features/delay_action.h"
 #include "features/fairy_controller.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
+#include "rules/bonus_wheel.h"
 
 namespace slots {
 
@@ -16,19 +18,12 @@ thread_local WheelController* WheelController::Instance = nullptr;
 
 namespace {
 
-constexpr float kAnyBand = 0.05f;         // v at most this: every segment may come up
-constexpr float kNoJackpotBand = 0.25f;   // v at most this: rewards up to 1,000,000
-constexpr double kBandCap = 1'000'000;
-constexpr double kCommonCap = 500'000;    // above kNoJackpotBand: rewards up to 500,000
 constexpr double kYellowAbove = 1'000'000;
 constexpr float kJitter = 10.0f;          // degrees either way
 constexpr int kMinTurns = 4, kMaxTurnsExcluded = 7;
 constexpr float kMinTurnTime = 3.0f, kMaxTurnTime = 5.0f;
 constexpr float kCloseDelay = 2.0f;
 constexpr double kFadeDelay = 1.0, kFadeTime = 2.0;
-// Redraws before the draw picks among the eligible segments directly. Both give the same
-// uniform result over them; the cap only bounds the loop.
-constexpr int kMaxRedraws = 10'000;
 
 }  // namespace
 
@@ -59,32 +54,11 @@ void WheelController::OpenWheel() {
 }
 
 int WheelController::DrawSegment() const {
-    const int n = static_cast<int>(wheelRewards.size());
-    if (n == 0) return -1;
-    auto& random = platform::Random();
-    int index = random.Range(0, n);
-    const float v = random.Value();
-    if (v <= kAnyBand) return index;
-    const double cap = v <= kNoJackpotBand ? kBandCap : kCommonCap;
-    auto eligible = [&](int i) { return wheelRewards[static_cast<std::size_t>(i)].Reward <= cap; };
-    const int eligibleCount =
-        static_cast<int>(std::count_if(wheelRewards.begin(), wheelRewards.end(), [&](auto& w) { return w.Reward <= cap; }));
-    // Content is refused without a reward of at most 500,000; a wheel built without one keeps
-    // the first draw rather than loop for ever.
-    if (eligibleCount == 0) return index;
-    for (int redraws = 0; !eligible(index); ++redraws) {
-        if (redraws == kMaxRedraws) {
-            int k = random.Range(0, eligibleCount);
-            for (int i = 0; i < n; ++i)
-                if (eligible(i) && k-- == 0) {
-                    index = i;
-                    break;
-                }
-            break;
-        }
-        index = random.Range(0, n);
-    }
-    return index;
+    std::vector<int> prizes;
+    prizes.reserve(wheelRewards.size());
+    for (const WheelReward& w : wheelRewards) prizes.push_back(w.Reward);
+    EngineRandom random(platform::Random());
+    return rules::DrawWheelSegment(prizes, random);
 }
 
 void WheelController::Wheel() {

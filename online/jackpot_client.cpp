@@ -1,11 +1,5 @@
 // The machine's side of the shared jackpot: report a contribution or a win, show the pool,
 // credit a win.
-#include "online/jackpot_client.h"
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 #include "core/slot_machine.h"
 #include "online/server_address.h"
 #include "platform/engine.h"
@@ -38,12 +32,6 @@ platform::Routine JackpotPost(SlotMachine* m, int addjp, bool isjp) {
 }
 
 }  // namespace
-
-int JackpotContribution(double totalBet) {
-    const double x = std::trunc(totalBet * static_cast<double>(0.1f));
-    if (!(x > 0)) return 0;
-    return static_cast<int>(std::min(x, static_cast<double>(std::numeric_limits<int>::max())));
-}
 
 void SlotMachine::SendJackpot(int addjp, bool isjp) { platform::StartRoutine(this, JackpotPost(this, addjp, isjp)); }
 

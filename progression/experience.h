@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/object.h"
+#include "rules/experience.h"
 
 namespace slots {
 
@@ -29,6 +30,8 @@ public:
     void GainExp(std::int64_t e);
     // floor(vExpMod^level x vExpBase) in single precision, saturated to the 64-bit range.
     std::int64_t Threshold(int level) const;
+    // The level curve of these values (rules/experience.h).
+    rules::ExperienceCurve Curve() const { return {vExpBase, vExpMod}; }
 };
 
 // A small geometric-progression helper that no game logic calls.

@@ -7,7 +7,7 @@
 
 namespace slots {
 
-void SlotMachine::LevelUpdate(int exp) {
+void SlotMachine::LevelUpdate(std::int64_t exp) {
     Experience* xp = Experience::Instance;
     if (!xp) return;
     xp->GainExp(exp);

@@ -11,7 +11,7 @@ int LoweredBetStep(int step) { return step > 0 ? step - 1 : 0; }
 
 int RaisedPaylines(int paylines) { return paylines < kPaylines ? paylines + 1 : 1; }
 
-int LoweredPaylines(int paylines) { return paylines > 1 ? paylines - 1 : paylines; }
+int LoweredPaylines(int paylines) { return paylines > 1 ? paylines - 1 : 1; }
 
 int AffordableBetStep(double balance, int paylines, int step) {
     for (int i = 0; i + 1 < kBetSteps; ++i)
@@ -27,13 +27,11 @@ int AffordablePaylines(double balance, double lineBet, int paylines) {
     return n;
 }
 
-std::optional<Bet> BetForSpin(Bet bet, double balance, bool freeSpin) {
-    if (freeSpin) return bet.paylines > 0 ? std::optional<Bet>(bet) : std::nullopt;
+SpinBet BetForSpin(Bet bet, double balance, bool freeSpin) {
+    if (freeSpin) return {bet, bet.paylines > 0};
     if (balance < bet.totalBet()) bet.step = AffordableBetStep(balance, bet.paylines, bet.step);
     if (balance < bet.totalBet()) bet.paylines = AffordablePaylines(balance, bet.lineBet(), bet.paylines);
-    if (balance < bet.totalBet()) return std::nullopt;
-    if (bet.paylines == 0 || balance == 0) return std::nullopt;
-    return bet;
+    return {bet, !(balance < bet.totalBet()) && bet.paylines > 0 && balance != 0};
 }
 
 }  // namespace slots::rules

@@ -3,7 +3,6 @@
 // spin may stake.
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "rules/paylines.h"
 
@@ -34,7 +33,8 @@ int RaisedBetStep(int step, double balance, double totalBetBefore);
 int LoweredBetStep(int step);
 // The lines "+": one more, 9 wrapping to 1.
 int RaisedPaylines(int paylines);
-// The lines "-": one fewer down to 1, where it stays (and 0 stays 0): it never raises the stake.
+// The lines "-": one fewer down to 1, where it stays, so it never raises the stake (from no
+// line at all, which only the affordability step leaves, it goes to 1 as "+" does).
 int LoweredPaylines(int paylines);
 
 // The spin's affordability step for the bet: the highest step whose next one the balance cannot
@@ -45,9 +45,14 @@ int AffordableBetStep(double balance, int paylines, int step);
 // paylines as whole line bets the balance holds (0 when not one). Otherwise unchanged.
 int AffordablePaylines(double balance, double lineBet, int paylines);
 
-// The bet a spin starts with. A free spin plays at the bet its series was won with, whatever
-// the balance. A paid spin lowers the bet step, then the paylines, until the total bet is
-// affordable; nothing (no spin) when it still is not, or no payline or no credit is left.
-std::optional<Bet> BetForSpin(Bet bet, double balance, bool freeSpin);
+// The bet a spin starts with, and whether it spins at all. A free spin plays at the bet its
+// series was won with, whatever the balance. A paid spin lowers the bet step, then the
+// paylines, until the total bet is affordable (the lowered bet stays chosen even when it still
+// is not), and does not spin unaffordable, without a payline or without a credit.
+struct SpinBet {
+    Bet bet;
+    bool spins = false;
+};
+SpinBet BetForSpin(Bet bet, double balance, bool freeSpin);
 
 }  // namespace slots::rules

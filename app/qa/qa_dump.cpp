@@ -79,8 +79,8 @@ Dump DumpMachine(const SlotMachine& m) {
             deck.push_back(path.substr(path.find_last_of('/') + 1));
         }
         d["deck"] = deck;
-        d["pot"] = Num(poker->lastWin);
-        d["riskTimes"] = poker->riskTimes;
+        d["pot"] = Num(poker->gamble.pot());
+        d["riskTimes"] = poker->gamble.bets();
     }
     if (const WheelController* wheel = WheelController::Instance) {
         Dump rewards = Dump::array();
@@ -88,9 +88,10 @@ Dump DumpMachine(const SlotMachine& m) {
         d["wheelRewards"] = rewards;
     }
     if (const BonusController* chests = BonusController::Instance)
-        d["chests"] = {{"count", chests->count}, {"totalBonus", Num(chests->totalBonus)}};
-    d["flags"] = {{"allowWild", m.allowWild},       {"allowScatter", m.allowScatter}, {"allowBonus", m.allowBonus},
-                  {"allowOther", m.allowOther},     {"allow2Scatter", m.allow2Scatter}, {"allowWin", m.allowWin}};
+        d["chests"] = {{"count", chests->game.picksLeft()}, {"totalBonus", Num(chests->game.total())}};
+    const rules::Permissions& p = m.permissions;
+    d["flags"] = {{"allowWild", p.manyWilds},     {"allowScatter", p.manyScatters}, {"allowBonus", p.manyBonuses},
+                  {"allowOther", p.otherSymbol},  {"allow2Scatter", p.twoScatters}, {"allowWin", p.lineWins}};
     return d;
 }
 

@@ -241,7 +241,7 @@ private:
             WheelController* wheel = WheelController::Instance;
             if (wheel && wheel->spinBut && wheel->spinBut->Accepts()) wheel->spinBut->Click();
             BonusController* chests = BonusController::Instance;
-            if (chests && chests->count > 0)
+            if (chests && chests->game.picksLeft() > 0)
                 for (Button* b : chests_)
                     if (b && b->Accepts()) {
                         b->Click();

@@ -105,19 +105,20 @@ TEST(ContentTest, AMachineNeedsFourNormalSymbolsAndNoWildAtTheEnd) {
     }
 }
 
-TEST(SymbolIndexTest, LastRecordOfEachKindWinsAndAbsentKindsAreMinusOne) {
+TEST(SymbolIndexTest, ThePayTableReadsAsTheRulesSymbolTableLastRecordOfAKindWinning) {
     std::vector<SettingPay> pays(9);
     pays[3].tyleStyle = TyleStyle::Scatter;
     pays[7].tyleStyle = TyleStyle::Scatter;
     pays[5].tyleStyle = TyleStyle::Wild;
-    const SymbolIndices s = LookupSymbolIndices(pays);
-    EXPECT_EQ(s.totalSymbols, 9);
-    EXPECT_EQ(s.scatterIndex, 7);
-    EXPECT_EQ(s.wildIndex, 5);
-    EXPECT_EQ(s.bonusIndex, -1);
-    EXPECT_EQ(s.otherIndex, -1);
-    const std::vector<int> normals = NormalSymbols(pays);
-    EXPECT_EQ(normals, (std::vector<int>{0, 1, 2, 4, 6, 8})) << "the shadowed scatter at 3 is not normal";
+    pays[5].tylePay = {0, 0, 50, 250, 1000};
+    const rules::SymbolTable s = SymbolTableOf(pays);
+    EXPECT_EQ(s.size(), 9);
+    EXPECT_EQ(s.scatter(), 7);
+    EXPECT_EQ(s.wild(), 5);
+    EXPECT_EQ(s.bonus(), -1);
+    EXPECT_EQ(s.other(), -1);
+    EXPECT_EQ(s.Pay(5, 4), 250);
+    EXPECT_EQ(s.normals(), (std::vector<int>{0, 1, 2, 4, 6, 8})) << "the shadowed scatter at 3 is not normal";
 }
 
 }  // namespace

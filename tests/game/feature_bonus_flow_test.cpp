@@ -29,7 +29,7 @@ protected:
 TEST_F(BonusFlowTest, ChestsOpenOnTheBonusAndTheirCloseResumesAutoSpinning) {
     StartMachine("Game2");
     SpinToBonus();
-    EXPECT_EQ(BonusController::Instance->count, 6) << "the opening prepared a game";
+    EXPECT_EQ(BonusController::Instance->game.picksLeft(), 6) << "the opening prepared a game";
     m->isAuto = true;  // the close hands back to the auto loop
     const int spins = m->totalSpin;
     engine.random.QueueValue(0.1f);  // an empty chest

@@ -45,8 +45,8 @@ protected:
 
 TEST_F(ChestTest, OpeningTheScreenPreparesEveryChest) {
     EXPECT_TRUE(Shown(Find("BonusScreen")));
-    EXPECT_EQ(chests->count, 6);
-    EXPECT_EQ(chests->totalBonus, 0);
+    EXPECT_EQ(chests->game.picksLeft(), 6);
+    EXPECT_EQ(chests->game.total(), 0);
     for (int n = 1; n <= 6; ++n) {
         EXPECT_TRUE(Shown(Child(Chest(n), 0))) << n;
         EXPECT_FALSE(SelfShown(OpenLook(n))) << n;
@@ -57,7 +57,7 @@ TEST_F(ChestTest, OpeningTheScreenPreparesEveryChest) {
 TEST_F(ChestTest, AnEmptyFirstChestEndsWithAWinOfZeroAndNoCredit) {
     const double t0 = engine.time();
     PickEmpty(1);
-    EXPECT_EQ(chests->count, -1);
+    EXPECT_EQ(chests->game.picksLeft(), -1);
     EXPECT_EQ(m->money, before);
     EXPECT_TRUE(Shown(OpenLook(1)));
     EXPECT_FALSE(Shown(Child(Chest(1), 0)));
@@ -90,13 +90,13 @@ TEST_F(ChestTest, EveryChestWithAPrizeIsCreditedAtOnceAndTheTotalShowsAtTheLastP
         EXPECT_EQ(PrizeText(i + 1), platform::FormatGeneral(prizes[i]));
         EXPECT_TRUE(Shown(Child(OpenLook(i + 1), 0)));
         EXPECT_FALSE(Shown(Child(OpenLook(i + 1), 1)));
-        EXPECT_EQ(chests->count, 5 - i);
+        EXPECT_EQ(chests->game.picksLeft(), 5 - i);
         if (i < 5) {
             EXPECT_EQ(Label(m->winLabel), "777") << "no total before the last pick";
         }
     }
     const double t0 = engine.time();
-    EXPECT_EQ(chests->totalBonus, 1'300'000);
+    EXPECT_EQ(chests->game.total(), 1'300'000);
     EXPECT_EQ(Label(m->winLabel), "1,300,000");
     EXPECT_EQ(Plays("chest_prize"), 6);
     RunTo(t0 + 2.99);
@@ -119,7 +119,7 @@ TEST_F(ChestTest, PrizesAreWholeAndBetweenTheLineBetAndTheLineBetTimesTheLines) 
         const double high = low * c.lanes;
         int prizes = 0;
         for (int pick = 0; pick < 150; ++pick) {
-            if (chests->count <= 0) chests->UpdateData();
+            if (chests->game.picksLeft() <= 0) chests->UpdateData();
             int n = 1;
             while (!Shown(Child(Chest(n), 0))) ++n;
             const double money = m->money;
@@ -140,16 +140,16 @@ TEST_F(ChestTest, PicksAfterTheEndChangeNothing) {
     PickEmpty(1);
     PickPrize(2, 1.0f);
     EXPECT_EQ(m->money, before);
-    EXPECT_EQ(chests->count, -1);
+    EXPECT_EQ(chests->game.picksLeft(), -1);
     EXPECT_TRUE(Shown(Child(Chest(2), 0))) << "the chest stays closed";
     EXPECT_FALSE(Shown(OpenLook(2)));
     EXPECT_EQ(Plays("chest_prize"), 0);
 }
 
 TEST_F(ChestTest, APrizeWithNoPickLeftEndsTheGameUncredited) {
-    chests->count = 0;  // as before the first opening, or after the last chest
+    chests->game = rules::ChestGame(0);  // as before the first opening, or after the last chest
     chests->OnSelected(Chest(1), 5000);
-    EXPECT_EQ(chests->count, -1);
+    EXPECT_EQ(chests->game.picksLeft(), -1);
     EXPECT_EQ(m->money, before);
     EXPECT_EQ(PrizeText(1), "5000");
     Advance(3.0);
@@ -162,15 +162,15 @@ TEST_F(ChestTest, EveryOpeningStartsAFreshGameWithOneListenerPerChest) {
     PickEmpty(2);
     Advance(3.0);
     for (int i = 0; i < 2; ++i) WheelController::Instance->OpenWheel();
-    EXPECT_EQ(chests->count, 6);
-    EXPECT_EQ(chests->totalBonus, 0);
+    EXPECT_EQ(chests->game.picksLeft(), 6);
+    EXPECT_EQ(chests->game.total(), 0);
     EXPECT_TRUE(Clickable(1));
     EXPECT_TRUE(Shown(Child(Chest(2), 0)));
     const double money = m->money;
     PickPrize(1, 0.0f);
     EXPECT_EQ(engine.random.QueuedValues(), 0u);
     EXPECT_EQ(m->money, money + 50'000) << "one pick per click, however often the screen opened";
-    EXPECT_EQ(chests->count, 5);
+    EXPECT_EQ(chests->game.picksLeft(), 5);
 }
 
 // ---- CloseBonus ------------------------------------------------------------------------------

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(RiskTest, OneRightColourThenCollectLeavesThePotInTheBalanceAndShowsIt) {
     Deal("Hearts7", "BetRed");
-    EXPECT_EQ(poker->lastWin, 2000);
+    EXPECT_EQ(poker->gamble.pot(), 2000);
     EXPECT_EQ(m->money, before) << "nothing is paid until collect";
     EXPECT_TRUE(m->inRisk);
     Click("Collect");
@@ -62,8 +62,8 @@ TEST_F(RiskTest, OneRightColourThenCollectLeavesThePotInTheBalanceAndShowsIt) {
     EXPECT_FALSE(m->inRisk);
     EXPECT_FALSE(m->riskBackground->activeSelf());
     EXPECT_EQ(Closes(), 1);
-    EXPECT_EQ(poker->riskTimes, 0);
-    EXPECT_EQ(poker->lastWin, 0);
+    EXPECT_EQ(poker->gamble.bets(), 0);
+    EXPECT_EQ(poker->gamble.pot(), 0);
     EXPECT_EQ(Plays("card_win"), 1);
 }
 
@@ -108,10 +108,10 @@ TEST_F(RiskTest, EveryBetIsAFairGambleOnTheWinInTheBalance) {
 
 TEST_F(RiskTest, TwoRightSuitsMakeAPotOfSixteenTimesTheWin) {
     Deal("Hearts7", "BetHearts");
-    EXPECT_EQ(poker->lastWin, 4000);
+    EXPECT_EQ(poker->gamble.pot(), 4000);
     Deal("SpadesQ", "BetSpade");
-    EXPECT_EQ(poker->lastWin, 16'000);
-    EXPECT_EQ(poker->riskTimes, 2);
+    EXPECT_EQ(poker->gamble.pot(), 16'000);
+    EXPECT_EQ(poker->gamble.bets(), 2);
 }
 
 TEST_F(RiskTest, EveryBetWinsOnlyOnItsCards) {
@@ -130,7 +130,7 @@ TEST_F(RiskTest, EveryBetWinsOnlyOnItsCards) {
         Deal(c.card, c.button);
         const bool colour = std::string(c.button) == "BetRed" || std::string(c.button) == "BetBlack";
         if (c.right) {
-            EXPECT_EQ(poker->lastWin, colour ? 2000 : 4000) << c.button << " " << c.card;
+            EXPECT_EQ(poker->gamble.pot(), colour ? 2000 : 4000) << c.button << " " << c.card;
             Click("Collect");
             EXPECT_EQ(m->money, money + (colour ? 1000 : 3000));
         } else {
@@ -144,22 +144,22 @@ TEST_F(RiskTest, AWrongGuessAfterThreeRightOnesTakesTheSpinWinBackAndShowsZero) 
     Deal("Hearts7", "BetRed");
     Deal("SpadesQ", "BetBlack");
     Deal("Diamonds2", "BetDiamonds");
-    EXPECT_EQ(poker->lastWin, 16'000);
+    EXPECT_EQ(poker->gamble.pot(), 16'000);
     Deal("Hearts7", "BetClubs");
     EXPECT_EQ(m->money, before - 1000);
     EXPECT_EQ(Label(m->winLabel), "0");
     EXPECT_EQ(Label(m->winLabelShow), "");
     EXPECT_FALSE(m->inRisk);
     EXPECT_EQ(Closes(), 1);
-    EXPECT_EQ(poker->riskTimes, 0);
-    EXPECT_EQ(poker->lastWin, 0);
+    EXPECT_EQ(poker->gamble.bets(), 0);
+    EXPECT_EQ(poker->gamble.pot(), 0);
     EXPECT_EQ(Plays("card_win"), 3);
     EXPECT_EQ(Plays("card_lose"), 1);
 }
 
 TEST_F(RiskTest, TheSixthRightGuessPaysOutAndClosesByItself) {
     for (int i = 0; i < 5; ++i) Deal("Hearts7", "BetRed");
-    EXPECT_EQ(poker->lastWin, 32'000);
+    EXPECT_EQ(poker->gamble.pot(), 32'000);
     EXPECT_TRUE(m->inRisk);
     EXPECT_EQ(Closes(), 0);
     engine.random.QueueInt(IndexOf("Hearts7"));
@@ -171,7 +171,7 @@ TEST_F(RiskTest, TheSixthRightGuessPaysOutAndClosesByItself) {
     EXPECT_EQ(Label(m->winLabel), "64,000");
     EXPECT_FALSE(m->inRisk);
     EXPECT_EQ(Closes(), 1);
-    EXPECT_EQ(poker->riskTimes, 0);
+    EXPECT_EQ(poker->gamble.bets(), 0);
     EXPECT_TRUE(poker->allowBet);
 }
 
@@ -183,11 +183,11 @@ TEST_F(RiskTest, CollectPressedDuringADealChangesNothing) {
     EXPECT_EQ(m->money, before);
     EXPECT_TRUE(m->inRisk);
     EXPECT_EQ(Closes(), 0);
-    EXPECT_EQ(poker->riskTimes, 1);
+    EXPECT_EQ(poker->gamble.bets(), 1);
     poker->ResetTimes();
     EXPECT_TRUE(m->inRisk);
     Advance(1.0);
-    EXPECT_EQ(poker->lastWin, 2000) << "the deal is judged as usual";
+    EXPECT_EQ(poker->gamble.pot(), 2000) << "the deal is judged as usual";
     Click("Collect");
     EXPECT_EQ(m->money, before + 1000);
 }
@@ -197,10 +197,10 @@ TEST_F(RiskTest, ABetDuringADealIsIgnored) {
     Click("BetRed");
     Advance(0.5);
     Click("BetBlack");
-    EXPECT_EQ(poker->riskTimes, 1);
+    EXPECT_EQ(poker->gamble.bets(), 1);
     EXPECT_EQ(poker->typeBet, "red");
     Advance(1.5);
-    EXPECT_EQ(poker->lastWin, 2000);
+    EXPECT_EQ(poker->gamble.pot(), 2000);
 }
 
 TEST_F(RiskTest, CollectingBeforeAnyBetChangesNothing) {
@@ -222,8 +222,8 @@ TEST_F(RiskTest, TheRowShowsTheFiveNewestCardsOldestFirst) {
         Advance(2.0);
     }
     Advance(1.0);  // the row's slide and the drop of the pushed-out cards
-    EXPECT_EQ(poker->riskTimes, 7);
-    EXPECT_EQ(poker->lastWin, 1000) << "the pot is still the win put at stake";
+    EXPECT_EQ(poker->gamble.bets(), 7);
+    EXPECT_EQ(poker->gamble.pot(), 1000) << "the pot is still the win put at stake";
     EXPECT_EQ(m->money, before);
     ASSERT_EQ(poker->cards.size(), 5u);
     ASSERT_EQ(poker->points.size(), 5u);
@@ -240,7 +240,7 @@ TEST_F(RiskTest, TheRowShowsTheFiveNewestCardsOldestFirst) {
     // After more than five bets ResetTimes closes the game as collect does.
     poker->ResetTimes();
     EXPECT_FALSE(m->inRisk);
-    EXPECT_EQ(poker->riskTimes, 0);
+    EXPECT_EQ(poker->gamble.bets(), 0);
     EXPECT_EQ(m->money, before);
 }
 
@@ -263,7 +263,7 @@ TEST_F(RiskTest, TheDeckHoldsFiftyTwoFacesThirteenOfEachSuitAndTheBack) {
     ASSERT_TRUE(poker->faceDown);
     EXPECT_EQ(poker->faceDown->path, "Cards/FaceDown");
     int suits[4] = {};
-    for (auto& card : poker->pokers) ++suits[static_cast<int>(card.pokerType)];
+    for (auto& card : poker->pokers) ++suits[static_cast<int>(card.suit)];
     for (int n : suits) EXPECT_EQ(n, 13);
     EXPECT_EQ(content::CardNames().size(), 53u);
 }
@@ -273,12 +273,12 @@ TEST_F(RiskTest, TheDeckHoldsFiftyTwoFacesThirteenOfEachSuitAndTheBack) {
 TEST(RiskDeckTest, SuitsComeFromCaseSensitiveWordsAndTheLastWordWins) {
     const struct {
         const char* name;
-        PokerType suit;
-    } cases[] = {{"Hearts7", PokerType::Hearts},        {"SpadesQ", PokerType::Spade},
-                 {"Clubs10", PokerType::Clubs},         {"DiamondsA", PokerType::Diamonds},
-                 {"HeartsClubs", PokerType::Clubs},     {"ClubsHearts", PokerType::Clubs},
-                 {"DiamondsHearts", PokerType::Hearts}, {"SpadeHearts", PokerType::Spade},
-                 {"hearts7", PokerType::Diamonds},      {"Joker", PokerType::Diamonds}};
+        rules::Suit suit;
+    } cases[] = {{"Hearts7", rules::Suit::Hearts},        {"SpadesQ", rules::Suit::Spades},
+                 {"Clubs10", rules::Suit::Clubs},         {"DiamondsA", rules::Suit::Diamonds},
+                 {"HeartsClubs", rules::Suit::Clubs},     {"ClubsHearts", rules::Suit::Clubs},
+                 {"DiamondsHearts", rules::Suit::Hearts}, {"SpadeHearts", rules::Suit::Spades},
+                 {"hearts7", rules::Suit::Diamonds},      {"Joker", rules::Suit::Diamonds}};
     for (auto c : cases) EXPECT_EQ(SuitOf(c.name), c.suit) << c.name;
 }
 
@@ -303,9 +303,9 @@ TEST_F(FeatureTest, TheDeckIsReadFromItsFolderWithTheBackSetApart) {
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->pokers.size(), 2u);
     EXPECT_EQ(c->pokers[0].sprite->path, "TestDeck/Hearts2");
-    EXPECT_EQ(c->pokers[0].pokerType, PokerType::Hearts);
+    EXPECT_EQ(c->pokers[0].suit, rules::Suit::Hearts);
     EXPECT_EQ(c->pokers[1].sprite->path, "TestDeck/HeartsClubs");
-    EXPECT_EQ(c->pokers[1].pokerType, PokerType::Clubs);
+    EXPECT_EQ(c->pokers[1].suit, rules::Suit::Clubs);
     EXPECT_EQ(c->faceDown->path, "TestDeck/RedFaceDown") << "a later back replaces an earlier one";
 }
 

@@ -203,11 +203,11 @@ TEST_F(FeatureTest, OnTheChestMachineTheWheelsOpeningShowsTheChestsAndStartsAGam
     ASSERT_NE(WheelController::Instance, nullptr);
     ASSERT_NE(BonusController::Instance, nullptr);
     EXPECT_TRUE(WheelController::Instance->wheelRewards.empty());
-    BonusController::Instance->count = -1;
+    BonusController::Instance->game.Open(0);  // a game that ended, before the opening
     WheelController::Instance->OpenWheel();
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Show"), 1);
     EXPECT_TRUE(Shown(Find("Chest1")));
-    EXPECT_EQ(BonusController::Instance->count, 6);
+    EXPECT_EQ(BonusController::Instance->game.picksLeft(), 6);
     WheelController::Instance->Wheel();  // no wheel here: nothing turns, nothing is paid
     Advance(10);
     EXPECT_EQ(m->money, 6'000'000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "content/scenes.h"
 #include "core/slot_machine.h"
@@ -18,6 +19,11 @@ protected:
         ASSERT_TRUE(engine.StartScene(scene));
         m = SlotMachine::Instance;
         ASSERT_NE(m, nullptr);
+    }
+    // Gives `symbol` these pays; the machine reads its symbol table again.
+    void SetPays(int symbol, std::vector<int> pays) {
+        m->payTable->settingPays[static_cast<std::size_t>(symbol)].tylePay = std::move(pays);
+        m->ReadSymbols();
     }
     platform::Button* Control(const std::string& name) {
         platform::GameObject* o = engine.scene()->FindObject(name);

@@ -45,7 +45,7 @@ protected:
     int CardOf(bool red) const {
         const auto& deck = PokerController::Instance->pokers;
         for (std::size_t i = 0; i < deck.size(); ++i) {
-            const bool isRed = deck[i].pokerType == PokerType::Diamonds || deck[i].pokerType == PokerType::Hearts;
+            const bool isRed = deck[i].suit == rules::Suit::Diamonds || deck[i].suit == rules::Suit::Hearts;
             if (isRed == red) return static_cast<int>(i);
         }
         ADD_FAILURE() << "no card of that colour";
@@ -153,7 +153,7 @@ TEST_F(MonkeyFoundTest, ABetOnTheRiskScreenWhileItFadesOutAfterCollectIsIgnored)
     const double before = m->money;
     engine.random.QueueInt(CardOf(false));
     Click("BetRed");
-    EXPECT_EQ(PokerController::Instance->riskTimes, 0);
+    EXPECT_EQ(PokerController::Instance->gamble.bets(), 0);
     Advance(3);
     EXPECT_EQ(m->money, before) << "no card was dealt to take the collected win back";
 }

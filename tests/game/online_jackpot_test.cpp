@@ -1,7 +1,7 @@
 // The machine's side of the shared jackpot, against a fake server.
 #include <gtest/gtest.h>
 
-#include "online/jackpot_client.h"
+#include "rules/jackpot.h"
 #include "platform/format.h"
 #include "tests/game/online_fixture.h"
 
@@ -57,11 +57,11 @@ TEST_F(JackpotTest, UnreadableOrFailedRepliesShowZero) {
 TEST_F(JackpotTest, AContributionIsSentAsDecimalText) {
     StartMachine();
     m->totalBet = 450'000;
-    Report(JackpotContribution(m->totalBet), false, {"10045000"});
+    Report(rules::JackpotContribution(m->totalBet), false, {"10045000"});
     EXPECT_EQ(Fields(*Sent(kJackpot).back())["add"], "45000");
     EXPECT_EQ(Fields(*Sent(kJackpot).back())["isJackpot"], "False");
     EXPECT_EQ(Label(m->labelJackpot), std::string(kPrefix) + "10,045,000");
-    Report(JackpotContribution(9), false, {"10045000"});
+    Report(rules::JackpotContribution(9), false, {"10045000"});
     EXPECT_EQ(Fields(*Sent(kJackpot).back())["add"], "0") << "a bet of 9 still reports";
 }
 
@@ -95,12 +95,6 @@ TEST_F(JackpotTest, TheLastReplyToArriveWins) {
     http->Answer(0, {"100"});
     engine.Advance(0.1);
     EXPECT_EQ(Label(m->labelJackpot), std::string(kPrefix) + "100");
-}
-
-TEST(JackpotContribution, ATenthOfTheTotalBetTruncated) {
-    const std::pair<double, int> cases[] = {{450'000, 45'000}, {15, 1},         {9, 0},         {0, 0},
-                                            {99, 9},           {900'000'000, 90'000'001}, {10, 1}};
-    for (auto [bet, add] : cases) EXPECT_EQ(JackpotContribution(bet), add) << bet;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "core/slot_machine.h"
 #include "game_client.h"
 #include "online/item_rank.h"
-#include "online/jackpot_client.h"
+#include "rules/jackpot.h"
 #include "online/ranking_controller.h"
 #include "platform/engine.h"
 #include "platform/picture.h"
@@ -135,7 +135,7 @@ TEST_P(OnlineServerTest, ContributionsFeedThePoolAndAWinCreditsExactlyWhatTheSer
     EXPECT_EQ(m->labelJackpot->text, std::string(kPrefix) + "0");
 
     m->totalBet = 450'000;
-    m->SendJackpot(JackpotContribution(m->totalBet), false);
+    m->SendJackpot(rules::JackpotContribution(m->totalBet), false);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(m->labelJackpot->text, std::string(kPrefix) + "5,045,000");
     EXPECT_EQ(server_test::Jackpot(*client_, "game1", "0", false), "5045000");

@@ -26,7 +26,7 @@ protected:
     }
     // Four Sevens on the middle line, priced to a big win of 12,000,000 at bet step 0.
     std::vector<int> BigWinGrid() {
-        m->payTable->settingPays[F].tylePay = {0, 2, 25, 240, 500};
+        SetPays(F, {0, 2, 25, 240, 500});
         return Rows({A, Bs, C, D, E}, {F, F, F, F, A}, {E, A, A, Bs, C});
     }
     // Three A on the top line: 5 line bets, 250,000.
@@ -174,7 +174,7 @@ TEST_F(PlaythroughTest, ASeriesTotalWithALineWinTwoScattersAndAJackpotIsWhatTheS
     fake->table["/SLOTs/PHP/jackpot.php"] = {"2000000"};
     engine.http.SetTransport(std::move(fake));
     StartMachine();
-    m->payTable->settingPays[D].tylePay = {0, 0, 6, 0, 0};  // three D: 300,000
+    SetPays(D, {0, 0, 6, 0, 0});  // three D: 300,000
     m->totalFreeSpins = 2;
     m->indexRandom = -1;
     const double seriesFrom = engine.time();

@@ -110,7 +110,7 @@ TEST_F(ProgressionTest, AGainAppliesEveryLevelItCompletesWithTheSurplusCarriedAn
 
 TEST_F(ProgressionTest, EachSpinEarnsATenthOfTheTotalBetDoubledUnderTheBooster) {
     StartMachine();
-    m->payTable->settingPays[0].tylePay = {0, 0, 5, 20, 100};
+    SetPays(0, {0, 0, 5, 20, 100});
     m->lanes = 9;
     m->SetLine();
     SpinOnto(Blank());

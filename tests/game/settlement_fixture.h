@@ -21,6 +21,7 @@ protected:
             {0, 2, 25, 100, 500}, {0, 0, 0, 0, 0}, {0, 0, 50, 250, 1000}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
         for (std::size_t i = 0; i < pays.size() && i < m->payTable->settingPays.size(); ++i)
             m->payTable->settingPays[i].tylePay = pays[i];
+        m->ReadSymbols();
     }
 
     // Reel by reel, top row first, from three rows of five.

@@ -1,4 +1,5 @@
-// Settling a spin: paylines, the stake, wins, the features and the timing of the hand-back.
+// Settling a spin in the scene: the stake, wins, the features and the timing of the hand-back.
+// (The pricing itself: tests/rules/line_pricing_test.cpp and settlement_test.cpp.)
 #include <gtest/gtest.h>
 
 #include "core/reel.h"
@@ -7,46 +8,9 @@
 namespace slots::testing {
 namespace {
 
-TEST_F(SettlementTest, PaylinesPayRunsFromTheLeftWithWildsStandingIn) {
-    struct Case {
-        std::array<int, 5> middle;
-        int count;  // 0: no pay
-        int multiple;
-        bool fiveWild;
-    } cases[] = {
-        {{A, A, A, Bs, A}, 3, 5, false},    // the run stops at reel 4
-        {{W, W, A, A, Bs}, 4, 20, false},   // the line symbol is the first non-wild
-        {{W, W, W, W, W}, 5, 1000, true},   // five wilds pay from the wild's own list
-        {{A, S, A, A, A}, 0, 0, false},     // a scatter ends the run
-        {{W, S, A, A, A}, 0, 0, false},     // line symbol scatter, stopped at once
-        {{S, W, W, Bs, Bs}, 3, 7, false},   // paid from the scatter's own list
-        {{A, Bs, Bs, Bs, Bs}, 0, 0, false}, // one symbol never pays, even with a pay for one
-    };
-    for (auto& c : cases) {
-        StartMachine();
-        auto& pays = m->payTable->settingPays;
-        pays[A].tylePay = {9, 2, 5, 20, 100};
-        pays[S].tylePay = {0, 0, 7, 0, 0};
-        m->lanes = 1;
-        m->SetLine();
-        const double before = m->money;
-        RunTo(SpinOnto(Rows({C, D, E, F, C}, c.middle, {D, E, F, C, D})));
-        if (c.count == 0) {
-            EXPECT_TRUE(m->bingoList.empty());
-            EXPECT_EQ(m->lastWin, 0);
-        } else {
-            ASSERT_EQ(m->bingoList, std::vector<int>{0});
-            EXPECT_EQ(m->countList, std::vector<int>{c.count});
-            EXPECT_EQ(m->lastWin, c.multiple * 50'000.0);
-        }
-        EXPECT_EQ(m->money, before - 50'000 + m->lastWin);
-    }
-}
-
 TEST_F(SettlementTest, BoostedSpinCountsTheBoostSymbolAndWildsAnywhereOnTheLine) {
     StartMachine();
-    auto& pays = m->payTable->settingPays;
-    pays[A].tylePay = {0, 2, 5, 20, 100};
+    SetPays(A, {0, 2, 5, 20, 100});
     m->indexRandom = A;
     m->totalFreeSpins = 5;
     // A on reels 1, 3 and 5, a wild on reel 2's middle row: the expansion fills those reels.
@@ -74,8 +38,7 @@ TEST_F(SettlementTest, StakeIsTakenAtTheEvaluationAndWinsAreCredited) {
 
 TEST_F(SettlementTest, TwoScattersPayTwiceTheTotalBetOnTopOfTheLineWin) {
     StartMachine();
-    auto& pays = m->payTable->settingPays;
-    pays[D].tylePay = {0, 0, 6, 0, 0};  // three D on the middle line: 6 x 50,000 = 300,000
+    SetPays(D, {0, 0, 6, 0, 0});  // three D on the middle line: 6 x 50,000 = 300,000
     RunTo(SpinOnto(Rows({S, A, C, S, E}, {D, D, D, A, C}, {E, F, A, Bs, C})));
     EXPECT_EQ(m->lastWin, 1'200'000);
     EXPECT_EQ(Label(m->winLabelShow), "1,200,000");
@@ -110,7 +73,7 @@ TEST_F(SettlementTest, ABigWinCountsUpAndTheAutoLoopWaitsForIt) {
     StartMachine();
     m->isAuto = true;
     // Four wild-less Seven on the middle line: 100 x 50,000 = 5,000,000; make it 12,000,000.
-    m->payTable->settingPays[F].tylePay = {0, 2, 25, 240, 500};
+    SetPays(F, {0, 2, 25, 240, 500});
     const double eval = SpinOnto(Rows({A, Bs, C, D, E}, {F, F, F, F, A}, {E, A, A, Bs, C}));
     RunTo(eval);
     ASSERT_EQ(m->lastWin, 12'000'000);

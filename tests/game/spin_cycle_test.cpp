@@ -189,8 +189,7 @@ TEST_F(SpinCycleTest, SpinCountIsStoredAndMinusOneStaysFrozen) {
 
 TEST_F(SpinCycleTest, BoostSymbolSpreadsOverItsReelsOneCellEveryQuarterSecond) {
     // Boost symbol 1 (pays from 3) on reels 1, 2 and 3; no scatters.
-    auto& pays = m->payTable->settingPays;
-    pays[1].tylePay = {0, 0, 5, 25, 125};
+    SetPays(1, {0, 0, 5, 25, 125});
     m->indexRandom = 1;
     m->totalFreeSpins = 5;
     m->forcedResult = {1, 0, 2, 3, 1, 4, 5, 5, 1, 0, 2, 3, 4, 5, 0};

@@ -31,7 +31,7 @@ TEST_F(WinPresentationTest, WinLabelsShowTheRoundedWinAndHideZero) {
 
 TEST_F(WinPresentationTest, AllLinesAreDrawnAfterOneSecondWithTheirCellsFramedForFive) {
     StartMachine();
-    m->payTable->settingPays[E].tylePay = {0, 0, 4, 0, 0};
+    SetPays(E, {0, 0, 4, 0, 0});
     // Payline 4 pays three E: reel 1 bottom, reel 2 middle, reel 3 top.
     const double e2 = SpinOnto(Rows({A, Bs, E, D, A}, {C, E, C, F, F}, {E, F, A, Bs, C}));
     RunTo(e2);
@@ -55,7 +55,7 @@ TEST_F(WinPresentationTest, AllLinesAreDrawnAfterOneSecondWithTheirCellsFramedFo
 
 TEST_F(WinPresentationTest, BoostedLinesShowOneByOneEveryHalfSecond) {
     StartMachine();
-    m->payTable->settingPays[A].tylePay = {0, 2, 5, 20, 100};
+    SetPays(A, {0, 2, 5, 20, 100});
     m->payTable->settingPays[A].soundCash = platform::GetClip("long_cash", 3.0f);
     m->indexRandom = A;
     m->totalFreeSpins = 5;

@@ -16,7 +16,7 @@ TEST(Bets, PlusWrapsAndMinusNeverRaisesTheStake) {
         {10, 1, 1e12, 0, 9, 2, 1},                 // "+" at the top wraps to step 0; lines "-" at 1 stays
         {4, 2, 1e12, 5, 3, 3, 1},                  // lines "-" at 2 goes to 1, not round to 9
         {4, 9, 1'000'000, 0, 3, 1, 8},             // "+" below the total bet before the press: step 0
-        {3, 0, 0, 4, 2, 1, 0},                     // no line (the balance ran out): "-" keeps it so
+        {3, 0, 0, 4, 2, 1, 1},                     // no line (the balance ran out): either gives one
     };
     for (const Case& c : cases) {
         const Bet bet{c.step, c.paylines};
@@ -29,13 +29,14 @@ TEST(Bets, PlusWrapsAndMinusNeverRaisesTheStake) {
     // stakes more than the bet chosen.
     for (double balance : {0.0, 49'999.0, 50'000.0, 450'000.0, 1'700'000.0, 19'400'000.0, 1e12})
         for (int step = 0; step < kBetSteps; ++step)
-            for (int lines = 0; lines <= kPaylines; ++lines) {
+            for (int lines = 1; lines <= kPaylines; ++lines) {
                 const Bet bet{step, lines};
                 EXPECT_LE(Bet(LoweredBetStep(step), lines).totalBet(), bet.totalBet());
                 EXPECT_LE(Bet(step, LoweredPaylines(lines)).totalBet(), bet.totalBet());
-                if (const auto spun = BetForSpin(bet, balance, false)) {
-                    EXPECT_LE(spun->totalBet(), bet.totalBet()) << balance << " " << step << " " << lines;
-                    EXPECT_LE(spun->totalBet(), balance);
+                const SpinBet spun = BetForSpin(bet, balance, false);
+                EXPECT_LE(spun.bet.totalBet(), bet.totalBet()) << balance << " " << step << " " << lines;
+                if (spun.spins) {
+                    EXPECT_LE(spun.bet.totalBet(), balance);
                 }
             }
 }
@@ -45,19 +46,23 @@ TEST(Bets, ASpinLowersTheBetThenTheLinesUntilItIsAffordable) {
         Bet bet;
         double balance;
         bool freeSpin;
-        std::optional<Bet> want;
+        Bet want;
+        bool spins;
     } cases[] = {
-        {{0, 9}, 6'000'000, false, Bet{0, 9}},           // affordable: unchanged
-        {{10, 9}, 19'400'000, false, Bet{5, 9}},        // the highest step whose next is too dear
-        {{10, 9}, 900'000, false, Bet{1, 9}},
-        {{1, 9}, 120'000, false, Bet{0, 2}},            // then the lines: two line bets of 50,000
-        {{0, 9}, 40'000, false, std::nullopt},          // not one line bet: no spin
-        {{0, 9}, 0, false, std::nullopt},
-        {{6, 9}, 0, true, Bet{6, 9}},                   // a free spin needs no balance
-        {{6, 9}, 450'000, true, Bet{6, 9}},
+        {{0, 9}, 6'000'000, false, {0, 9}, true},      // affordable: unchanged
+        {{10, 9}, 19'400'000, false, {5, 9}, true},    // the highest step whose next is too dear
+        {{10, 9}, 900'000, false, {1, 9}, true},
+        {{1, 9}, 120'000, false, {0, 2}, true},        // then the lines: two line bets of 50,000
+        {{0, 9}, 40'000, false, {0, 0}, false},        // not one line bet: no spin, no line left
+        {{3, 9}, 0, false, {0, 0}, false},
+        {{6, 9}, 0, true, {6, 9}, true},               // a free spin needs no balance
+        {{6, 9}, 450'000, true, {6, 9}, true},
+        {{6, 0}, 1e12, true, {6, 0}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(BetForSpin(c.bet, c.balance, c.freeSpin), c.want) << c.balance;
+        const SpinBet spun = BetForSpin(c.bet, c.balance, c.freeSpin);
+        EXPECT_EQ(spun.bet, c.want) << c.balance;
+        EXPECT_EQ(spun.spins, c.spins) << c.balance;
     }
     EXPECT_EQ(AffordableBetStep(1e15, 9, 7), 7) << "every step affordable: unchanged";
     EXPECT_EQ(AffordablePaylines(450'000, 50'000, 9), 9);

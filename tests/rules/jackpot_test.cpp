@@ -13,7 +13,9 @@ TEST(Jackpot, ASpinContributesATenthOfItsTotalBetInWholeCredits) {
     struct Case {
         double totalBet;
         int want;
-    } cases[] = {{450'000, 45'000}, {10, 1}, {9, 0}, {0, 0}, {-50, 0}, {1e300, std::numeric_limits<int>::max()}};
+    } cases[] = {{450'000, 45'000}, {15, 1}, {10, 1}, {9, 0}, {99, 9}, {0, 0}, {-50, 0},
+                 {900'000'000, 90'000'001},  // the single-precision tenth, as ever
+                 {1e300, std::numeric_limits<int>::max()}};
     for (const Case& c : cases) EXPECT_EQ(JackpotContribution(c.totalBet), c.want) << c.totalBet;
 }
 
