@@ -1,4 +1,5 @@
-// The bonus wheel of "Game": labels, the banded draw, the aimed turn, the credit and the close.
+// The bonus wheel of "Game": labels, the aimed turn, the credit and the close. (The banded draw:
+// tests/rules/bonus_wheel_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,12 +25,6 @@ protected:
         for (int r : rewards) wheel->wheelRewards.push_back({std::to_string(r), r});
     }
     int Reward(int index) const { return wheel->wheelRewards[static_cast<std::size_t>(index)].Reward; }
-    // The draw with the band value v forced and the segment draws left to the generator.
-    int DrawWith(float v) {
-        engine.random.QueueValue(v);
-        return wheel->DrawSegment();
-    }
-
     WheelController* wheel = nullptr;
 };
 
@@ -47,54 +42,6 @@ TEST_F(WheelTest, LabelsNameEverySegmentInOrderAndOnlyRewardsAboveOneMillionAreY
     }
     // The content's 1M segment is exactly 1,000,000 and keeps the template's colour.
     EXPECT_EQ(wheel->wheelRewards[4].Reward, 1'000'000);
-}
-
-TEST_F(WheelTest, BigRewardsComeUpOnlyInTheirBands) {
-    UseRewards({100'000, 250'000, 500'000, 750'000, 1'000'000, 2'000'000, 5'000'000, 10'000'000});
-    engine.random.Seed(7);
-    std::map<int, int> seen;  // reward -> draws, over the low band only
-    for (int k = 0; k <= 4000; ++k) {
-        const float v = static_cast<float>(k) / 4000.0f;
-        const int reward = Reward(DrawWith(v));
-        if (reward > 1'000'000) {
-            EXPECT_LE(v, 0.05f) << reward;
-        }
-        if (reward > 500'000) {
-            EXPECT_LE(v, 0.25f) << reward;
-        }
-        if (v <= 0.05f) ++seen[reward];
-    }
-    EXPECT_EQ(seen.size(), 8u) << "in the lowest band every segment comes up";
-    // In the middle band up to 1,000,000 comes up, 750,000 and 1,000,000 included.
-    std::map<int, int> middle;
-    for (int k = 0; k < 2000; ++k) ++middle[Reward(DrawWith(0.2f))];
-    EXPECT_EQ(middle.size(), 5u);
-}
-
-TEST_F(WheelTest, AboveTheBandsTheDrawIsUniformOverTheSegmentsUpToHalfAMillion) {
-    UseRewards({100'000, 2'000'000, 250'000, 900'000, 500'000, 10'000'000});
-    engine.random.Seed(11);
-    std::map<int, int> counts;
-    const int draws = 6000;
-    for (int k = 0; k < draws; ++k) ++counts[DrawWith(0.9f)];
-    ASSERT_EQ(counts.size(), 3u);
-    for (int index : {0, 2, 4}) EXPECT_NEAR(counts[index], draws / 3, draws / 20) << index;
-}
-
-TEST_F(WheelTest, AWheelOfSmallRewardsIsAUniformDrawOverAllSegments) {
-    UseRewards({10, 20, 30, 40});
-    engine.random.Seed(5);
-    std::map<int, int> counts;
-    for (int k = 0; k < 4000; ++k) ++counts[DrawWith(static_cast<float>(k % 100) / 99.0f)];
-    ASSERT_EQ(counts.size(), 4u);
-    for (auto& [index, n] : counts) EXPECT_NEAR(n, 1000, 150) << index;
-}
-
-TEST_F(WheelTest, AWheelWithNothingEligibleKeepsTheFirstDrawInsteadOfLoopingForEver) {
-    UseRewards({2'000'000, 3'000'000});
-    engine.random.QueueInt(1);
-    EXPECT_EQ(DrawWith(0.9f), 1);
-    EXPECT_EQ(DrawWith(0.2f) >= 0, true);
 }
 
 TEST_F(WheelTest, TheTurnStopsOnTheDrawnSegmentAfterFourToSixTurnsWithinTenDegrees) {

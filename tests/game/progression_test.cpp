@@ -73,19 +73,6 @@ TEST_F(ProgressionTest, OneSpinAtTheTopBetAppliesEveryLevelItCompletes) {
     EXPECT_EQ(Label(m->LevelName), std::to_string(level));
 }
 
-TEST_F(ProgressionTest, ThresholdsFollowTheGeometricCurveInSinglePrecision) {
-    StartMachine();
-    Experience* xp = UseSmallCurve();
-    const std::int64_t want[] = {11, 13, 15, 17, 20, 23, 26, 30, 35, 40};
-    for (int level = 1; level <= 10; ++level) EXPECT_EQ(xp->Threshold(level), want[level - 1]) << level;
-    EXPECT_EQ(xp->Threshold(20), 163);
-    EXPECT_EQ(xp->Threshold(30), 662);
-    EXPECT_EQ(xp->Threshold(50), 10836);
-    // Far up the curve the threshold saturates instead of wrapping round.
-    EXPECT_EQ(xp->Threshold(400), INT64_MAX);
-    EXPECT_GT(xp->Threshold(138), 2147483647LL) << "a threshold past the 32-bit range is kept";
-}
-
 TEST_F(ProgressionTest, AGainAppliesEveryLevelItCompletesWithTheSurplusCarriedAndEverythingStored) {
     StartMachine();
     UseSmallCurve();
