@@ -20,7 +20,7 @@ set(SLOTS_LAYER_engine_USES)
 set(SLOTS_LAYER_rules_FOLDERS rules)
 set(SLOTS_LAYER_rules_USES)
 
-set(SLOTS_LAYER_game_FOLDERS core evaluation features progression online screens content)
+set(SLOTS_LAYER_game_FOLDERS core evaluation features presentation progression online screens content)
 set(SLOTS_LAYER_game_USES engine rules)
 
 set(SLOTS_LAYER_server_FOLDERS server)

@@ -12,7 +12,7 @@
 #include "features/bonus_controller.h"
 #include "features/coin_effects.h"
 #include "features/fairy_controller.h"
-#include "features/gif_image.h"
+#include "platform/picture_sequence.h"
 #include "features/item_poker.h"
 #include "features/poker_controller.h"
 #include "features/segment_layout.h"
@@ -116,8 +116,8 @@ struct FeatureBuilder {
             kit.Picture("Closed", &chest->transform, {}, "UI/ChestClosed", {200, 200});
             GameObject* open = kit.Node("Open", &chest->transform);
             open->AddComponent<Image>()->size = {200, 200};
-            auto* gif = open->AddComponent<GifImage>();
-            gif->gifPath = "Chest/Have";
+            auto* gif = open->AddComponent<platform::PictureSequence>();
+            gif->folder = "Chest/Have";
             gif->loop = false;  // the lid opens once and stays open
             kit.Label("Prize", &open->transform, {0, -70}, "", 30, {200, 40});
             kit.Picture("Empty", &open->transform, {}, "UI/ChestEmptyMark", {120, 120});
@@ -194,7 +194,7 @@ struct FeatureBuilder {
         Transform* s = &screen->transform;
         GameObject* announce = kit.Node("Announcement", s);
         announce->AddComponent<Image>()->size = {300, 300};
-        announce->AddComponent<GifImage>()->gifPath = "GIFs/Booster";
+        announce->AddComponent<platform::PictureSequence>()->folder = "GIFs/Booster";
         kit.Panel(announce, false);
         Text* countdown = kit.Label("Countdown", s, {0, 265}, "", 24, {620, 36});
         kit.Panel(countdown->gameObject(), false);

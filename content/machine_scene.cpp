@@ -2,6 +2,7 @@
 #include "content/machine_scene.h"
 
 #include "content/machine_content.h"
+#include "content/machine_hooks.h"
 #include "content/scene_parts.h"
 #include "content/scene_kit.h"
 #include "core/pay_table.h"
@@ -9,7 +10,7 @@
 #include "core/slot_machine.h"
 #include "evaluation/highlight_line.h"
 #include "features/credit_offer.h"
-#include "features/gif_image.h"
+#include "platform/picture_sequence.h"
 #include "progression/experience.h"
 #include "screens/animator_3d.h"
 #include "screens/motion.h"
@@ -35,6 +36,7 @@ struct MachineBuilder {
     const MachineDef& def;
     Kit kit{scene};
     SlotMachine* m = nullptr;
+    SceneMachineHooks* hooks = nullptr;
 
     void Build() {
         // The lobby's advertising banner stays in the lobby: the machines' controls lie where
@@ -45,6 +47,9 @@ struct MachineBuilder {
         machineObj->transform.localEulerAngles = {90, 0, 0};
         machineObj->transform.localPosition = {4.0f * 1.6f, 1.4f * 3.0f, 0};
         m = machineObj->AddComponent<SlotMachine>();
+        hooks = machineObj->AddComponent<SceneMachineHooks>();
+        hooks->machine = m;
+        m->hooks = hooks;
         m->gameID = def.gameID;
         m->betIndex = def.betIndex;
         m->isAuto = def.isAuto;
@@ -68,6 +73,18 @@ struct MachineBuilder {
         }
         BuildSounds();
         BuildCommonOverlay(kit, scene);
+        // The machine reaches the parts built above through its hooks.
+        hooks->wildShow = Find<FairyController>();
+        hooks->bonusGame = Find<WheelController>();
+        hooks->ranking = Find<RankingController>();
+    }
+
+    // The one T of the scene being built, if any.
+    template <class T>
+    T* Find() const {
+        for (auto& root : scene.roots())
+            if (T* t = root->template GetComponentInChildren<T>(true)) return t;
+        return nullptr;
     }
 
     void BuildPayTable() {
@@ -93,7 +110,7 @@ struct MachineBuilder {
         shape->sortingOrder = 1;
         auto* choice = scene.CreateObject("Choice", &cell->transform)->AddComponent<SpriteRenderer>();
         choice->sprite = GetSprite("UI/ChoiceFrame");
-        choice->gameObject()->AddComponent<GifImage>();
+        choice->gameObject()->AddComponent<platform::PictureSequence>();
         cell->AddComponent<Tile>();
         m->cellItemPrefab = cell;
         GameObject* anticipation = scene.CreateTemplate("Anticipation");
@@ -208,7 +225,7 @@ struct MachineBuilder {
 
         GameObject* fx = kit.Node("FxImage", canvas, {0, 60});
         fx->AddComponent<Image>()->size = {640, 200};
-        fx->AddComponent<GifImage>()->loop = false;
+        fx->AddComponent<platform::PictureSequence>()->loop = false;
         m->fxImage = fx;
         m->pathTextWin = {"GIFs/Text/Win", "GIFs/Text/BigWin", "GIFs/Text/MegaWin", "GIFs/Text/FreeSpins",
                           "GIFs/Text/Jackpot"};

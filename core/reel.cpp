@@ -2,8 +2,7 @@
 
 #include "core/engine_random.h"
 #include "core/slot_machine.h"
-#include "features/gif_image.h"
-#include "features/fairy_controller.h"
+#include "platform/picture_sequence.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 
@@ -18,7 +17,7 @@ void Tile::Awake() {
     if (auto* shape = tf->Find("Shape")) shapeRenderer = shape->gameObject->GetComponent<platform::SpriteRenderer>();
     if (auto* choice = tf->Find("Choice")) {
         choideRenderer = choice->gameObject;
-        choiceGif = choideRenderer->GetComponent<GifImage>();
+        choiceGif = choideRenderer->GetComponent<platform::PictureSequence>();
         choiceFrame = choideRenderer->GetComponent<platform::SpriteRenderer>();
     }
     UnSetChoice();
@@ -33,7 +32,7 @@ void Tile::SetTileType(int type) {
     // (The same sprite again is most of a reel's steps: no reference count to touch.)
     if (shapeRenderer && shapeRenderer->sprite != s.sprite) shapeRenderer->sprite = s.sprite;
     if (!choideRenderer) return;
-    if (choiceGif) choiceGif->gifPath = s.gifPath;
+    if (choiceGif) choiceGif->folder = s.gifPath;
     // Effects of the previous symbol go; this symbol's effect, if any, comes in.
     auto* scene = tf->gameObject->scene();
     for (int i = 0; i < choideRenderer->transform.childCount(); ++i)
@@ -56,7 +55,7 @@ void Tile::ShowChoice(float t) {
     unsetchoise.Stop();
     unsetchoise = DelayAction(t, [this] { UnSetChoice(); });
     if (shapeRenderer) shapeRenderer->transform()->localScale = Vec3::One();
-    if (FairyController::Instance && slotMachine && _type == slotMachine->wildIndex) FairyController::Instance->WildShow(0);
+    if (slotMachine && slotMachine->hooks && _type == slotMachine->wildIndex) slotMachine->hooks->WildMarked();
 }
 
 void Tile::MoveTo(int seq) { tf->localPosition = Slot(static_cast<float>(seq)); }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/object.h"
+#include "platform/picture_sequence.h"
 #include "platform/routine.h"
 #include "platform/ui.h"
 
@@ -13,7 +14,6 @@ namespace slots {
 
 class SlotMachine;
 class Line;
-class GifImage;
 
 class Tile : public platform::Behaviour<Tile> {
 public:
@@ -24,7 +24,7 @@ public:
     platform::Transform* tf = nullptr;
     platform::SpriteRenderer* shapeRenderer = nullptr;  // child "Shape"
     platform::GameObject* choideRenderer = nullptr;     // child "Choice": the choice frame
-    GifImage* choiceGif = nullptr;                      // its animation, if any
+    platform::PictureSequence* choiceGif = nullptr;     // its animation, if any
     platform::SpriteRenderer* choiceFrame = nullptr;    // its frame, if any
     Line* lineScript = nullptr;
     platform::RoutineHandle unsetchoise;

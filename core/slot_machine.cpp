@@ -203,6 +203,49 @@ void SlotMachine::OnRiskButton() {
     inRisk = true;
 }
 
+// ---- screens over the machine -----------------------------------------------------------------
+
+void SlotMachine::CloseBonus(TyleStyle style) {
+    if (payTable) {
+        for (const SettingBonus& page : payTable->settingBonus) {
+            if (page.tyleStyle != style || !page.bonusObj) continue;
+            if (auto* screen = page.bonusObj->GetComponent<platform::Animator>()) screen->SetTrigger("Hide");
+            if (mainGame) mainGame->SetTrigger("Show");
+            break;
+        }
+    }
+    // Resumes automatic or free spinning where it applies (it looks at inRisk only after its
+    // own delay, by which time the risk state below is over).
+    AutoSpin();
+    if (style == TyleStyle::Wild) {
+        if (riskBackground) riskBackground->SetActive(false);
+        inRisk = false;
+    }
+}
+
+namespace {
+void Fire(platform::GameObject* obj, const char* trigger) {
+    if (auto* a = obj ? obj->GetComponent<platform::Animator>() : nullptr) a->SetTrigger(trigger);
+}
+}  // namespace
+
+void SlotMachine::GetRank() {
+    if (mainGame) mainGame->SetTrigger("Hide");
+    Fire(ranking, "Show");
+    if (hooks) hooks->PostRanking("getrank");
+}
+
+void SlotMachine::CloseRank() {
+    Fire(ranking, "Hide");
+    // A feature that opened while the ranking was up keeps the main screen hidden; its own
+    // close shows it again.
+    if (mainGame && !InFeature()) mainGame->SetTrigger("Show");
+}
+
+void SlotMachine::SendJackpot(int addjp, bool isjp) {
+    if (hooks) hooks->ReportJackpot(addjp, isjp);
+}
+
 bool SlotMachine::OnMessage(std::string_view name, const platform::MessageArg&) {
     if (name == "UpdateBackground") {
         UpdateBackground();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/machine_hooks.h"
 #include "core/pay_data.h"
 #include "core/pay_table.h"
 #include "platform/animator.h"
@@ -93,6 +94,7 @@ public:
 
     // ---- scene references (set by the scene) -------------------------------------------------
     PayTable* payTable = nullptr;
+    MachineHooks* hooks = nullptr;  // the parts above the machine (core/machine_hooks.h)
     platform::Animator* mainGame = nullptr;
     platform::GameObject* ranking = nullptr;
     platform::GameObject* butSpin = nullptr;

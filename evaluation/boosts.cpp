@@ -4,8 +4,7 @@
 
 #include "core/engine_random.h"
 #include "core/slot_machine.h"
-#include "evaluation/jackpot_burst.h"
-#include "features/gif_image.h"
+#include "platform/picture_sequence.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 #include "rules/boost.h"
@@ -45,7 +44,7 @@ Routine SlotMachine::FXRandom() {
     }
     // t = 3 s: shuffle the symbol card; the 13th draw, at 6 s, is the boost symbol.
     if (symbolCard) {
-        SetFloating(symbolCard->gameObject, false);
+        if (hooks) hooks->SetFloating(symbolCard->gameObject, false);
         symbolCard->localPosition = {};
     }
     Fire(symbolCard, "Open");
@@ -62,7 +61,7 @@ Routine SlotMachine::FXRandom() {
     co_await Wait(1.0);
     if (award) award->gameObject->SetActive(false);
     co_await Wait(2.0);
-    if (symbolCard) SetFloating(symbolCard->gameObject, true);
+    if (symbolCard && hooks) hooks->SetFloating(symbolCard->gameObject, true);
     DisplayFreeSpins(true);
 }
 
@@ -72,7 +71,7 @@ Routine SlotMachine::FXBooster(platform::Transform* boster) {
     timeCounter = 120;
     Fire(announcement, "Open");
     if (announcement)
-        if (auto* gif = announcement->gameObject->GetComponent<GifImage>()) gif->Gif();
+        if (auto* gif = announcement->gameObject->GetComponent<platform::PictureSequence>()) gif->Play();
     if (auto clip = SoundBonus(TyleStyle::Other)) PlayOnce(clip);
     co_await Wait(3.0);
     Fire(announcement, "Close");

@@ -2,9 +2,7 @@
 // wilds on a payline.
 #include "core/reel.h"
 #include "core/slot_machine.h"
-#include "evaluation/jackpot_burst.h"
-#include "features/gif_image.h"
-#include "features/wheel_controller.h"
+#include "platform/picture_sequence.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 
@@ -75,15 +73,15 @@ void SlotMachine::BonusRule(int totalBonus, int baseX, int baseY) {
         if (!payTable->FeatureScreen(TyleStyle::Bonus)) return;
         autoSpinCorotine.Stop();
         if (mainGame) mainGame->SetTrigger("Hide");
-        if (WheelController::Instance) WheelController::Instance->OpenWheel();
+        if (hooks) hooks->OpenBonusGame();
         inBonus = false;
     });
 }
 
 void SlotMachine::JackpotRule() {
-    if (!effectWin.empty() && effectWin[0]) StartJackpotBurst(effectWin[0], 2 * PayData::timeShowChoise);
+    if (!effectWin.empty() && effectWin[0] && hooks) hooks->StartJackpotBurst(effectWin[0], 2 * PayData::timeShowChoise);
     if (pathTextWin.size() >= 5 && fxImage) {
-        if (auto* gif = fxImage->GetComponentInChildren<GifImage>(true)) gif->gifPath = pathTextWin[4];
+        if (auto* gif = fxImage->GetComponentInChildren<platform::PictureSequence>(true)) gif->folder = pathTextWin[4];
         fxImage->SetActive(true);
     }
     SendJackpot(0, true);

@@ -6,7 +6,7 @@
 #include "core/slot_machine.h"
 #include "features/delay_action.h"
 #include "features/fairy_controller.h"
-#include "features/gif_image.h"
+#include "platform/picture_sequence.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -39,9 +39,9 @@ void SetShown(GameObject* obj, bool shown) {
 void PlayOpenLook(GameObject* chest, const char* folder) {
     GameObject* open = OpenLook(chest);
     if (!open || !open->activeInHierarchy()) return;
-    if (auto* gif = open->GetComponent<GifImage>()) {
-        gif->gifPath = folder;
-        gif->Gif();
+    if (auto* gif = open->GetComponent<platform::PictureSequence>()) {
+        gif->folder = folder;
+        gif->Play();
     }
 }
 

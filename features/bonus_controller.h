@@ -17,7 +17,7 @@ public:
     static thread_local BonusController* Instance;
 
     // One of the chests; every child of its parent is a chest. A chest is a button with
-    // child 0 the closed look and child 1 the open look (a GifImage), whose child 0 is the
+    // child 0 the closed look and child 1 the open look (a picture sequence), whose child 0 is the
     // prize label and child 1 the empty marker.
     platform::GameObject* itemBonus = nullptr;
     std::vector<platform::ClipRef> clipTreasure;  // 0: a prize, 1: an empty chest; empty: silent

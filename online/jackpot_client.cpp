@@ -1,5 +1,7 @@
 // The machine's side of the shared jackpot: report a contribution or a win, show the pool,
 // credit a win.
+#include "online/jackpot_client.h"
+
 #include "core/slot_machine.h"
 #include "online/server_address.h"
 #include "platform/engine.h"
@@ -33,6 +35,9 @@ platform::Routine JackpotPost(SlotMachine* m, int addjp, bool isjp) {
 
 }  // namespace
 
-void SlotMachine::SendJackpot(int addjp, bool isjp) { platform::StartRoutine(this, JackpotPost(this, addjp, isjp)); }
+void StartJackpotReport(SlotMachine& machine, int add, bool win) {
+    // The report belongs to the machine: it ends with the machine's scene.
+    platform::StartRoutine(&machine, JackpotPost(&machine, add, win));
+}
 
 }  // namespace slots

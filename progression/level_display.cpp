@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "core/slot_machine.h"
-#include "online/ranking_controller.h"
 #include "progression/experience.h"
 
 namespace slots {
@@ -16,7 +15,8 @@ void SlotMachine::LevelUpdate(std::int64_t exp) {
     if (processLevel)
         processLevel->fillAmount =
             std::clamp(static_cast<float>(xp->vCurrExp) / static_cast<float>(xp->vExpLeft), 0.0f, 1.0f);
-    if (RankingController::Instance) RankingController::Instance->PostData("update");
+    // The new level and experience go to the ranking.
+    if (hooks) hooks->PostRanking("update");
 }
 
 }  // namespace slots

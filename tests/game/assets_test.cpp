@@ -22,7 +22,7 @@
 #include "content/scenes.h"
 #include "core/pay_table.h"
 #include "core/slot_machine.h"
-#include "features/gif_image.h"
+#include "platform/picture_sequence.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/sprite.h"
@@ -88,10 +88,10 @@ struct References {
         if (auto* r = o->GetComponent<platform::SpriteRenderer>()) Picture(r->sprite, here);
         if (auto* i = o->GetComponent<platform::Image>()) Picture(i->sprite, here);
         if (auto* a = o->GetComponent<platform::AudioSource>()) Sound(a->clip, here);
-        if (auto* g = o->GetComponent<slots::GifImage>()) {
+        if (auto* g = o->GetComponent<platform::PictureSequence>()) {
             // A player still on its default folder is given its real one before it is shown.
-            if (g->gifPath != slots::GifImage().gifPath) Folder(g->gifPath, here);
-            for (auto& s : g->lstSprite) Picture(s, here);
+            if (g->folder != platform::PictureSequence().folder) Folder(g->folder, here);
+            for (auto& s : g->frames) Picture(s, here);
         }
         for (int k = 0; k < o->transform.childCount(); ++k) Tree(o->transform.GetChild(k)->gameObject, here);
     }

@@ -7,7 +7,7 @@
 
 #include "features/coin_effects.h"
 #include "features/fairy_controller.h"
-#include "features/gif_image.h"
+#include "platform/picture_sequence.h"
 #include "tests/game/feature_fixture.h"
 
 namespace slots::testing {
@@ -26,15 +26,15 @@ void RegisterSequence(const std::string& folder, int n) {
 class GifTest : public FeatureTest {
 protected:
     // A scene holding one image with a frame player set up by `setup` (before it wakes).
-    GifImage* Make(std::function<void(GifImage&)> setup) {
+    platform::PictureSequence* Make(std::function<void(platform::PictureSequence&)> setup) {
         platform::Engine::RegisterScene("GifScene", [setup](platform::Scene& s) {
             GameObject* o = s.CreateObject("Picture");
             o->AddComponent<platform::Image>()->sprite = platform::GetSprite("Test/Before");
-            setup(*o->AddComponent<GifImage>());
+            setup(*o->AddComponent<platform::PictureSequence>());
         });
         EXPECT_TRUE(engine.StartScene("GifScene"));
         image = engine.scene()->FindObject("Picture")->GetComponent<platform::Image>();
-        return engine.scene()->FindObject("Picture")->GetComponent<GifImage>();
+        return engine.scene()->FindObject("Picture")->GetComponent<platform::PictureSequence>();
     }
     std::string Shown() const { return image->sprite ? image->sprite->path : ""; }
     platform::Image* image = nullptr;
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(GifTest, TwentyFramesAtOneTwentiethOfASecondLoopOncePerSecond) {
     RegisterSequence("TestGif/Twenty", 20);
-    Make([](GifImage& g) { g.gifPath = "TestGif/Twenty"; });
+    Make([](platform::PictureSequence& g) { g.folder = "TestGif/Twenty"; });
     for (int step = 0; step < 45; ++step) {
         EXPECT_EQ(Shown(), FrameName("TestGif/Twenty", step % 20)) << "at " << engine.time();
         Advance(0.05);
@@ -51,16 +51,16 @@ TEST_F(GifTest, TwentyFramesAtOneTwentiethOfASecondLoopOncePerSecond) {
 
 TEST_F(GifTest, OnceStopsOnTheLastFrameAndALoopRestartsAtFrom) {
     RegisterSequence("TestGif/Ten", 10);
-    Make([](GifImage& g) {
-        g.gifPath = "TestGif/Ten";
+    Make([](platform::PictureSequence& g) {
+        g.folder = "TestGif/Ten";
         g.loop = false;
     });
     Advance(2.0);
     EXPECT_EQ(Shown(), FrameName("TestGif/Ten", 9));
 
-    Make([](GifImage& g) {
-        g.gifPath = "TestGif/Ten";
-        g.from = 5;
+    Make([](platform::PictureSequence& g) {
+        g.folder = "TestGif/Ten";
+        g.loopFrom = 5;
     });
     const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 6, 7, 8, 9, 5};
     for (int frame : expected) {
@@ -71,9 +71,9 @@ TEST_F(GifTest, OnceStopsOnTheLastFrameAndALoopRestartsAtFrom) {
 
 TEST_F(GifTest, BlurHideFadesTheLastTenFramesAndSwitchesTheObjectOff) {
     RegisterSequence("TestGif/Thirty", 30);
-    GifImage* gif = Make([](GifImage& g) {
-        g.gifPath = "TestGif/Thirty";
-        g.blurHide = true;
+    platform::PictureSequence* gif = Make([](platform::PictureSequence& g) {
+        g.folder = "TestGif/Thirty";
+        g.fadeOut = true;
     });
     for (int frame = 0; frame < 30; ++frame) {
         EXPECT_EQ(Shown(), FrameName("TestGif/Thirty", frame));
@@ -91,28 +91,28 @@ TEST_F(GifTest, BlurHideFadesTheLastTenFramesAndSwitchesTheObjectOff) {
 }
 
 TEST_F(GifTest, AnEmptyOrMissingFolderChangesNothing) {
-    GifImage* gif = Make([](GifImage& g) { g.gifPath = "TestGif/Nothing"; });
+    platform::PictureSequence* gif = Make([](platform::PictureSequence& g) { g.folder = "TestGif/Nothing"; });
     Advance(1.0);
     EXPECT_EQ(Shown(), "Test/Before");
-    EXPECT_FALSE(gif->gif.IsRunning());
+    EXPECT_FALSE(gif->playing.IsRunning());
 
     // A running sequence pointed at an empty folder stops where it is.
     RegisterSequence("TestGif/Four", 4);
-    gif->gifPath = "TestGif/Four";
-    gif->Gif();
+    gif->folder = "TestGif/Four";
+    gif->Play();
     Advance(0.1);
     const std::string at = Shown();
     EXPECT_EQ(at, FrameName("TestGif/Four", 2));
-    gif->gifPath = "TestGif/Nothing";
-    gif->Gif();
+    gif->folder = "TestGif/Nothing";
+    gif->Play();
     Advance(1.0);
     EXPECT_EQ(Shown(), at);
 }
 
 TEST_F(GifTest, AnEmptyPathPlaysTheScenesFramesSkippingMissingOnes) {
-    Make([](GifImage& g) {
-        g.gifPath = "";
-        g.lstSprite = {platform::GetSprite("Test/A"), nullptr, platform::GetSprite("Test/C")};
+    Make([](platform::PictureSequence& g) {
+        g.folder = "";
+        g.frames = {platform::GetSprite("Test/A"), nullptr, platform::GetSprite("Test/C")};
     });
     const char* expected[] = {"Test/A", "Test/C", "Test/A", "Test/C"};
     for (const char* frame : expected) {
@@ -122,19 +122,19 @@ TEST_F(GifTest, AnEmptyPathPlaysTheScenesFramesSkippingMissingOnes) {
 }
 
 TEST_F(GifTest, FramesThatCannotBeShownEndThePlayInsteadOfHangingTheGame) {
-    GifImage* gif = Make([](GifImage& g) {
-        g.gifPath = "";
-        g.lstSprite = {nullptr, nullptr};
+    platform::PictureSequence* gif = Make([](platform::PictureSequence& g) {
+        g.folder = "";
+        g.frames = {nullptr, nullptr};
     });
     Advance(0.5);  // returns: the frame routine ended
-    EXPECT_FALSE(gif->gif.IsRunning());
+    EXPECT_FALSE(gif->playing.IsRunning());
     RegisterSequence("TestGif/Three", 3);
-    gif->gifPath = "TestGif/Three";
-    gif->from = 7;  // beyond the end
-    gif->Gif();
+    gif->folder = "TestGif/Three";
+    gif->loopFrom = 7;  // beyond the end
+    gif->Play();
     Advance(0.5);
     EXPECT_EQ(Shown(), FrameName("TestGif/Three", 2));
-    EXPECT_FALSE(gif->gif.IsRunning());
+    EXPECT_FALSE(gif->playing.IsRunning());
 }
 
 // ---- wild show ------------------------------------------------------------------------------

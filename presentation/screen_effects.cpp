@@ -1,4 +1,4 @@
-#include "evaluation/jackpot_burst.h"
+#include "presentation/screen_effects.h"
 
 #include "screens/animator_3d.h"
 #include "screens/motion.h"
