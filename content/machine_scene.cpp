@@ -16,6 +16,7 @@
 #include "screens/motion.h"
 #include "screens/small_parts.h"
 #include "platform/engine.h"
+#include "presentation/pay_table_pages.h"
 
 namespace slots::content {
 
@@ -89,6 +90,8 @@ struct MachineBuilder {
 
     void BuildPayTable() {
         auto* pt = kit.Node("PayTable", nullptr)->AddComponent<PayTable>();
+        // Its screen's sections are built from it (the templates come with the screen).
+        pt->gameObject()->AddComponent<PayTablePages>()->table = pt;
         for (auto& s : def.symbols) {
             SettingPay p;
             p.name = s.name;

@@ -6,7 +6,7 @@
 #include "content/scene_parts.h"
 #include "platform/layout.h"
 #include "platform/scroll.h"
-#include "screens/pay_table_pages.h"
+#include "presentation/pay_table_pages.h"
 #include "screens/scroll_snap_rect.h"
 
 namespace slots::content {
@@ -29,45 +29,46 @@ Transform* Page(Kit& kit, Transform* pages, const std::string& name, const std::
     return &rows->transform;
 }
 
-void BuildTemplates(Kit& kit, Transform* pages, PayTable& table) {
+void BuildTemplates(Kit& kit, Transform* pages, PayTablePages& table) {
     Transform* pays = Page(kit, pages, "PaysPage", "PAYS", {240, 120}, 4);
     GameObject* pay = kit.Node("ItemPay", pays);
-    auto* itemPay = pay->AddComponent<ItemPay>();
+    auto* itemPay = pay->AddComponent<PayRow>();
     itemPay->sprite = kit.Picture("Symbol", &pay->transform, {-70, 0}, "", {90, 90});
     itemPay->label = kit.Label("Counts", &pay->transform, {20, 0}, "", 22, {50, 100});
     itemPay->value = kit.Label("Pays", &pay->transform, {80, 0}, "", 22, {70, 100});
-    table.itemPay = pay;
+    table.payRow = pay;
 
     Transform* rules = Page(kit, pages, "RulesPage", "RULES", {960, 200}, 1);
     GameObject* rule = kit.Node("ItemRule", rules);
-    auto* itemRule = rule->AddComponent<ItemRule>();
+    auto* itemRule = rule->AddComponent<RuleRow>();
     itemRule->sprite = kit.Picture("Picture", &rule->transform, {-380, 0}, "", {180, 180});
     itemRule->description = kit.Label("Text", &rule->transform, {100, 0}, "", 24, {740, 180});
-    table.itemRule = rule;
+    table.ruleRow = rule;
 
     Transform* features = Page(kit, pages, "FeaturesPage", "FEATURES", {960, 100}, 1);
     GameObject* bonus = kit.Node("ItemBonus", features);
-    auto* itemBonus = bonus->AddComponent<ItemBonus>();
+    auto* itemBonus = bonus->AddComponent<FeatureRow>();
     itemBonus->sprite = kit.Picture("Symbol", &bonus->transform, {-400, 0}, "UI/Info", {90, 90});
     itemBonus->description = kit.Label("Text", &bonus->transform, {80, 0}, "", 24, {800, 90});
-    table.itemBonus = bonus;
+    table.featureRow = bonus;
 
     Transform* lines = Page(kit, pages, "LinesPage", "PAYLINES", {190, 120}, 5);
     GameObject* line = kit.Node("ItemLine", lines);
-    auto* itemLine = line->AddComponent<ItemLine>();
+    auto* itemLine = line->AddComponent<PaylineRow>();
     GameObject* cells = kit.Node("Cells", &line->transform);
     auto* grid = cells->AddComponent<GridLayoutGroup>();
     grid->cellSize = {30, 30};
     grid->spacing = {4, 4};
     grid->constraintCount = 5;
     itemLine->pointLine = kit.Picture("PointLine", &cells->transform, {}, "UI/PageDot", {30, 30})->gameObject();
-    table.itemLine = line;
+    table.paylineRow = line;
 }
 
 }  // namespace
 
 void BuildPayTableScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
-    if (!machine.payTable) return;
+    PayTablePages* tablePages = machine.payTable ? machine.payTable->gameObject()->GetComponent<PayTablePages>() : nullptr;
+    if (!tablePages) return;
     GameObject* screen = kit.Node("PayTableScreen", canvas);
     auto* panel = kit.Panel(screen, false);
     Transform* t = &screen->transform;
@@ -81,7 +82,7 @@ void BuildPayTableScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
     scroll->size = kPage;
     GameObject* pages = kit.Node("Pages", &view->transform);
     scroll->content = &pages->transform;
-    BuildTemplates(kit, &pages->transform, *machine.payTable);
+    BuildTemplates(kit, &pages->transform, *tablePages);
 
     auto* snap = view->AddComponent<ScrollSnapRect>();
     snap->prevButton = kit.Btn("butPayPrev", t, {-560, 0}, "", {60, 60}, "UI/ArrowLeft")->gameObject();

@@ -16,14 +16,7 @@ rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays) {
     return rules::SymbolTable(std::move(symbols));
 }
 
-void PayTable::Awake() {
-    Instance = this;
-    // The section builders live with the screen's row views (screens/pay_table_pages.cpp).
-    CreateBonus();
-    CreateLine();
-    CreatePay();
-    CreateRule();
-}
+void PayTable::Awake() { Instance = this; }
 
 void PayTable::OnDestroy() {
     if (Instance == this) Instance = nullptr;

@@ -47,20 +47,7 @@ public:
     std::vector<SettingRule> settingRules;
     std::vector<SettingBonus> settingBonus;
 
-    // Row templates of the pay-table screen (screens/pay_table_pages.h); each one's parent
-    // holds only its section's rows. A missing template leaves its section out.
-    platform::GameObject* itemPay = nullptr;
-    platform::GameObject* itemRule = nullptr;
-    platform::GameObject* itemBonus = nullptr;
-    platform::GameObject* itemLine = nullptr;
-
-    // Each rebuilds one section of the screen from the lists above (no duplicates on a rebuild).
-    void CreateBonus();
-    void CreateLine();
-    void CreatePay();
-    void CreateRule();
-
-    // Publishes the pay table, then builds the screen's four sections.
+    // Publishes the pay table (its screen: presentation/pay_table_pages.h).
     void Awake() override;
     void OnDestroy() override;
 

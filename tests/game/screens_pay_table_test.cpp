@@ -11,7 +11,7 @@
 #include "core/slot_machine.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
-#include "screens/pay_table_pages.h"
+#include "presentation/pay_table_pages.h"
 
 using namespace platform;
 
@@ -32,35 +32,37 @@ protected:
             pt->settingPays = pays;
             pt->settingBonus = bonus;
             pt->settingRules = rules;
+            auto* pages = pt->gameObject()->AddComponent<PayTablePages>();
+            pages->table = pt;
 
             GameObject* pay = Row(s, screen, "PayRows", "ItemPay");
-            auto* ip = pay->AddComponent<ItemPay>();
+            auto* ip = pay->AddComponent<PayRow>();
             ip->sprite = Part(s, pay, "Symbol")->AddComponent<Image>();
             ip->label = Part(s, pay, "Counts")->AddComponent<Text>();
             ip->value = Part(s, pay, "Pays")->AddComponent<Text>();
-            pt->itemPay = pay;
+            pages->payRow = pay;
 
             GameObject* rule = Row(s, screen, "RuleRows", "ItemRule");
-            auto* ir = rule->AddComponent<ItemRule>();
+            auto* ir = rule->AddComponent<RuleRow>();
             ir->sprite = Part(s, rule, "Picture")->AddComponent<Image>();
             ir->description = Part(s, rule, "Text")->AddComponent<Text>();
-            pt->itemRule = rule;
+            pages->ruleRow = rule;
 
             GameObject* feature = Row(s, screen, "FeatureRows", "ItemBonus");
-            auto* ib = feature->AddComponent<ItemBonus>();
+            auto* ib = feature->AddComponent<FeatureRow>();
             ib->sprite = Part(s, feature, "Symbol")->AddComponent<Image>();
             ib->sprite->sprite = GetSprite("Template/Feature");
             ib->description = Part(s, feature, "Text")->AddComponent<Text>();
-            pt->itemBonus = feature;
+            pages->featureRow = feature;
 
             GameObject* line = Row(s, screen, "LineRows", "ItemLine");
-            auto* il = line->AddComponent<ItemLine>();
+            auto* il = line->AddComponent<PaylineRow>();
             GameObject* cells = Part(s, line, "Cells");
             il->pointLine = Part(s, cells, "PointLine");
             il->pointLine->AddComponent<Image>();
             il->colorEnable = kLit;
             il->colorDisable = kDark;
-            pt->itemLine = line;
+            pages->paylineRow = line;
         });
         ASSERT_TRUE(engine.StartScene("paytable"));
         table = PayTable::Instance;
@@ -111,7 +113,7 @@ TEST_F(PayTableTest, PayRowsListTheCountsThatPayBesideTheirPays) {
         EXPECT_TRUE(rows[i]->activeSelf()) << i;
     }
     EXPECT_EQ(rows[1]->transform.Find("Symbol")->gameObject->GetComponent<Image>()->sprite->path, "Symbols/Bell");
-    GameObject* tmpl = table->itemPay;
+    GameObject* tmpl = table->gameObject()->GetComponent<PayTablePages>()->payRow;
     EXPECT_FALSE(tmpl->activeSelf()) << "the template hides";
     EXPECT_EQ(TextOf<Text>(tmpl, "Counts"), "") << "the rows fill their own texts, not the template's";
 }
@@ -175,8 +177,9 @@ TEST_F(PayTableTest, EveryPaylineIsDrawnOnFifteenCellsWithItsFiveCellsLit) {
 
 TEST_F(PayTableTest, RebuildingASectionLeavesNoDuplicates) {
     Start({Symbol("Cherry", TyleStyle::Normal, {0, 0, 5, 20, 100}), Symbol("Bell", TyleStyle::Normal, {0, 0, 0, 0, 50})});
-    table->CreatePay();
-    table->CreateLine();
+    auto* pages = table->gameObject()->GetComponent<PayTablePages>();
+    pages->BuildPays();
+    pages->BuildPaylines();
     engine.Advance(0.02);
     EXPECT_EQ(Rows("PayRows").size(), 2u);
     EXPECT_EQ(Rows("LineRows").size(), 9u);
@@ -208,10 +211,11 @@ TEST(PayTableScreenTest, EveryMachineHasAPayTableScreenThatOpensFromTheMainScree
         int paying = 0;
         for (auto& s : m->payTable->settingPays) paying += std::any_of(s.tylePay.begin(), s.tylePay.end(), [](int p) { return p > 0; });
         int shown = 0;
-        Transform* rows = m->payTable->itemPay->transform.parent();
+        const auto* pages = m->payTable->gameObject()->GetComponent<PayTablePages>();
+        Transform* rows = pages->payRow->transform.parent();
         for (int i = 0; i < rows->childCount(); ++i) shown += rows->GetChild(i)->gameObject->activeSelf();
         EXPECT_EQ(shown, paying) << scene;
-        EXPECT_EQ(m->payTable->itemBonus->transform.parent()->childCount(), static_cast<int>(m->payTable->settingBonus.size()) + 1);
+        EXPECT_EQ(pages->featureRow->transform.parent()->childCount(), static_cast<int>(m->payTable->settingBonus.size()) + 1);
 
         engine.scene()->FindObject("butClosePayTable")->GetComponent<Button>()->Click();
         engine.Advance(0.5);

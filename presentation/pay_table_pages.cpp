@@ -1,10 +1,9 @@
-// The row views and the pay table's section builders.
-#include "screens/pay_table_pages.h"
+// The pay-table screen's section builders and row views.
+#include "presentation/pay_table_pages.h"
 
 #include <string>
 
 #include "core/pay_data.h"
-#include "core/pay_table.h"
 #include "platform/scene.h"
 #include "screens/copy_refs.h"
 
@@ -36,33 +35,42 @@ int Count(std::size_t n) { return static_cast<int>(n); }
 
 }  // namespace
 
-// ---- PayTable's sections ------------------------------------------------------------------------
+// ---- the sections -------------------------------------------------------------------------------
 
-void PayTable::CreateBonus() {
-    Rebuild<ItemBonus>(itemBonus, Count(settingBonus.size()), [](ItemBonus& r, int i) { r.UpdateData(i); });
+void PayTablePages::Awake() {
+    BuildFeatures();
+    BuildPaylines();
+    BuildPays();
+    BuildRules();
 }
 
-void PayTable::CreateLine() {
-    Rebuild<ItemLine>(itemLine, PayData::LineCount(), [](ItemLine& r, int i) { r.UpdateData(i); });
+void PayTablePages::BuildFeatures() {
+    if (!table) return;
+    Rebuild<FeatureRow>(featureRow, Count(table->settingBonus.size()), [t = table](FeatureRow& r, int i) { r.UpdateData(*t, i); });
 }
 
-void PayTable::CreatePay() {
-    Rebuild<ItemPay>(itemPay, Count(settingPays.size()), [](ItemPay& r, int i) { r.UpdateData(i); });
+void PayTablePages::BuildPaylines() {
+    Rebuild<PaylineRow>(paylineRow, PayData::LineCount(), [](PaylineRow& r, int i) { r.UpdateData(i); });
 }
 
-void PayTable::CreateRule() {
-    Rebuild<ItemRule>(itemRule, Count(settingRules.size()), [](ItemRule& r, int i) { r.UpdateData(i); });
+void PayTablePages::BuildPays() {
+    if (!table) return;
+    Rebuild<PayRow>(payRow, Count(table->settingPays.size()), [t = table](PayRow& r, int i) { r.UpdateData(*t, i); });
+}
+
+void PayTablePages::BuildRules() {
+    if (!table) return;
+    Rebuild<RuleRow>(ruleRow, Count(table->settingRules.size()), [t = table](RuleRow& r, int i) { r.UpdateData(*t, i); });
 }
 
 // ---- rows ---------------------------------------------------------------------------------------
 
-void ItemPay::UpdateData(int index) {
+void PayRow::UpdateData(const PayTable& table, int index) {
     sprite = InCopy(*this, sprite);
     label = InCopy(*this, label);
     value = InCopy(*this, value);
-    const PayTable* table = PayTable::Instance;
-    if (!table || index < 0 || index >= Count(table->settingPays.size())) return;
-    const SettingPay& pay = table->settingPays[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= Count(table.settingPays.size())) return;
+    const SettingPay& pay = table.settingPays[static_cast<std::size_t>(index)];
     if (sprite) sprite->sprite = pay.sprite;
     std::string counts, pays;
     for (std::size_t k = 0; k < pay.tylePay.size(); ++k) {
@@ -74,28 +82,26 @@ void ItemPay::UpdateData(int index) {
     if (value) value->text = pays;
 }
 
-void ItemPay::OnEnable() {
+void PayRow::OnEnable() {
     const bool empty = (!label || label->text.empty()) && (!value || value->text.empty());
     if (empty) gameObject()->SetActive(false);
 }
 
-void ItemRule::UpdateData(int index) {
+void RuleRow::UpdateData(const PayTable& table, int index) {
     sprite = InCopy(*this, sprite);
     description = InCopy(*this, description);
-    const PayTable* table = PayTable::Instance;
-    if (!table || index < 0 || index >= Count(table->settingRules.size())) return;
-    const SettingRule& rule = table->settingRules[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= Count(table.settingRules.size())) return;
+    const SettingRule& rule = table.settingRules[static_cast<std::size_t>(index)];
     if (sprite) sprite->sprite = rule.sprite;
     if (description) description->text = rule.description;
 }
 
-void ItemBonus::UpdateData(int index) {
+void FeatureRow::UpdateData(const PayTable& table, int index) {
     sprite = InCopy(*this, sprite);
     description = InCopy(*this, description);
-    const PayTable* table = PayTable::Instance;
-    if (!table || index < 0 || index >= Count(table->settingBonus.size())) return;
-    const SettingBonus& bonus = table->settingBonus[static_cast<std::size_t>(index)];
-    for (const SettingPay& p : table->settingPays)
+    if (index < 0 || index >= Count(table.settingBonus.size())) return;
+    const SettingBonus& bonus = table.settingBonus[static_cast<std::size_t>(index)];
+    for (const SettingPay& p : table.settingPays)
         if (p.tyleStyle == bonus.tyleStyle) {
             if (sprite) sprite->sprite = p.sprite;
             break;
@@ -103,7 +109,7 @@ void ItemBonus::UpdateData(int index) {
     if (description) description->text = bonus.description;
 }
 
-void ItemLine::UpdateData(int line) {
+void PaylineRow::UpdateData(int line) {
     pointLine = InCopy(*this, pointLine);
     if (!pointLine || line < 0 || line >= PayData::LineCount()) return;
     Transform* cells = pointLine->transform.parent();
