@@ -92,7 +92,7 @@ struct FeatureBuilder {
         wc->itemReward = reward;
         wc->spinBut = spin;
         wc->audioSource = kit.Sound("BonusMusic", s, SoundOf(def, "bonusMusic", "bonus_music"), 30.0f, true);
-        wc->fxSouce = kit.Sound("WheelSpin", s, SoundOf(def, "wheelSpin", "wheel_spin"), 1.0f, true);
+        wc->fxSource = kit.Sound("WheelSpin", s, SoundOf(def, "wheelSpin", "wheel_spin"), 1.0f, true);
         // Not while the screen fades out after its close: one opening pays one reward.
         spin->AddOnClick([wc] {
             if (!wc->animator || wc->animator->lastTrigger() != "Hide") wc->Wheel();

@@ -178,7 +178,7 @@ struct LobbyBuilder {
         auto* load = quick->AddComponent<LoadButton>();
         quick->GetComponent<Button>()->AddOnClick([load] { load->Sceneload(); });
         GameObject* test = kit.Btn("butTest", canvas, {600, 330}, "TEST", {80, 40})->gameObject();
-        auto* tester = test->AddComponent<TestButtom>();
+        auto* tester = test->AddComponent<QuickPlayButton>();
         test->GetComponent<Button>()->AddOnClick([tester] { tester->IveBeenClicked(); });
     }
 

@@ -54,9 +54,9 @@ struct Reader {
         if (!v.isArray()) Fail(path + key, "must be a list");
         return v;
     }
-    TyleStyle Kind(const Json& obj, const std::string& path) const {
+    SymbolKind Kind(const Json& obj, const std::string& path) const {
         const std::string k = Text(obj, "kind", path);
-        for (TyleStyle s : {TyleStyle::Normal, TyleStyle::Scatter, TyleStyle::Wild, TyleStyle::Bonus, TyleStyle::Other})
+        for (SymbolKind s : {SymbolKind::Normal, SymbolKind::Scatter, SymbolKind::Wild, SymbolKind::Bonus, SymbolKind::Other})
             if (k == ToString(s)) return s;
         Fail(path + "kind", "unknown kind \"" + k + "\"");
     }
@@ -113,19 +113,19 @@ MachineDef ParseMachine(std::string_view text, const std::string& file) {
         d.sound = r.Text(s, "sound", path, false);
         d.soundLength = static_cast<float>(r.Number(s, "soundLength", path, 1.0, false));
         d.effect = r.Text(s, "effect", path, false);
-        if (d.kind == TyleStyle::Normal) ++normals;
+        if (d.kind == SymbolKind::Normal) ++normals;
         m.symbols.push_back(std::move(d));
     }
     // The result rules draw replacements from the normal symbols and give reel 2 symbols
     // absent from reel 1's three: that needs at least four.
     if (normals < 4) r.Fail("symbols", "needs at least 4 Normal symbols, has " + std::to_string(normals));
-    for (TyleStyle k : {TyleStyle::Scatter, TyleStyle::Wild, TyleStyle::Bonus, TyleStyle::Other}) {
+    for (SymbolKind k : {SymbolKind::Scatter, SymbolKind::Wild, SymbolKind::Bonus, SymbolKind::Other}) {
         int n = 0;
         for (auto& s : m.symbols) n += s.kind == k;
         if (n > 1) r.Fail("symbols", std::string("at most one ") + ToString(k) + " symbol");
     }
     // The last symbol never enters reels 1 and 5 while they roll: it must not be the wild.
-    if (m.symbols.back().kind == TyleStyle::Wild) r.Fail("symbols", "the last symbol must not be the Wild");
+    if (m.symbols.back().kind == SymbolKind::Wild) r.Fail("symbols", "the last symbol must not be the Wild");
 
     if (const Json* rules = root.Find("rules")) {
         if (!rules->isArray()) r.Fail("rules", "must be a list");

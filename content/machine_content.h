@@ -18,7 +18,7 @@ public:
 
 struct SymbolDef {
     std::string name;
-    TyleStyle kind = TyleStyle::Normal;
+    SymbolKind kind = SymbolKind::Normal;
     std::vector<int> pays;   // five entries: line bets for 1 to 5 in a row
     std::string sprite;      // picture path
     std::string animation;   // frame-sequence folder shown while the symbol is marked
@@ -33,7 +33,7 @@ struct RuleDef {
 };
 
 struct FeatureDef {
-    TyleStyle kind = TyleStyle::Normal;
+    SymbolKind kind = SymbolKind::Normal;
     std::string text;
     std::string screen;  // name of the feature screen in the machine scene; empty: none
 };

@@ -96,10 +96,10 @@ struct MachineBuilder {
             SettingPay p;
             p.name = s.name;
             p.sprite = GetSprite(s.sprite);
-            p.tyleStyle = s.kind;
+            p.kind = s.kind;
             p.gifPath = s.animation;
             if (!s.sound.empty()) p.soundCash = GetClip(s.sound, s.soundLength);
-            p.tylePay = s.pays;
+            p.pays = s.pays;
             pt->settingPays.push_back(std::move(p));
         }
         for (auto& r : def.rules) pt->settingRules.push_back({r.picture.empty() ? nullptr : GetSprite(r.picture), r.text});
@@ -114,11 +114,11 @@ struct MachineBuilder {
         auto* choice = scene.CreateObject("Choice", &cell->transform)->AddComponent<SpriteRenderer>();
         choice->sprite = GetSprite("UI/ChoiceFrame");
         choice->gameObject()->AddComponent<platform::PictureSequence>();
-        cell->AddComponent<Tile>();
-        m->cellItemPrefab = cell;
+        cell->AddComponent<SymbolCell>();
+        m->cellTemplate = cell;
         GameObject* anticipation = scene.CreateTemplate("Anticipation");
         anticipation->AddComponent<SpriteRenderer>()->sprite = GetSprite("FX/Anticipation");
-        m->realPartical = anticipation;
+        m->anticipationTemplate = anticipation;
     }
 
     void BuildHighlight() {

@@ -2,13 +2,13 @@
 
 namespace slots {
 
-const char* ToString(TyleStyle style) {
+const char* ToString(SymbolKind style) {
     switch (style) {
-        case TyleStyle::Normal: return "Normal";
-        case TyleStyle::Scatter: return "Scatter";
-        case TyleStyle::Wild: return "Wild";
-        case TyleStyle::Bonus: return "Bonus";
-        case TyleStyle::Other: return "Other";
+        case SymbolKind::Normal: return "Normal";
+        case SymbolKind::Scatter: return "Scatter";
+        case SymbolKind::Wild: return "Wild";
+        case SymbolKind::Bonus: return "Bonus";
+        case SymbolKind::Other: return "Other";
     }
     return "Normal";
 }

@@ -6,15 +6,15 @@
 namespace slots {
 
 // The kind of a symbol, stored as a 32-bit int.
-enum class TyleStyle : std::int32_t { Normal = 0, Scatter = 1, Wild = 2, Bonus = 3, Other = 4 };
+enum class SymbolKind : std::int32_t { Normal = 0, Scatter = 1, Wild = 2, Bonus = 3, Other = 4 };
 
-const char* ToString(TyleStyle style);
+const char* ToString(SymbolKind style);
 
 struct PayData {
     // Free spins added by one award.
     static constexpr int totalFreeSpins = 10;
     // Seconds a winning cell keeps its choice frame; also the pause after a boosted award.
-    static constexpr float timeShowChoise = 5.0f;
+    static constexpr float timeShowChoice = 5.0f;
 
     // Paylines: line[k][r] is the row (0 top, 1 middle, 2 bottom) that payline k crosses on reel r.
     static constexpr int line[9][5] = {

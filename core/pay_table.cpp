@@ -4,15 +4,15 @@ namespace slots {
 
 thread_local PayTable* PayTable::Instance = nullptr;
 
-static_assert(static_cast<int>(TyleStyle::Other) == static_cast<int>(rules::SymbolKind::Other) &&
-              static_cast<int>(TyleStyle::Bonus) == static_cast<int>(rules::SymbolKind::Bonus) &&
-              static_cast<int>(TyleStyle::Wild) == static_cast<int>(rules::SymbolKind::Wild) &&
-              static_cast<int>(TyleStyle::Scatter) == static_cast<int>(rules::SymbolKind::Scatter));
+static_assert(static_cast<int>(SymbolKind::Other) == static_cast<int>(rules::SymbolKind::Other) &&
+              static_cast<int>(SymbolKind::Bonus) == static_cast<int>(rules::SymbolKind::Bonus) &&
+              static_cast<int>(SymbolKind::Wild) == static_cast<int>(rules::SymbolKind::Wild) &&
+              static_cast<int>(SymbolKind::Scatter) == static_cast<int>(rules::SymbolKind::Scatter));
 
 rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays) {
     std::vector<rules::Symbol> symbols;
     symbols.reserve(settingPays.size());
-    for (const SettingPay& s : settingPays) symbols.push_back({static_cast<rules::SymbolKind>(s.tyleStyle), s.tylePay});
+    for (const SettingPay& s : settingPays) symbols.push_back({static_cast<rules::SymbolKind>(s.kind), s.pays});
     return rules::SymbolTable(std::move(symbols));
 }
 
@@ -22,9 +22,9 @@ void PayTable::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-platform::GameObject* PayTable::FeatureScreen(TyleStyle kind) const {
+platform::GameObject* PayTable::FeatureScreen(SymbolKind kind) const {
     for (auto& b : settingBonus)
-        if (b.tyleStyle == kind && b.bonusObj) return b.bonusObj;
+        if (b.kind == kind && b.bonusObj) return b.bonusObj;
     return nullptr;
 }
 

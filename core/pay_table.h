@@ -15,11 +15,11 @@ namespace slots {
 struct SettingPay {
     std::string name;               // the symbol's name in the content (for dumps and logs)
     platform::SpriteRef sprite;     // picture on the reels and in the pay table
-    TyleStyle tyleStyle = TyleStyle::Normal;
+    SymbolKind kind = SymbolKind::Normal;
     std::string gifPath;            // frame sequence played in a marked cell's choice frame
     platform::GameObject* fxSquare = nullptr;  // optional effect template made in every cell of this symbol
     platform::ClipRef soundCash;    // optional; for the first record of a kind also its feature sound
-    std::vector<int> tylePay;       // entry n-1: line bets paid for n in a row; <= 0 does not pay
+    std::vector<int> pays;       // entry n-1: line bets paid for n in a row; <= 0 does not pay
 };
 
 // One page of rules text.
@@ -30,7 +30,7 @@ struct SettingRule {
 
 // One feature page, binding a symbol kind to the screen of its feature.
 struct SettingBonus {
-    TyleStyle tyleStyle = TyleStyle::Normal;
+    SymbolKind kind = SymbolKind::Normal;
     std::string description;
     platform::GameObject* bonusObj = nullptr;  // optional
 };
@@ -52,7 +52,7 @@ public:
     void OnDestroy() override;
 
     // The screen of the first feature page of this kind that has one; nullptr: no such feature.
-    platform::GameObject* FeatureScreen(TyleStyle kind) const;
+    platform::GameObject* FeatureScreen(SymbolKind kind) const;
 };
 
 }  // namespace slots

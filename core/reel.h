@@ -1,5 +1,5 @@
 #pragma once
-// A reel (Line) of seven cells (Tile). Slots 2, 3 and 4 are the visible rows 0, 1 and 2; the
+// A reel (Reel) of seven cells (SymbolCell). Slots 2, 3 and 4 are the visible rows 0, 1 and 2; the
 // other slots are hidden and let the reel scroll. A roll step rotates the cells one slot along
 // the reel and gives the cell that wraps round a fresh symbol.
 #include <array>
@@ -13,9 +13,9 @@
 namespace slots {
 
 class SlotMachine;
-class Line;
+class Reel;
 
-class Tile : public platform::Behaviour<Tile> {
+class SymbolCell : public platform::Behaviour<SymbolCell> {
 public:
     SlotMachine* slotMachine = nullptr;
     int idx = 0;            // current slot, 0 to 6
@@ -23,17 +23,17 @@ public:
     int _type = 0;          // the symbol shown
     platform::Transform* tf = nullptr;
     platform::SpriteRenderer* shapeRenderer = nullptr;  // child "Shape"
-    platform::GameObject* choideRenderer = nullptr;     // child "Choice": the choice frame
+    platform::GameObject* choiceObject = nullptr;     // child "Choice": the choice frame
     platform::PictureSequence* choiceGif = nullptr;     // its animation, if any
     platform::SpriteRenderer* choiceFrame = nullptr;    // its frame, if any
-    Line* lineScript = nullptr;
-    platform::RoutineHandle unsetchoise;
+    Reel* reel = nullptr;
+    platform::RoutineHandle choiceTimer;
 
     void Awake() override;
 
     // Shows symbol `type`; a negative index changes nothing.
-    void SetTileType(int type);
-    int GetTileType() const { return _type; }
+    void SetSymbol(int type);
+    int GetSymbol() const { return _type; }
     void SetChoice();
     void UnSetChoice();
     // Shows the choice frame for t seconds; calling it again restarts the timer.
@@ -51,10 +51,10 @@ private:
     platform::Vec3 Slot(float seq) const { return platform::Vec3{0, 0, seq * height}; }
 };
 
-class Line : public platform::Behaviour<Line> {
+class Reel : public platform::Behaviour<Reel> {
 public:
     int idx = 0;
-    std::array<Tile*, 7> items{};
+    std::array<SymbolCell*, 7> items{};
 
     // One roll step; "RollCells" by name with a bool (false at the reel's last step).
     void RollCells(bool isLinear);

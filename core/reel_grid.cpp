@@ -18,54 +18,54 @@ std::string Numbered(const char* prefix, int n) {
 
 void SlotMachine::BuildGrid() {
     platform::Scene& sc = *scene();
-    lines.assign(static_cast<std::size_t>(totalLine), nullptr);
-    lineList.assign(static_cast<std::size_t>(totalLine), nullptr);
-    objsc.clear();
-    for (int k = 0; k < totalLine; ++k) {
+    lines.assign(static_cast<std::size_t>(reelCount), nullptr);
+    reels.assign(static_cast<std::size_t>(reelCount), nullptr);
+    anticipationEffects.clear();
+    for (int k = 0; k < reelCount; ++k) {
         platform::GameObject* base = sc.CreateObject(Numbered("Base", k + 1), transform());
         platform::GameObject* lineObj = sc.CreateObject(Numbered("Line", k + 1), &base->transform);
-        Line* line = lineObj->AddComponent<Line>();
+        Reel* line = lineObj->AddComponent<Reel>();
         line->idx = k;
         lines[static_cast<std::size_t>(k)] = &lineObj->transform;
         // Reels stand side by side along the right axis; the forward axis runs down the reel.
         lineObj->transform.localPosition = {(static_cast<float>(k) - 4.5f) * cellSize.x, 0, cellSize.y};
         lineObj->transform.localScale = platform::Vec3::One();
         for (int i = 0; i < totalCell; ++i) {
-            platform::GameObject* cellObj = sc.Instantiate(cellItemPrefab, &lineObj->transform, true);
+            platform::GameObject* cellObj = sc.Instantiate(cellTemplate, &lineObj->transform, true);
             if (!cellObj) continue;
             cellObj->name = Numbered("Tile", i + 1);
-            Tile* tile = cellObj->GetComponent<Tile>();
+            SymbolCell* tile = cellObj->GetComponent<SymbolCell>();
             if (!tile) continue;
             tile->height = cellSize.y;
             tile->slotMachine = this;
-            tile->SetTileType(platform::Random().Range(0, totalSymbols));
-            tile->lineScript = line;
+            tile->SetSymbol(platform::Random().Range(0, totalSymbols));
+            tile->reel = line;
             line->items[static_cast<std::size_t>(i)] = tile;
             tile->idx = i;
             cellObj->transform.localPosition = {0, 0, static_cast<float>(i) * cellSize.y};
             cellObj->transform.localScale = cellScale;
             cellObj->transform.localEulerAngles = {};
-            if (i == 3 && realPartical) {
-                platform::GameObject* fx = sc.Instantiate(realPartical, &lineObj->transform, true);
+            if (i == 3 && anticipationTemplate) {
+                platform::GameObject* fx = sc.Instantiate(anticipationTemplate, &lineObj->transform, true);
                 fx->transform.localPosition = cellObj->transform.localPosition;
                 fx->SetActive(false);
-                objsc.push_back(fx);
+                anticipationEffects.push_back(fx);
             }
         }
-        lineList[static_cast<std::size_t>(k)] = line;
+        reels[static_cast<std::size_t>(k)] = line;
     }
     items.clear();
-    std::vector<Tile*> all;
-    gameObject()->GetComponentsInChildren<Tile>(all, true);
+    std::vector<SymbolCell*> all;
+    gameObject()->GetComponentsInChildren<SymbolCell>(all, true);
     items = std::move(all);
     ClearChoice();
 }
 
 void SlotMachine::ClearChoice() {
     ClearHighlight(false);
-    for (Line* line : lineList)
+    for (Reel* line : reels)
         if (line)
-            for (Tile* t : line->items)
+            for (SymbolCell* t : line->items)
                 if (t) t->UnSetChoice();
 }
 

@@ -14,17 +14,17 @@ void SlotMachine::ReadSymbols() {
     symbols = SymbolTableOf(payTable ? payTable->settingPays : std::vector<SettingPay>{});
 }
 
-void SlotMachine::ApplyResultRules(int column, const std::vector<Tile*>& tiles) {
+void SlotMachine::ApplyResultRules(int column, const std::vector<SymbolCell*>& tiles) {
     // The rules work on the grid the reels show: the reels stopped before as they are now,
     // this one as it stopped from its roll.
     rules::Grid& grid = outcome.ruled;
     const auto reel = static_cast<std::size_t>(column);
     for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row)
-        outcome.rolled[reel][row] = grid[reel][row] = tiles[row]->GetTileType();
+        outcome.rolled[reel][row] = grid[reel][row] = tiles[row]->GetSymbol();
     if (column == 0 || !resultRules_) resultRules_.emplace(symbols, permissions);
     EngineRandom random(platform::Random());
     outcome.stopCues[reel] = resultRules_->StopReel(column, grid, indexRandom, random);
-    for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row) tiles[row]->SetTileType(grid[reel][row]);
+    for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row) tiles[row]->SetSymbol(grid[reel][row]);
 
     for (const rules::StopCue& cue : outcome.stopCues[reel]) {
         if (cue.kind == rules::StopCue::Kind::ScatterLanded) {
@@ -32,23 +32,23 @@ void SlotMachine::ApplyResultRules(int column, const std::vector<Tile*>& tiles) 
             if (soundScatter.empty()) continue;
             const int i = std::clamp(cue.scatter, 0, static_cast<int>(soundScatter.size()) - 1);
             if (soundScatter[static_cast<std::size_t>(i)]) PlayOnce(soundScatter[static_cast<std::size_t>(i)]);
-        } else if (column < 5 && !wassc[column]) {
+        } else if (column < 5 && !rollsLonger[column]) {
             // Two scatters are in: the reels still rolling roll longer.
-            wassc[column] = true;
-            if (column < static_cast<int>(objsc.size())) objsc[reel]->SetActive(false);
+            rollsLonger[column] = true;
+            if (column < static_cast<int>(anticipationEffects.size())) anticipationEffects[reel]->SetActive(false);
             for (int j = column + 1; j < 5; ++j) {
-                wassc[j] = true;
-                if (j < static_cast<int>(objsc.size())) objsc[static_cast<std::size_t>(j)]->SetActive(true);
+                rollsLonger[j] = true;
+                if (j < static_cast<int>(anticipationEffects.size())) anticipationEffects[static_cast<std::size_t>(j)]->SetActive(true);
             }
-            if (anticipationSound && !anticipationSound->isPlaying() && column != totalLine - 1) anticipationSound->Play();
+            if (anticipationSound && !anticipationSound->isPlaying() && column != reelCount - 1) anticipationSound->Play();
         }
     }
     // The last reel: the post-spin step takes the whole grid.
-    if (column == totalLine - 1) {
+    if (column == reelCount - 1) {
         if (spinSound) spinSound->Stop();
         if (anticipationSound) anticipationSound->Stop();
-        std::vector<Tile*> shown;
-        for (Line* line : lineList)
+        std::vector<SymbolCell*> shown;
+        for (Reel* line : reels)
             for (int slot = 2; slot < 5; ++slot) shown.push_back(line->items[static_cast<std::size_t>(slot)]);
         platform::StartRoutine(this, ChangeColumn(std::move(shown)));
     }

@@ -22,7 +22,7 @@ void SlotMachine::Awake() {
     totalSpin = static_cast<int>(engine.settings().GetInt("totalSpin", 0));
     ledger.start = money;
     bet = rules::LineBet(betIndex);
-    totalBet = bet * lanes;
+    totalBet = bet * activePaylines;
 }
 
 void SlotMachine::OnDestroy() {
@@ -38,7 +38,7 @@ void SlotMachine::Start() {
     bonusIndex = symbols.bonus();
     otherIndex = symbols.other();
     totalFreeSpins = 0;
-    lanes = PayData::LineCount();
+    activePaylines = PayData::LineCount();
     InitLabels();
     BuildGrid();
     if (mainGame) mainGame->SetTrigger("Show");
@@ -70,19 +70,19 @@ void SlotMachine::InitLabels() {
 
 void SlotMachine::PlusLine() {
     if (totalFreeSpins > 0) return;
-    lanes = rules::RaisedPaylines(lanes);
+    activePaylines = rules::RaisedPaylines(activePaylines);
     SetLine();
 }
 
 void SlotMachine::MinusLine() {
     if (totalFreeSpins > 0) return;
     // Down never raises the stake: it stops at one line (the up button wraps instead).
-    lanes = rules::LoweredPaylines(lanes);
+    activePaylines = rules::LoweredPaylines(activePaylines);
     SetLine();
 }
 
 void SlotMachine::SetLine() {
-    if (lineLabel) lineLabel->text = std::to_string(lanes);
+    if (lineLabel) lineLabel->text = std::to_string(activePaylines);
     SetBet();
 }
 
@@ -90,7 +90,7 @@ void SlotMachine::SetLine() {
 
 void SlotMachine::SetBet() {
     bet = rules::LineBet(betIndex);
-    totalBet = bet * lanes;
+    totalBet = bet * activePaylines;
     if (lineBetLabel) lineBetLabel->text = FormatMoney(bet);
     if (betLabel) betLabel->text = FormatMoney(totalBet);
 }
@@ -110,13 +110,13 @@ void SlotMachine::MinusBet() {
 }
 
 void SlotMachine::AutoBet() {
-    betIndex = rules::AffordableBetStep(money, lanes, betIndex);
+    betIndex = rules::AffordableBetStep(money, activePaylines, betIndex);
     SetBet();
 }
 
 void SlotMachine::AutoLine() {
     if (!(money < totalBet)) return;
-    lanes = rules::AffordablePaylines(money, bet, lanes);
+    activePaylines = rules::AffordablePaylines(money, bet, activePaylines);
     SetLine();
 }
 
@@ -176,7 +176,7 @@ void SlotMachine::TweenMoney(double val) {
 
 bool SlotMachine::InFeature() const {
     if (inBonus || inRisk) return true;
-    platform::GameObject* bonus = payTable ? payTable->FeatureScreen(TyleStyle::Bonus) : nullptr;
+    platform::GameObject* bonus = payTable ? payTable->FeatureScreen(SymbolKind::Bonus) : nullptr;
     const auto* screen = bonus ? bonus->GetComponent<platform::Animator>() : nullptr;
     return screen && screen->lastTrigger() == "Show";
 }
@@ -193,11 +193,11 @@ void SlotMachine::OnRiskButton() {
     // Over another feature (a bonus screen opening while the main screen fades out) two feature
     // screens would be open at once; after a feature or during a display two spins could start.
     if (!RiskOffered()) return;
-    platform::GameObject* screen = payTable ? payTable->FeatureScreen(TyleStyle::Wild) : nullptr;
+    platform::GameObject* screen = payTable ? payTable->FeatureScreen(SymbolKind::Wild) : nullptr;
     if (!screen) return;
     if (mainGame) mainGame->SetTrigger("Hide");
     if (auto* a = screen->GetComponent<platform::Animator>()) a->SetTrigger("Show");
-    autoSpinCorotine.Stop();
+    autoSpinRoutine.Stop();
     showWinValue.Stop();
     if (riskBackground) riskBackground->SetActive(true);
     inRisk = true;
@@ -205,10 +205,10 @@ void SlotMachine::OnRiskButton() {
 
 // ---- screens over the machine -----------------------------------------------------------------
 
-void SlotMachine::CloseBonus(TyleStyle style) {
+void SlotMachine::CloseBonus(SymbolKind style) {
     if (payTable) {
         for (const SettingBonus& page : payTable->settingBonus) {
-            if (page.tyleStyle != style || !page.bonusObj) continue;
+            if (page.kind != style || !page.bonusObj) continue;
             if (auto* screen = page.bonusObj->GetComponent<platform::Animator>()) screen->SetTrigger("Hide");
             if (mainGame) mainGame->SetTrigger("Show");
             break;
@@ -217,7 +217,7 @@ void SlotMachine::CloseBonus(TyleStyle style) {
     // Resumes automatic or free spinning where it applies (it looks at inRisk only after its
     // own delay, by which time the risk state below is over).
     AutoSpin();
-    if (style == TyleStyle::Wild) {
+    if (style == SymbolKind::Wild) {
         if (riskBackground) riskBackground->SetActive(false);
         inRisk = false;
     }

@@ -28,8 +28,8 @@
 
 namespace slots {
 
-class Line;
-class Tile;
+class Reel;
+class SymbolCell;
 class HighlightLine;
 
 // Why the balance changed: every change goes through SetMoney with its cause.
@@ -69,11 +69,11 @@ public:
     // ---- core state ------------------------------------------------------------------------
     double money = 0;
     double tweenMoney = 0;
-    int lanes = PayData::LineCount();
+    int activePaylines = PayData::LineCount();
     int betIndex = 0;
     double bet = 0;
     double totalBet = 0;
-    int totalLine = 5;
+    int reelCount = 5;
     int totalCell = 7;
     bool isInput = true;
     bool isAuto = false;
@@ -86,9 +86,9 @@ public:
     int wildIndex = -1;
     int bonusIndex = -1;
     int otherIndex = -1;
-    std::vector<Line*> lineList;
+    std::vector<Reel*> reels;
     std::vector<platform::Transform*> lines;
-    std::vector<Tile*> items;
+    std::vector<SymbolCell*> items;
     platform::Vec3 cellSize{1.6f, 1.4f, 1};
     platform::Vec3 cellScale{1.4f, 1, 1.4f};
 
@@ -110,8 +110,8 @@ public:
     platform::AudioSource* cashSound = nullptr;
     platform::AudioSource* clickSound = nullptr;
     platform::AudioSource* anticipationSound = nullptr;
-    platform::GameObject* cellItemPrefab = nullptr;
-    platform::GameObject* realPartical = nullptr;
+    platform::GameObject* cellTemplate = nullptr;
+    platform::GameObject* anticipationTemplate = nullptr;
 
     platform::Text* moneyLabel = nullptr;
     platform::Text* lineBetLabel = nullptr;
@@ -147,7 +147,7 @@ public:
     bool hightlinesMade = false;
     bool wasHearWild = false;
     std::vector<int> bingoList, typeList, countList;
-    Tile* tileOther = nullptr;
+    SymbolCell* tileOther = nullptr;
     std::vector<platform::SpriteRef> background;
     platform::Image* BG = nullptr;
     int lastBG = -1;
@@ -160,8 +160,8 @@ public:
     // The spin's permission flags, drawn when it starts (rules/permissions.h).
     rules::Permissions permissions;
     std::vector<platform::ClipRef> soundScatter;
-    bool wassc[5] = {false, false, false, false, false};
-    std::vector<platform::GameObject*> objsc;
+    bool rollsLonger[5] = {false, false, false, false, false};
+    std::vector<platform::GameObject*> anticipationEffects;
     bool keepCheck = false;
     // The boost symbol this spin's expansion spread (the one current when it began); the
     // evaluation prices the boosted lines with it, whatever the shuffle has drawn since.
@@ -169,7 +169,7 @@ public:
     // The last settlement was a paid spin that started no feature (free spins, bonus, booster,
     // jackpot); until the next spin starts. Part of what lets the risk game open.
     bool plainSettlement = false;
-    platform::RoutineHandle waitHolder, autoSpinCorotine, showChoiseCorotine, scatterChoiseCorotine;
+    platform::RoutineHandle waitHolder, autoSpinRoutine, showChoiceRoutine, scatterChoiceRoutine;
     double jackpot = 0;
     // The symbols as the rules see them, read from the pay table at start (ReadSymbols reads
     // them again after a change).
@@ -223,7 +223,7 @@ public:
     // ---- result rules ----------------------------------------------------------------------
     void ReadSymbols();
     // The reel's last roll step: forced stops (QA), the result rules, then forced results.
-    void StopReel(int column, const std::vector<Tile*>& tiles);
+    void StopReel(int column, const std::vector<SymbolCell*>& tiles);
 
     // ---- settlement and presentation ---------------------------------------------------------
     void FindMatch(int baseX, int baseY);
@@ -241,10 +241,10 @@ public:
     void DisplayFreeSpins(bool isON);
     void DisplayHighlight(int baseX, int baseY, bool isSingle);
     void ClearHighlight(bool isSingle);
-    platform::ClipRef SoundBonus(TyleStyle style) const;
+    platform::ClipRef SoundBonus(SymbolKind style) const;
     bool CheckBonus(int bonus) const;
     // Closes the feature screen of this kind, shows the main screen and resumes spinning.
-    void CloseBonus(TyleStyle style);
+    void CloseBonus(SymbolKind style);
     // True while a feature holds the machine: a bonus announced or its screen (wheel or chests)
     // open, or the risk game open. No spin starts and no other feature opens meanwhile.
     bool InFeature() const;
@@ -271,13 +271,13 @@ private:
     void DoRoll();
     platform::Routine RepeatAction(float dTime, int count, std::function<void()> callback1,
                                    std::function<void()> callback2, std::function<void()> callback3, int col);
-    platform::Routine ChangeColumn(std::vector<Tile*> tiles);
-    void ApplyForced(int column, const std::vector<Tile*>& tiles, std::vector<int>& forced);
-    void ApplyResultRules(int column, const std::vector<Tile*>& tiles);
+    platform::Routine ChangeColumn(std::vector<SymbolCell*> tiles);
+    void ApplyForced(int column, const std::vector<SymbolCell*>& tiles, std::vector<int>& forced);
+    void ApplyResultRules(int column, const std::vector<SymbolCell*>& tiles);
     void PlayOnce(const platform::ClipRef& clip);
 
     // Settlement steps (evaluation/).
-    Tile* Cell(int baseX, int baseY, int reel, int row) const;
+    SymbolCell* Cell(int baseX, int baseY, int reel, int row) const;
     rules::Grid ShownGrid(int baseX, int baseY) const;
     void AllLinesDisplay();
     void LineByLineDisplay();
@@ -290,7 +290,7 @@ private:
     void MarkCells(int baseX, int baseY, int symbol, float seconds);
 
     std::optional<rules::ResultRules> resultRules_;  // the rules of the spin under way
-    friend class Line;
+    friend class Reel;
 };
 
 }  // namespace slots

@@ -49,7 +49,7 @@ void SlotMachine::ToggleAuto() {
     isAuto = !isAuto;
     if (!isAuto) {
         // During free spins the loop keeps going until they run out.
-        if (totalFreeSpins <= 0) autoSpinCorotine.Stop();
+        if (totalFreeSpins <= 0) autoSpinRoutine.Stop();
         if (butSpin) butSpin->SetActive(true);
         if (butAutoSpin) butAutoSpin->SetActive(false);
     } else if (isInput) {
@@ -63,18 +63,18 @@ void SlotMachine::Spin() {
     // Nothing starts during a spin, nor under a feature screen (a click on the main screen
     // while it fades out).
     if (!isInput || InFeature()) return;
-    scatterChoiseCorotine.Stop();
-    showChoiseCorotine.Stop();
+    scatterChoiceRoutine.Stop();
+    showChoiceRoutine.Stop();
     // A free spin takes no stake: a series plays at the lines and line bet it was won with,
     // whatever the balance (the last credits may have paid for the spin that won it).
     const bool freeSpin = totalFreeSpins > 0;
-    const rules::SpinBet stake = rules::BetForSpin({betIndex, lanes}, money, freeSpin);
+    const rules::SpinBet stake = rules::BetForSpin({betIndex, activePaylines}, money, freeSpin);
     if (stake.bet.step != betIndex) {
         betIndex = stake.bet.step;
         SetBet();
     }
-    if (stake.bet.paylines != lanes) {
-        lanes = stake.bet.paylines;
+    if (stake.bet.paylines != activePaylines) {
+        activePaylines = stake.bet.paylines;
         SetLine();
     }
     if (!stake.spins) {
@@ -110,10 +110,10 @@ void SlotMachine::Spin() {
 
 void SlotMachine::DoRoll() {
     wasHearWild = false;
-    for (int c = 0; c < 5; ++c) wassc[c] = false;
-    for (platform::GameObject* fx : objsc)
+    for (int c = 0; c < 5; ++c) rollsLonger[c] = false;
+    for (platform::GameObject* fx : anticipationEffects)
         if (fx) fx->SetActive(false);
-    for (int c = 0; c < totalLine && c < static_cast<int>(lines.size()); ++c) {
+    for (int c = 0; c < reelCount && c < static_cast<int>(lines.size()); ++c) {
         platform::GameObject* reel = lines[static_cast<std::size_t>(c)]->gameObject;
         platform::StartRoutine(
             this, RepeatAction(
@@ -130,9 +130,9 @@ Routine SlotMachine::RepeatAction(float dTime, int count, std::function<void()> 
                                   std::function<void()> callback2, std::function<void()> callback3, int col) {
     for (;;) {
         // Anticipation raised for this reel: it rolls 7 x its index steps longer.
-        if (col != -1 && count >= 2 && col < 5 && wassc[col]) {
+        if (col != -1 && count >= 2 && col < 5 && rollsLonger[col]) {
             count += 7 * col;
-            wassc[col] = false;
+            rollsLonger[col] = false;
         }
         if (count >= 2) callback1();
         else callback3();
@@ -143,33 +143,33 @@ Routine SlotMachine::RepeatAction(float dTime, int count, std::function<void()> 
     }
 }
 
-void SlotMachine::StopReel(int column, const std::vector<Tile*>& tiles) {
+void SlotMachine::StopReel(int column, const std::vector<SymbolCell*>& tiles) {
     ApplyForced(column, tiles, forcedRoll);
     ApplyResultRules(column, tiles);
     ApplyForced(column, tiles, forcedResult);
     // What the reel shows now is the grid the later reels' rules see.
     for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row)
-        outcome.ruled[static_cast<std::size_t>(column)][row] = tiles[row]->GetTileType();
-    if (column == totalLine - 1) {
+        outcome.ruled[static_cast<std::size_t>(column)][row] = tiles[row]->GetSymbol();
+    if (column == reelCount - 1) {
         forcedRoll.clear();
         forcedResult.clear();
     }
 }
 
-void SlotMachine::ApplyForced(int column, const std::vector<Tile*>& tiles, std::vector<int>& forced) {
+void SlotMachine::ApplyForced(int column, const std::vector<SymbolCell*>& tiles, std::vector<int>& forced) {
     if (forced.size() != 15) return;
     for (std::size_t row = 0; row < tiles.size() && row < 3; ++row)
-        tiles[row]->SetTileType(forced[static_cast<std::size_t>(column) * 3 + row]);
+        tiles[row]->SetSymbol(forced[static_cast<std::size_t>(column) * 3 + row]);
 }
 
 // ---- after the last reel -----------------------------------------------------------------------
 
-Routine SlotMachine::ChangeColumn(std::vector<Tile*> tiles) {
+Routine SlotMachine::ChangeColumn(std::vector<SymbolCell*> tiles) {
     keepCheck = false;
     boostOfSpin = -1;
     co_await Wait(1.0);
     rules::Grid grid{};
-    for (std::size_t i = 0; i < tiles.size() && i < 15; ++i) grid[i / 3][i % 3] = tiles[i]->GetTileType();
+    for (std::size_t i = 0; i < tiles.size() && i < 15; ++i) grid[i / 3][i % 3] = tiles[i]->GetSymbol();
     // Read once: a shuffle still running after a free-spin award keeps drawing, and the
     // evaluation must price the symbol that was spread.
     const rules::BoostExpansion expansion = rules::PlanBoostExpansion(grid, indexRandom, symbols);
@@ -179,13 +179,13 @@ Routine SlotMachine::ChangeColumn(std::vector<Tile*> tiles) {
             totalFreeSpins += rules::kFreeSpinsAward;
             platform::StartRoutine(this, FXRandom());
             SetFreeSpins(totalFreeSpins);
-            co_await Wait(PayData::timeShowChoise);
+            co_await Wait(PayData::timeShowChoice);
         }
         // Spread the boost symbol over every reel that shows it, one cell at a time.
         keepCheck = true;
         boostOfSpin = expansion.symbol;
         for (const rules::Cell& cell : expansion.painted) {
-            tiles[static_cast<std::size_t>(cell.reel * 3 + cell.row)]->SetTileType(expansion.symbol);
+            tiles[static_cast<std::size_t>(cell.reel * 3 + cell.row)]->SetSymbol(expansion.symbol);
             if (soundRandom.size() > 1) PlayOnce(soundRandom[1]);
             co_await Wait(0.25);
         }

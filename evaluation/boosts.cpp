@@ -27,7 +27,7 @@ Routine SlotMachine::FXRandom() {
     platform::Transform* symbolCard = cardRandom ? cardRandom->GetChild(1) : nullptr;
     platform::Transform* anchor = cardRandom ? cardRandom->GetChild(2) : nullptr;
     // t = 0: the award card, first award or on top of free spins still left.
-    if (auto clip = SoundBonus(TyleStyle::Scatter)) PlayOnce(clip);
+    if (auto clip = SoundBonus(SymbolKind::Scatter)) PlayOnce(clip);
     if (spritesRandom.size() > 2)
         if (auto* img = ImageOf(award)) img->sprite = spritesRandom[totalFreeSpins <= PayData::totalFreeSpins ? 0 : 1];
     if (award) award->gameObject->SetActive(true);
@@ -72,7 +72,7 @@ Routine SlotMachine::FXBooster(platform::Transform* boster) {
     Fire(announcement, "Open");
     if (announcement)
         if (auto* gif = announcement->gameObject->GetComponent<platform::PictureSequence>()) gif->Play();
-    if (auto clip = SoundBonus(TyleStyle::Other)) PlayOnce(clip);
+    if (auto clip = SoundBonus(SymbolKind::Other)) PlayOnce(clip);
     co_await Wait(3.0);
     Fire(announcement, "Close");
     Fire(countdown, "Open");

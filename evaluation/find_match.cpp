@@ -7,15 +7,15 @@
 
 namespace slots {
 
-Tile* SlotMachine::Cell(int baseX, int baseY, int reel, int row) const {
-    return lineList[static_cast<std::size_t>(baseX + reel)]->items[static_cast<std::size_t>(baseY + row)];
+SymbolCell* SlotMachine::Cell(int baseX, int baseY, int reel, int row) const {
+    return reels[static_cast<std::size_t>(baseX + reel)]->items[static_cast<std::size_t>(baseY + row)];
 }
 
 rules::Grid SlotMachine::ShownGrid(int baseX, int baseY) const {
     rules::Grid g{};
     for (int reel = 0; reel < 5; ++reel)
         for (int row = 0; row < 3; ++row)
-            g[static_cast<std::size_t>(reel)][static_cast<std::size_t>(row)] = Cell(baseX, baseY, reel, row)->GetTileType();
+            g[static_cast<std::size_t>(reel)][static_cast<std::size_t>(row)] = Cell(baseX, baseY, reel, row)->GetSymbol();
     return g;
 }
 
@@ -25,7 +25,7 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
         if (b) b->interactable = true;
     // The rules settle the grid the reels show (rules/settlement.h).
     outcome.priced = ShownGrid(baseX, baseY);
-    outcome.settlement = rules::Settle(outcome.priced, symbols, {{betIndex, lanes}, totalFreeSpins, keepCheck, boostOfSpin});
+    outcome.settlement = rules::Settle(outcome.priced, symbols, {{betIndex, activePaylines}, totalFreeSpins, keepCheck, boostOfSpin});
     const rules::Settlement& settled = outcome.settlement;
     const int scatterCount = settled.census.scatters, totalBonus = settled.census.bonuses;
     if (settled.census.others > 0) tileOther = Cell(baseX, baseY, settled.census.lastOther.reel, settled.census.lastOther.row);
@@ -40,10 +40,10 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     // Boosted marking: every boost or wild cell of every active line, for the whole display.
     if (keepCheck) {
         const float t = 0.5f * static_cast<float>(bingoList.size() + 1);
-        for (int k = 0; k < lanes && k < PayData::LineCount(); ++k)
+        for (int k = 0; k < activePaylines && k < PayData::LineCount(); ++k)
             for (int r = 0; r < 5; ++r) {
-                Tile* cell = Cell(baseX, baseY, r, PayData::line[k][r]);
-                if (cell->GetTileType() == boostOfSpin || cell->GetTileType() == wildIndex) cell->ShowChoice(t);
+                SymbolCell* cell = Cell(baseX, baseY, r, PayData::line[k][r]);
+                if (cell->GetSymbol() == boostOfSpin || cell->GetSymbol() == wildIndex) cell->ShowChoice(t);
             }
     }
     // The stake of a paid spin is taken now, when the result is settled.
@@ -71,8 +71,8 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     // Feature rules: scatters, the other symbol, and the bonus check a second later.
     ScatterRule(settled, baseX, baseY);
     const int boosters = settled.booster ? OtherRule() : 0;
-    showChoiseCorotine.Stop();
-    showChoiseCorotine = DelayAction(1.0f, [this, totalBonus, baseX, baseY] { BonusRule(totalBonus, baseX, baseY); });
+    showChoiceRoutine.Stop();
+    showChoiceRoutine = DelayAction(1.0f, [this, totalBonus, baseX, baseY] { BonusRule(totalBonus, baseX, baseY); });
     // Display decision: a big win or the end of a free-spin series takes over the hand-back.
     const bool displayDue = showTotalWin || settled.bigWin;
     if (displayDue) {
@@ -88,15 +88,15 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     double d = 1;
     d += 4.0 * boosters;
     if (settled.jackpot) d += 2;
-    if (!bingoList.empty()) d += PayData::timeShowChoise;
-    if (scatterCount >= 3 && d <= 1) d += PayData::timeShowChoise;
+    if (!bingoList.empty()) d += PayData::timeShowChoice;
+    if (scatterCount >= 3 && d <= 1) d += PayData::timeShowChoice;
     if (lastWin == 0 && scatterCount < 3 && settled.census.others == 0) d = 0;
     ScheduleHandBack(d, totalBonus);
 }
 
 void SlotMachine::ScheduleHandBack(double delay, int totalBonus) {
-    autoSpinCorotine.Stop();
-    autoSpinCorotine = DelayAction(static_cast<float>(delay), [this, totalBonus] {
+    autoSpinRoutine.Stop();
+    autoSpinRoutine = DelayAction(static_cast<float>(delay), [this, totalBonus] {
         // A won bonus resumes play through the feature's close instead.
         if (!CheckBonus(totalBonus)) AutoSpin();
     });

@@ -8,21 +8,21 @@
 
 namespace slots {
 
-platform::ClipRef SlotMachine::SoundBonus(TyleStyle style) const {
+platform::ClipRef SlotMachine::SoundBonus(SymbolKind style) const {
     if (!payTable) return nullptr;
     for (auto& s : payTable->settingPays)
-        if (s.tyleStyle == style) return s.soundCash;
+        if (s.kind == style) return s.soundCash;
     return nullptr;
 }
 
 bool SlotMachine::CheckBonus(int bonus) const {
-    return bonus >= 3 && payTable && payTable->FeatureScreen(TyleStyle::Bonus) != nullptr;
+    return bonus >= 3 && payTable && payTable->FeatureScreen(SymbolKind::Bonus) != nullptr;
 }
 
 void SlotMachine::MarkCells(int baseX, int baseY, int symbol, float seconds) {
     for (int row = 0; row < 3; ++row)
         for (int reel = 0; reel < 5; ++reel)
-            if (Tile* t = Cell(baseX, baseY, reel, row); t->GetTileType() == symbol) t->ShowChoice(seconds);
+            if (SymbolCell* t = Cell(baseX, baseY, reel, row); t->GetSymbol() == symbol) t->ShowChoice(seconds);
 }
 
 void SlotMachine::ScatterRule(const rules::Settlement& settled, int baseX, int baseY) {
@@ -31,9 +31,9 @@ void SlotMachine::ScatterRule(const rules::Settlement& settled, int baseX, int b
         totalFreeSpins += settled.freeSpinsAwarded;
         platform::StartRoutine(this, FXRandom());
         SetFreeSpins(totalFreeSpins);
-        scatterChoiseCorotine.Stop();
-        scatterChoiseCorotine =
-            DelayAction(1.0f, [this, baseX, baseY] { MarkCells(baseX, baseY, scatterIndex, PayData::timeShowChoise); });
+        scatterChoiceRoutine.Stop();
+        scatterChoiceRoutine =
+            DelayAction(1.0f, [this, baseX, baseY] { MarkCells(baseX, baseY, scatterIndex, PayData::timeShowChoice); });
     } else if (settled.census.scatters == 2) {
         // The win shows the line win plus the award; only the award is credited here, and only
         // the award is new to a free-spin series' total.
@@ -46,7 +46,7 @@ int SlotMachine::OtherRule() {
     int started = 0;
     if (!payTable) return 0;
     for (auto& page : payTable->settingBonus) {
-        if (page.tyleStyle != TyleStyle::Other || !page.bonusObj) continue;
+        if (page.kind != SymbolKind::Other || !page.bonusObj) continue;
         platform::Transform* display = &page.bonusObj->transform;
         platform::Transform* container = display->GetChild(3);
         if (container) {
@@ -63,15 +63,15 @@ int SlotMachine::OtherRule() {
 
 void SlotMachine::BonusRule(int totalBonus, int baseX, int baseY) {
     if (totalBonus < 3) return;
-    MarkCells(baseX, baseY, bonusIndex, PayData::timeShowChoise);
-    if (auto clip = SoundBonus(TyleStyle::Bonus)) PlayOnce(clip);
+    MarkCells(baseX, baseY, bonusIndex, PayData::timeShowChoice);
+    if (auto clip = SoundBonus(SymbolKind::Bonus)) PlayOnce(clip);
     // Only a machine that can open its bonus screen locks the spin button for it; elsewhere the
     // announcement would lock it for good.
-    if (!payTable || !payTable->FeatureScreen(TyleStyle::Bonus)) return;
+    if (!payTable || !payTable->FeatureScreen(SymbolKind::Bonus)) return;
     inBonus = true;
     DelayAction(2.0f, [this] {
-        if (!payTable->FeatureScreen(TyleStyle::Bonus)) return;
-        autoSpinCorotine.Stop();
+        if (!payTable->FeatureScreen(SymbolKind::Bonus)) return;
+        autoSpinRoutine.Stop();
         if (mainGame) mainGame->SetTrigger("Hide");
         if (hooks) hooks->OpenBonusGame();
         inBonus = false;
@@ -79,7 +79,7 @@ void SlotMachine::BonusRule(int totalBonus, int baseX, int baseY) {
 }
 
 void SlotMachine::JackpotRule() {
-    if (!effectWin.empty() && effectWin[0] && hooks) hooks->StartJackpotBurst(effectWin[0], 2 * PayData::timeShowChoise);
+    if (!effectWin.empty() && effectWin[0] && hooks) hooks->StartJackpotBurst(effectWin[0], 2 * PayData::timeShowChoice);
     if (pathTextWin.size() >= 5 && fxImage) {
         if (auto* gif = fxImage->GetComponentInChildren<platform::PictureSequence>(true)) gif->folder = pathTextWin[4];
         fxImage->SetActive(true);

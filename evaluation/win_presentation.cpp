@@ -87,12 +87,12 @@ void SlotMachine::DisplayHighlight(int baseX, int baseY, bool isSingle) {
             }
         }
         for (int p = 0; p < count; ++p) {
-            Tile* cell = Cell(baseX, baseY, p, PayData::line[k][p]);
-            if (!wasHearWild && cell->GetTileType() == wildIndex) {
-                if (auto clip = SoundBonus(TyleStyle::Wild)) sound.PlayClipAtPoint(clip, {}, 1.0f);
+            SymbolCell* cell = Cell(baseX, baseY, p, PayData::line[k][p]);
+            if (!wasHearWild && cell->GetSymbol() == wildIndex) {
+                if (auto clip = SoundBonus(SymbolKind::Wild)) sound.PlayClipAtPoint(clip, {}, 1.0f);
                 wasHearWild = true;
             }
-            cell->ShowChoice(PayData::timeShowChoise);
+            cell->ShowChoice(PayData::timeShowChoice);
         }
     }
     highlightCounter += 1;
@@ -111,7 +111,7 @@ void SlotMachine::AllLinesDisplay() {
     const std::size_t n = bingoList.size();
     for (std::size_t i = 0; i < n; ++i) DisplayHighlight(0, 2, false);
     if (cashSound) cashSound->Play();
-    DelayAction(PayData::timeShowChoise, [this] { ClearHighlight(false); });
+    DelayAction(PayData::timeShowChoice, [this] { ClearHighlight(false); });
 }
 
 void SlotMachine::LineByLineDisplay() {

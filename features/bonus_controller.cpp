@@ -46,8 +46,8 @@ void PlayOpenLook(GameObject* chest, const char* folder) {
 }
 
 void CloseChestScreen() {
-    if (FairyController::Instance) FairyController::Instance->WirzadMoveOut(true);
-    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(TyleStyle::Bonus);
+    if (FairyController::Instance) FairyController::Instance->WizardMoveOut(true);
+    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(SymbolKind::Bonus);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void BonusController::UpdateData() {
 void BonusController::Pick(GameObject* chest) {
     const SlotMachine* m = SlotMachine::Instance;
     EngineRandom random(platform::Random());
-    const int prize = m ? rules::DrawChestPrize(rules::LineBet(m->betIndex), m->lanes, random) : 0;
+    const int prize = m ? rules::DrawChestPrize(rules::LineBet(m->betIndex), m->activePaylines, random) : 0;
     if (prize > 0) {
         OnSelected(chest, prize);
         PlayOpenLook(chest, "Chest/Have");

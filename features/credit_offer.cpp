@@ -31,8 +31,8 @@ bool CreditOffer::Claim() {
     Engine::Current().settings().SetInt(kClaimedKey, Engine::Current().WallClock());
     m->SetMoney(m->money + kCredits, MoneyCause::Offer);
     // A balance below one line bet had taken every line: the credits come with them back.
-    if (m->lanes == 0 && m->totalFreeSpins <= 0) {
-        m->lanes = PayData::LineCount();
+    if (m->activePaylines == 0 && m->totalFreeSpins <= 0) {
+        m->activePaylines = PayData::LineCount();
         m->SetLine();
     }
     Refresh();

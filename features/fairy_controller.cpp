@@ -45,7 +45,7 @@ void FairyController::WildShow(int indexWild) {
     Invoke("Sound", kSoundDelay);
 }
 
-void FairyController::WirzadMoveOut(bool isOut) {
+void FairyController::WizardMoveOut(bool isOut) {
     if (isOut && Instance) Instance->WildShow(1);
 }
 
@@ -64,7 +64,7 @@ bool FairyController::OnMessage(std::string_view name, const platform::MessageAr
         return true;
     }
     if (name == "WirzadMoveOut" && std::holds_alternative<bool>(arg)) {
-        WirzadMoveOut(std::get<bool>(arg));
+        WizardMoveOut(std::get<bool>(arg));
         return true;
     }
     return (name == "ChangeStateAtk" || name == "WirzadCastSpell");

@@ -31,12 +31,12 @@ public:
     // a fifth one since the last that got through, the character exists and is not flying.
     void WildShow(int indexWild);
     // true: the end-of-bonus flight of character 1 on the current controller; false: nothing.
-    void WirzadMoveOut(bool isOut);
+    void WizardMoveOut(bool isOut);
     // Plays the show's sound (called by name 3 s after a flight starts).
     void Sound();
     // Hooks for the characters' animations; no effect.
     void ChangeStateAtk() {}
-    void WirzadCastSpell() {}
+    void WizardCastSpell() {}
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
 };
 

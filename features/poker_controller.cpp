@@ -185,7 +185,7 @@ void PokerController::PayOut(const std::optional<rules::RiskGamble::Payout>& pay
             m->RaiseWin(payout->shownWin);
             if (payout->shownWin > gamble.win() && payOutEffect) payOutEffect->SendMessage("ShowMotion");
         }
-        m->CloseBonus(TyleStyle::Wild);
+        m->CloseBonus(SymbolKind::Wild);
     }
     gamble = rules::RiskGamble();
 }

@@ -66,7 +66,7 @@ void WheelController::Wheel() {
     if (turning_ || n == 0) return;
     turning_ = true;
     if (animator) animator->SetEnabled(false);
-    if (fxSouce) fxSouce->Play();
+    if (fxSource) fxSource->Play();
     const int index = DrawSegment();
     if (spinBut) spinBut->interactable = false;
 
@@ -104,15 +104,15 @@ void WheelController::TurnEnded(int index) {
         m->SetMoney(m->money + reward, MoneyCause::Wheel);
         m->SetWin(reward);
     }
-    if (fxSouce) fxSouce->Stop();
+    if (fxSource) fxSource->Stop();
     DelayAction(kCloseDelay, [this] { Close(); });
 }
 
 void WheelController::Close() {
     if (spinBut) spinBut->interactable = true;
-    if (FairyController::Instance) FairyController::Instance->WirzadMoveOut(true);
+    if (FairyController::Instance) FairyController::Instance->WizardMoveOut(true);
     if (animator) animator->SetEnabled(true);
-    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(TyleStyle::Bonus);
+    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(SymbolKind::Bonus);
     FadeMusic();
     turning_ = false;
 }

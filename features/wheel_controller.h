@@ -30,7 +30,7 @@ public:
     platform::GameObject* itemReward = nullptr;  // label template (child 0 a Text); its parent holds the labels
     platform::Button* spinBut = nullptr;
     platform::AudioSource* audioSource = nullptr;  // bonus music
-    platform::AudioSource* fxSouce = nullptr;      // spinning sound
+    platform::AudioSource* fxSource = nullptr;      // spinning sound
     float volume = 1.0f;                           // music volume during the fade-out
     // Chests on this bonus screen (a machine whose bonus is the chest game); optional.
     BonusController* chestGame = nullptr;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using slots::TyleStyle;
+using slots::SymbolKind;
 using slots::content::MachineDef;
 
 MachineDef g_def;  // the content the scene "FuzzMachine" builds from
@@ -25,12 +25,12 @@ void CheckPromises(const MachineDef& def) {
     int special[5] = {};
     for (const auto& s : def.symbols) {
         fuzz::Require(s.pays.size() == 5, "every symbol has five pays");
-        normals += s.kind == TyleStyle::Normal;
+        normals += s.kind == SymbolKind::Normal;
         ++special[static_cast<int>(s.kind)];
     }
     fuzz::Require(normals >= 4, "at least four normal symbols");
     for (int k = 1; k < 5; ++k) fuzz::Require(special[k] <= 1, "at most one symbol of each special kind");
-    fuzz::Require(def.symbols.back().kind != TyleStyle::Wild, "the last symbol is not the wild");
+    fuzz::Require(def.symbols.back().kind != SymbolKind::Wild, "the last symbol is not the wild");
     fuzz::Require(!def.backgrounds.empty(), "a background picture");
     fuzz::Require(def.betIndex >= 0 && def.betIndex < slots::PayData::BetSteps(), "a bet step of the ladder");
     if (def.bonusGame == "wheel") {

@@ -73,10 +73,10 @@ void PayRow::UpdateData(const PayTable& table, int index) {
     const SettingPay& pay = table.settingPays[static_cast<std::size_t>(index)];
     if (sprite) sprite->sprite = pay.sprite;
     std::string counts, pays;
-    for (std::size_t k = 0; k < pay.tylePay.size(); ++k) {
-        if (pay.tylePay[k] <= 0) continue;
+    for (std::size_t k = 0; k < pay.pays.size(); ++k) {
+        if (pay.pays[k] <= 0) continue;
         counts += std::to_string(k + 1) + ":\n";
-        pays += std::to_string(pay.tylePay[k]) + "\n";
+        pays += std::to_string(pay.pays[k]) + "\n";
     }
     if (label) label->text = counts;
     if (value) value->text = pays;
@@ -102,7 +102,7 @@ void FeatureRow::UpdateData(const PayTable& table, int index) {
     if (index < 0 || index >= Count(table.settingBonus.size())) return;
     const SettingBonus& bonus = table.settingBonus[static_cast<std::size_t>(index)];
     for (const SettingPay& p : table.settingPays)
-        if (p.tyleStyle == bonus.tyleStyle) {
+        if (p.kind == bonus.kind) {
             if (sprite) sprite->sprite = p.sprite;
             break;
         }

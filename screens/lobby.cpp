@@ -31,9 +31,9 @@ bool LoadButton::OnMessage(std::string_view name, const platform::MessageArg&) {
     return true;
 }
 
-void TestButtom::IveBeenClicked() { LoadSceneByName("Game"); }
+void QuickPlayButton::IveBeenClicked() { LoadSceneByName("Game"); }
 
-bool TestButtom::OnMessage(std::string_view name, const platform::MessageArg&) {
+bool QuickPlayButton::OnMessage(std::string_view name, const platform::MessageArg&) {
     if (name != "IveBeenClicked") return false;
     IveBeenClicked();
     return true;

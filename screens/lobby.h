@@ -25,7 +25,7 @@ public:
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
 };
 
-class TestButtom : public platform::Behaviour<TestButtom> {
+class QuickPlayButton : public platform::Behaviour<QuickPlayButton> {
 public:
     void IveBeenClicked();  // opens "Game"
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;

@@ -34,7 +34,7 @@ Dump DumpMachine(const SlotMachine& m) {
     Dump d;
     d["money"] = Num(m.money);
     d["tweenMoney"] = Num(m.tweenMoney);
-    d["lanes"] = m.lanes;
+    d["lanes"] = m.activePaylines;
     d["betIndex"] = m.betIndex;
     d["bet"] = Num(m.bet);
     d["totalBet"] = Num(m.totalBet);
@@ -54,9 +54,9 @@ Dump DumpMachine(const SlotMachine& m) {
         if (m.ledger.counts[i] > 0) ledger[ToString(static_cast<MoneyCause>(i))] = Num(m.ledger.totals[i]);
     d["ledger"] = ledger;
     Dump grid = Dump::array();
-    for (const Line* line : m.lineList) {
+    for (const Reel* line : m.reels) {
         Dump reel = Dump::array();
-        for (int row = 0; row < 3; ++row) reel.push_back(line->items[static_cast<std::size_t>(2 + row)]->GetTileType());
+        for (int row = 0; row < 3; ++row) reel.push_back(line->items[static_cast<std::size_t>(2 + row)]->GetSymbol());
         grid.push_back(reel);
     }
     d["grid"] = grid;
@@ -133,7 +133,7 @@ Dump DumpSymbols(const SlotMachine& m) {
     if (!m.payTable) return out;
     for (std::size_t i = 0; i < m.payTable->settingPays.size(); ++i) {
         auto& s = m.payTable->settingPays[i];
-        out.push_back({{"index", i}, {"name", s.name}, {"tyleStyle", ToString(s.tyleStyle)}, {"tylePay", s.tylePay}});
+        out.push_back({{"index", i}, {"name", s.name}, {"tyleStyle", ToString(s.kind)}, {"tylePay", s.pays}});
     }
     return out;
 }

@@ -264,7 +264,7 @@ void Monkey::ForceResult() {
 }
 
 void Monkey::WhenLow() {
-    const bool low = m_->money < 3 * m_->totalBet || m_->lanes == 0;
+    const bool low = m_->money < 3 * m_->totalBet || m_->activePaylines == 0;
     if (!low) {
         lowSeen_ = false;
         return;

@@ -76,7 +76,7 @@ void Monkey::Observe() {
     lastFreeSpins_ = m_->totalFreeSpins;
     if (m_->timeCounter > lastBooster_ + 1) ++stats_.boosters;
     lastBooster_ = m_->timeCounter;
-    const platform::GameObject* bonus = m_->payTable ? m_->payTable->FeatureScreen(TyleStyle::Bonus) : nullptr;
+    const platform::GameObject* bonus = m_->payTable ? m_->payTable->FeatureScreen(SymbolKind::Bonus) : nullptr;
     const bool shown = bonus && bonus->activeInHierarchy();
     if (shown && !bonusShown_) {
         ++stats_.bonusGames;
@@ -152,9 +152,9 @@ void Monkey::Book(const CreditsLedger::Entry& e) {
             if (d != 2 * spin_.totalBet) Break("a two-scatter award of " + amount + " on a total bet of " + FormatGeneral(spin_.totalBet));
             break;
         case MoneyCause::Chest:
-            if (!Whole(d) || d < m_->bet || d > m_->bet * m_->lanes)
+            if (!Whole(d) || d < m_->bet || d > m_->bet * m_->activePaylines)
                 Break("a chest prize of " + amount + " outside " + FormatGeneral(m_->bet) + " to " +
-                      FormatGeneral(m_->bet * m_->lanes));
+                      FormatGeneral(m_->bet * m_->activePaylines));
             if (++chestPays_ > 6) Break("one chest game paid " + std::to_string(chestPays_) + " prizes");
             break;
         case MoneyCause::Wheel: {
@@ -229,8 +229,8 @@ bool Monkey::CanPlayOn() const {
     if (!m_->payTable) return false;
     // A feature screen, or the ranking or pay-table screen over the reels, with a control that
     // takes the pointer.
-    const platform::GameObject* screens[] = {m_->payTable->FeatureScreen(TyleStyle::Bonus),
-                                             m_->payTable->FeatureScreen(TyleStyle::Wild), m_->ranking,
+    const platform::GameObject* screens[] = {m_->payTable->FeatureScreen(SymbolKind::Bonus),
+                                             m_->payTable->FeatureScreen(SymbolKind::Wild), m_->ranking,
                                              engine_->scene()->FindObject("PayTableScreen")};
     for (const platform::GameObject* screen : screens) {
         if (!screen || !screen->activeInHierarchy()) continue;

@@ -75,21 +75,21 @@ private:
         engine_.scene()->tweens().SetSkipInBetween(!o_.tweenSteps);
         m_->ledger.keepEntries = true;  // read and cleared after every instant
         stats_.startBalance = std::llround(m_->money);
-        for (const SettingPay& p : m_->payTable->settingPays) stats_.lines.push_back({p.name, p.tylePay, {}, {}});
+        for (const SettingPay& p : m_->payTable->settingPays) stats_.lines.push_back({p.name, p.pays, {}, {}});
         curveStep_ = CurveStep(o_);
 
         // The bet and the lines, through the machine's own controls.
         Button* plusBet = Control("PlusBet");
         for (int i = 0; i < PayData::BetSteps() && m_->betIndex != o_.betStep; ++i) plusBet->Click();
         Button* plusLine = Control("PlusLine");
-        for (int i = 0; i < PayData::LineCount() && m_->lanes != o_.lines; ++i) plusLine->Click();
-        if (m_->betIndex != o_.betStep || m_->lanes != o_.lines || m_->totalBet != stake_)
+        for (int i = 0; i < PayData::LineCount() && m_->activePaylines != o_.lines; ++i) plusLine->Click();
+        if (m_->betIndex != o_.betStep || m_->activePaylines != o_.lines || m_->totalBet != stake_)
             throw std::runtime_error("the machine did not take the bet and lines asked for");
 
         spinButton_ = Control("butSpin");
         autoButton_ = Control("butAutoSpin");
         riskButton_ = m_->butRisk;
-        if (platform::GameObject* screen = m_->payTable->FeatureScreen(TyleStyle::Bonus))
+        if (platform::GameObject* screen = m_->payTable->FeatureScreen(SymbolKind::Bonus))
             bonusScreen_ = screen->GetComponent<platform::Animator>();
         for (int i = 1;; ++i) {
             platform::GameObject* chest = engine_.scene()->FindObject("Chest" + std::to_string(i));

@@ -42,8 +42,8 @@ TEST_F(MachineView, TheReelWindowHoldsTheVisibleSlotsOnly) {
     EXPECT_NEAR(w.right - w.left, 5 * 1.6f, 1e-4);
     EXPECT_NEAR(w.top - w.bottom, 3 * 1.4f, 1e-4);
     int inside = 0, outside = 0;
-    for (Line* line : SlotMachine::Instance->lineList)
-        for (Tile* t : line->items) {
+    for (Reel* line : SlotMachine::Instance->reels)
+        for (SymbolCell* t : line->items) {
             const Vec3 p = t->transform()->position();
             const bool in = p.x > w.left && p.x < w.right && p.y > w.bottom && p.y < w.top;
             const bool visibleSlot = t->idx >= 2 && t->idx <= 4;

@@ -119,8 +119,8 @@ References Collect(const std::string& scene) {
     }
     if (slots::SlotMachine* m = slots::SlotMachine::Instance) {
         const std::string where = scene + " machine";
-        refs.Tree(m->cellItemPrefab, where);
-        refs.Tree(m->realPartical, where);
+        refs.Tree(m->cellTemplate, where);
+        refs.Tree(m->anticipationTemplate, where);
         for (auto& s : m->background) refs.Picture(s, where + " background");
         for (auto& s : m->spritesRandom) refs.Picture(s, where + " award card");
         for (auto& f : m->pathTextWin) refs.Folder(f, where + " win caption");

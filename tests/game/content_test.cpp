@@ -26,15 +26,15 @@ TEST(ContentTest, ShippedMachinesLoadWithDistinctThemesAndTheBonusLast) {
         themes.insert(m.theme);
         ids.insert(m.gameID);
         int normals = 0;
-        std::set<TyleStyle> specials;
+        std::set<SymbolKind> specials;
         for (auto& s : m.symbols) {
-            if (s.kind == TyleStyle::Normal) ++normals;
+            if (s.kind == SymbolKind::Normal) ++normals;
             else specials.insert(s.kind);
             EXPECT_EQ(s.pays.size(), 5u);
         }
         EXPECT_GE(normals, 6) << file;
         EXPECT_EQ(specials.size(), 4u) << file << ": one each of scatter, wild, bonus and other";
-        EXPECT_EQ(m.symbols.back().kind, TyleStyle::Bonus) << file;
+        EXPECT_EQ(m.symbols.back().kind, SymbolKind::Bonus) << file;
         EXPECT_FALSE(m.backgrounds.empty());
     }
     EXPECT_EQ(themes.size(), 3u);
@@ -107,10 +107,10 @@ TEST(ContentTest, AMachineNeedsFourNormalSymbolsAndNoWildAtTheEnd) {
 
 TEST(SymbolIndexTest, ThePayTableReadsAsTheRulesSymbolTableLastRecordOfAKindWinning) {
     std::vector<SettingPay> pays(9);
-    pays[3].tyleStyle = TyleStyle::Scatter;
-    pays[7].tyleStyle = TyleStyle::Scatter;
-    pays[5].tyleStyle = TyleStyle::Wild;
-    pays[5].tylePay = {0, 0, 50, 250, 1000};
+    pays[3].kind = SymbolKind::Scatter;
+    pays[7].kind = SymbolKind::Scatter;
+    pays[5].kind = SymbolKind::Wild;
+    pays[5].pays = {0, 0, 50, 250, 1000};
     const rules::SymbolTable s = SymbolTableOf(pays);
     EXPECT_EQ(s.size(), 9);
     EXPECT_EQ(s.scatter(), 7);

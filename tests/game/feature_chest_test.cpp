@@ -110,13 +110,13 @@ TEST_F(ChestTest, EveryChestWithAPrizeIsCreditedAtOnceAndTheTotalShowsAtTheLastP
 TEST_F(ChestTest, PrizesAreWholeAndBetweenTheLineBetAndTheLineBetTimesTheLines) {
     engine.random.Seed(99);
     const struct {
-        int betIndex, lanes;
+        int betIndex, activePaylines;
     } cases[] = {{0, 9}, {3, 5}, {10, 1}, {7, 9}, {1, 2}};
     for (auto c : cases) {
         m->betIndex = c.betIndex;
-        m->lanes = c.lanes;
+        m->activePaylines = c.activePaylines;
         const double low = static_cast<double>(PayData::betline[c.betIndex]);
-        const double high = low * c.lanes;
+        const double high = low * c.activePaylines;
         int prizes = 0;
         for (int pick = 0; pick < 150; ++pick) {
             if (chests->game.picksLeft() <= 0) chests->UpdateData();
@@ -129,8 +129,8 @@ TEST_F(ChestTest, PrizesAreWholeAndBetweenTheLineBetAndTheLineBetTimesTheLines) 
             const double prize = std::stod(PrizeText(n));
             EXPECT_EQ(m->money - money, prize);
             EXPECT_EQ(prize, std::floor(prize));
-            EXPECT_GE(prize, low) << c.betIndex << "/" << c.lanes;
-            EXPECT_LE(prize, high) << c.betIndex << "/" << c.lanes;
+            EXPECT_GE(prize, low) << c.betIndex << "/" << c.activePaylines;
+            EXPECT_LE(prize, high) << c.betIndex << "/" << c.activePaylines;
         }
         EXPECT_GT(prizes, 60) << "about three picks in four hold a prize";
     }
@@ -178,12 +178,12 @@ TEST_F(ChestTest, EveryOpeningStartsAFreshGameWithOneListenerPerChest) {
 TEST_F(FeatureTest, CloseBonusHidesTheScreenOfItsKindAndEndsTheRiskStateOnlyForWild) {
     StartMachine("Game");
     const struct {
-        TyleStyle kind;
+        SymbolKind kind;
         const char* screen;  // "" : no screen of that kind
         bool endsRisk;
-    } cases[] = {{TyleStyle::Bonus, "Canvas/BonusScreen", false},
-                 {TyleStyle::Wild, "Canvas/RiskScreen", true},
-                 {TyleStyle::Scatter, "", false}};
+    } cases[] = {{SymbolKind::Bonus, "Canvas/BonusScreen", false},
+                 {SymbolKind::Wild, "Canvas/RiskScreen", true},
+                 {SymbolKind::Scatter, "", false}};
     for (auto c : cases) {
         m->inRisk = true;
         m->riskBackground->SetActive(true);
@@ -204,10 +204,10 @@ TEST_F(FeatureTest, CloseBonusHidesTheScreenOfItsKindAndEndsTheRiskStateOnlyForW
 TEST_F(FeatureTest, CloseBonusResumesAutoSpinningOneSecondLaterUnlessTheRiskGameStaysOpen) {
     StartMachine("Game");
     const struct {
-        TyleStyle kind;
+        SymbolKind kind;
         bool inRisk;
         bool spins;
-    } cases[] = {{TyleStyle::Bonus, false, true}, {TyleStyle::Wild, true, true}, {TyleStyle::Bonus, true, false}};
+    } cases[] = {{SymbolKind::Bonus, false, true}, {SymbolKind::Wild, true, true}, {SymbolKind::Bonus, true, false}};
     for (auto c : cases) {
         Advance(20);  // any spin of the previous case has ended
         m->isAuto = true;

@@ -185,11 +185,11 @@ TEST_F(WildShowTest, RefusedRequestsStillCount) {
     fairy->WildShow(1);  // 1st: flies
     Advance(1.0);
     const platform::Vec3 onTheWay = At(1);
-    for (int i = 0; i < 4; ++i) fairy->WirzadMoveOut(true);
+    for (int i = 0; i < 4; ++i) fairy->WizardMoveOut(true);
     EXPECT_EQ(fairy->wildCount, 4);
-    fairy->WirzadMoveOut(false);
+    fairy->WizardMoveOut(false);
     EXPECT_EQ(fairy->wildCount, 4) << "false asks for nothing";
-    fairy->WirzadMoveOut(true);  // 6th: let through, but character 1 is still flying
+    fairy->WizardMoveOut(true);  // 6th: let through, but character 1 is still flying
     EXPECT_EQ(fairy->wildCount, 0);
     EXPECT_EQ(At(1), onTheWay) << "the flight goes on, not started again";
     Advance(fairy->speed[1] + 0.1);

@@ -110,7 +110,7 @@ TEST_F(WheelTest, TheRewardIsCreditedOnceWhenTheWheelStopsAndTheScreenClosesTwoS
     const double t0 = engine.time();
     EXPECT_FALSE(Control("spinBut")->Accepts());
     EXPECT_FALSE(wheel->animator->enabled());
-    EXPECT_TRUE(wheel->fxSouce->isPlaying());
+    EXPECT_TRUE(wheel->fxSource->isPlaying());
     wheel->Wheel();  // a second request during the turn
     EXPECT_EQ(engine.random.QueuedValues(), 0u);
     EXPECT_EQ(engine.random.QueuedInts(), 0u);
@@ -120,7 +120,7 @@ TEST_F(WheelTest, TheRewardIsCreditedOnceWhenTheWheelStopsAndTheScreenClosesTwoS
     RunTo(t0 + 4.0);
     EXPECT_EQ(m->money, before + 5'000'000);
     EXPECT_EQ(Label(m->winLabel), "5,000,000");
-    EXPECT_FALSE(wheel->fxSouce->isPlaying());
+    EXPECT_FALSE(wheel->fxSource->isPlaying());
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Hide"), 0);
 
     RunTo(t0 + 5.99);

@@ -22,7 +22,7 @@ protected:
     }
     // Gives `symbol` these pays; the machine reads its symbol table again.
     void SetPays(int symbol, std::vector<int> pays) {
-        m->payTable->settingPays[static_cast<std::size_t>(symbol)].tylePay = std::move(pays);
+        m->payTable->settingPays[static_cast<std::size_t>(symbol)].pays = std::move(pays);
         m->ReadSymbols();
     }
     platform::Button* Control(const std::string& name) {

@@ -9,7 +9,7 @@ namespace {
 TEST_F(MachineTest, FreshStartShowsTheDefaultBalanceAndBetAndSavesIt) {
     StartMachine();
     EXPECT_EQ(m->money, 6'000'000);
-    EXPECT_EQ(m->lanes, 9);
+    EXPECT_EQ(m->activePaylines, 9);
     EXPECT_EQ(m->bet, 50'000);
     EXPECT_EQ(m->totalBet, 450'000);
     EXPECT_EQ(Label(m->moneyLabel), "6,000,000");
@@ -46,9 +46,9 @@ TEST_F(MachineTest, LineButtonsGoDownToOneLineAndUpWrapsToOne) {
     } cases[] = {{"MinusLine", 9, 8}, {"MinusLine", 3, 2}, {"MinusLine", 2, 1}, {"MinusLine", 1, 1},
                  {"PlusLine", 9, 1}, {"PlusLine", 1, 2}, {"PlusLine", 5, 6}};
     for (auto& c : cases) {
-        m->lanes = c.from;
+        m->activePaylines = c.from;
         Click(c.button);
-        EXPECT_EQ(m->lanes, c.to) << c.button << " from " << c.from;
+        EXPECT_EQ(m->activePaylines, c.to) << c.button << " from " << c.from;
         EXPECT_EQ(Label(m->lineLabel), std::to_string(c.to));
         EXPECT_EQ(m->totalBet, m->bet * c.to);
     }
@@ -103,7 +103,7 @@ TEST_F(MachineTest, MinusNeverRaisesTheTotalBetNorWhatTheNextSpinStakes) {
     };
     const auto setUp = [&](int step, int lines) {
         m->betIndex = step;
-        m->lanes = lines;
+        m->activePaylines = lines;
         m->SetLine();
     };
     // At the lowest step and at one line the press changes nothing.
@@ -134,7 +134,7 @@ TEST_F(MachineTest, LineAndBetButtonsDoNothingDuringFreeSpins) {
     StartMachine();
     m->totalFreeSpins = 3;
     for (const char* b : {"PlusLine", "MinusLine", "PlusBet", "MinusBet"}) Click(b);
-    EXPECT_EQ(m->lanes, 9);
+    EXPECT_EQ(m->activePaylines, 9);
     EXPECT_EQ(m->betIndex, 0);
 }
 
@@ -142,7 +142,7 @@ TEST_F(MachineTest, AutoBetAndAutoLineLowerTheStakeToTheBalance) {
     StartMachine();
     struct Case {
         double money;
-        int betIndex, lanes;
+        int betIndex, activePaylines;
         int wantIndex, wantLanes;
     } cases[] = {
         {120'000, 0, 9, 0, 2},      // 2 lines of 50,000
@@ -154,12 +154,12 @@ TEST_F(MachineTest, AutoBetAndAutoLineLowerTheStakeToTheBalance) {
     for (auto& c : cases) {
         m->money = c.money;
         m->betIndex = c.betIndex;
-        m->lanes = c.lanes;
+        m->activePaylines = c.activePaylines;
         m->SetBet();
         if (m->money < m->totalBet) m->AutoBet();
         if (m->money < m->totalBet) m->AutoLine();
         EXPECT_EQ(m->betIndex, c.wantIndex) << c.money;
-        EXPECT_EQ(m->lanes, c.wantLanes) << c.money;
+        EXPECT_EQ(m->activePaylines, c.wantLanes) << c.money;
         EXPECT_EQ(m->totalBet, static_cast<double>(PayData::betline[c.wantIndex]) * c.wantLanes);
     }
 }

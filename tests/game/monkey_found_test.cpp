@@ -40,7 +40,7 @@ protected:
         engine.Advance(1.0 / 60);  // a frame: the button shows what it takes
     }
     platform::Animator* BonusScreen() const {
-        return m->payTable->FeatureScreen(TyleStyle::Bonus)->GetComponent<platform::Animator>();
+        return m->payTable->FeatureScreen(SymbolKind::Bonus)->GetComponent<platform::Animator>();
     }
     int CardOf(bool red) const {
         const auto& deck = PokerController::Instance->pokers;

@@ -107,7 +107,7 @@ TEST_F(PlaythroughTest, ABrokePlayerTakesTheOfferOncePlaysOnAndIsRefusedASecondW
     ASSERT_TRUE(Shown("SpecialOffer"));
     Click("butSpin");
     EXPECT_EQ(m->totalSpin, 0) << "nothing can spin";
-    EXPECT_EQ(m->lanes, 0);
+    EXPECT_EQ(m->activePaylines, 0);
     EXPECT_EQ(Label(engine.scene()->FindObject("OfferAmount")->GetComponent<platform::Text>()), "6,000,000 FREE CREDITS");
     ASSERT_TRUE(Control("ClaimOffer")->Accepts());
     Click("ClaimOffer");
@@ -115,7 +115,7 @@ TEST_F(PlaythroughTest, ABrokePlayerTakesTheOfferOncePlaysOnAndIsRefusedASecondW
     EXPECT_EQ(Credited(MoneyCause::Offer), 6'000'000);
     EXPECT_EQ(store.GetInt(CreditOffer::kClaimedKey), kNewYear) << "the claim's time is stored";
     EXPECT_EQ(store.GetString("mm"), "6030000");
-    EXPECT_EQ(m->lanes, 9) << "the lines the empty balance took come back";
+    EXPECT_EQ(m->activePaylines, 9) << "the lines the empty balance took come back";
     Click("ClaimOffer");
     EXPECT_EQ(Credited(MoneyCause::Offer), 6'000'000) << "credited once";
 
@@ -159,7 +159,7 @@ TEST_F(PlaythroughTest, TheLastCreditsWinAFreeSpinSeriesThatIsPlayedToItsEndAndC
     RunTo(engine.time() + 10);
     EXPECT_EQ(m->totalFreeSpins, 0);
     EXPECT_EQ(m->totalSpin, 11) << "the winning spin and its ten free spins";
-    EXPECT_EQ(m->lanes, 9) << "played at the lines it was won with";
+    EXPECT_EQ(m->activePaylines, 9) << "played at the lines it was won with";
     EXPECT_EQ(m->betIndex, 0);
     EXPECT_EQ(m->ledger.counts[static_cast<std::size_t>(MoneyCause::LineWin)], 10);
     EXPECT_GT(Credited(MoneyCause::LineWin), 0);
@@ -216,14 +216,14 @@ TEST_F(PlaythroughTest, AFreeSpinStartedDuringTheShuffleIsPricedWithTheSymbolItS
     for (int reel = 0; reel < 5; ++reel)
         for (int row = 0; row < 3; ++row) {
             const int symbol = reel < 3 && row == 1 ? boost : others[static_cast<std::size_t>((reel * 3 + row) % 5)];
-            m->lineList[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(2 + row)]->SetTileType(symbol);
+            m->reels[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(2 + row)]->SetSymbol(symbol);
         }
     RunTo(award + 6.5);
     ASSERT_TRUE(m->keepCheck) << "the spin expanded";
     EXPECT_EQ(m->boostOfSpin, boost);
     for (int reel = 0; reel < 3; ++reel)
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(m->lineList[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(2 + row)]->GetTileType(), boost)
+            EXPECT_EQ(m->reels[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(2 + row)]->GetSymbol(), boost)
                 << "reel " << reel + 1 << " is filled";
     ASSERT_FALSE(m->typeList.empty()) << "lines of the spread symbol pay";
     for (int priced : m->typeList) EXPECT_EQ(priced, boost) << "priced with the symbol that was spread";

@@ -98,7 +98,7 @@ TEST_F(ProgressionTest, AGainAppliesEveryLevelItCompletesWithTheSurplusCarriedAn
 TEST_F(ProgressionTest, EachSpinEarnsATenthOfTheTotalBetDoubledUnderTheBooster) {
     StartMachine();
     SetPays(0, {0, 0, 5, 20, 100});
-    m->lanes = 9;
+    m->activePaylines = 9;
     m->SetLine();
     SpinOnto(Blank());
     EXPECT_EQ(Experience::Instance->allEXP, 45'000);

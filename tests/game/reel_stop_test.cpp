@@ -13,16 +13,16 @@ protected:
     void SetUp() override { StartMachine(); }
 
     // The reel's visible cells with the given symbols.
-    std::vector<Tile*> Reel(int column, std::initializer_list<int> symbols) {
-        Line* line = m->lineList[static_cast<std::size_t>(column)];
-        std::vector<Tile*> tiles{line->items[2], line->items[3], line->items[4]};
+    std::vector<SymbolCell*> ReelCells(int column, std::initializer_list<int> symbols) {
+        slots::Reel* reel = m->reels[static_cast<std::size_t>(column)];
+        std::vector<SymbolCell*> tiles{reel->items[2], reel->items[3], reel->items[4]};
         int i = 0;
-        for (int s : symbols) tiles[static_cast<std::size_t>(i++)]->SetTileType(s);
+        for (int s : symbols) tiles[static_cast<std::size_t>(i++)]->SetSymbol(s);
         return tiles;
     }
-    std::vector<int> Types(const std::vector<Tile*>& tiles) {
+    std::vector<int> Types(const std::vector<SymbolCell*>& tiles) {
         std::vector<int> out;
-        for (Tile* t : tiles) out.push_back(t->GetTileType());
+        for (SymbolCell* t : tiles) out.push_back(t->GetSymbol());
         return out;
     }
     static rules::Permissions Allow(bool scatters, bool twoScatters) {
@@ -44,7 +44,7 @@ TEST_F(ReelStopTest, EachLandedScatterPlaysItsSoundTheLastRepeating) {
         engine.sound.plays.clear();
         int kept = 0;
         for (int col = 0; col < 5; ++col) {
-            auto reel = Reel(col, {A, S, Bs});
+            auto reel = ReelCells(col, {A, S, Bs});
             m->StopReel(col, reel);
             kept += Types(reel)[1] == S;
         }
@@ -59,13 +59,13 @@ TEST_F(ReelStopTest, EachLandedScatterPlaysItsSoundTheLastRepeating) {
 
 TEST_F(ReelStopTest, AnticipationRisesForTheReelsAfterTheSecondScatter) {
     m->permissions = Allow(true, false);
-    m->StopReel(0, Reel(0, {A, Bs, C}));
-    m->StopReel(1, Reel(1, {S, Bs, C}));
-    m->StopReel(2, Reel(2, {A, S, C}));
-    EXPECT_FALSE(m->wassc[0] || m->wassc[1]);
-    EXPECT_TRUE(m->wassc[2] && m->wassc[3] && m->wassc[4]);
-    EXPECT_FALSE(m->objsc[2]->activeSelf());
-    EXPECT_TRUE(m->objsc[3]->activeSelf() && m->objsc[4]->activeSelf());
+    m->StopReel(0, ReelCells(0, {A, Bs, C}));
+    m->StopReel(1, ReelCells(1, {S, Bs, C}));
+    m->StopReel(2, ReelCells(2, {A, S, C}));
+    EXPECT_FALSE(m->rollsLonger[0] || m->rollsLonger[1]);
+    EXPECT_TRUE(m->rollsLonger[2] && m->rollsLonger[3] && m->rollsLonger[4]);
+    EXPECT_FALSE(m->anticipationEffects[2]->activeSelf());
+    EXPECT_TRUE(m->anticipationEffects[3]->activeSelf() && m->anticipationEffects[4]->activeSelf());
     EXPECT_TRUE(m->anticipationSound->isPlaying());
 }
 
@@ -85,7 +85,7 @@ TEST_F(ReelStopTest, ASpinDrawsItsFlagsAndItsReelsShowWhatTheRulesLeft) {
     EXPECT_EQ(scatters, 1) << "one scatter without a scatter permission";
     for (int reel = 0; reel < 5; ++reel)
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(m->lineList[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(row + 2)]->GetTileType(),
+            EXPECT_EQ(m->reels[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(row + 2)]->GetSymbol(),
                       m->outcome.ruled[static_cast<std::size_t>(reel)][static_cast<std::size_t>(row)]);
 }
 

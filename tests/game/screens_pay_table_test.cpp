@@ -86,12 +86,12 @@ protected:
     static std::string TextOf(GameObject* row, const std::string& part) {
         return row->transform.Find(part)->gameObject->GetComponent<T>()->text;
     }
-    static SettingPay Symbol(const std::string& name, TyleStyle kind, std::vector<int> pays) {
+    static SettingPay Symbol(const std::string& name, SymbolKind kind, std::vector<int> pays) {
         SettingPay p;
         p.name = name;
         p.sprite = GetSprite("Symbols/" + name);
-        p.tyleStyle = kind;
-        p.tylePay = std::move(pays);
+        p.kind = kind;
+        p.pays = std::move(pays);
         return p;
     }
 
@@ -101,8 +101,8 @@ protected:
 };
 
 TEST_F(PayTableTest, PayRowsListTheCountsThatPayBesideTheirPays) {
-    Start({Symbol("Cherry", TyleStyle::Normal, {0, 0, 5, 20, 100}), Symbol("Bell", TyleStyle::Normal, {0, 0, 0, 0, 50}),
-           Symbol("Seven", TyleStyle::Normal, {0, 2, 10, 50, 500})});
+    Start({Symbol("Cherry", SymbolKind::Normal, {0, 0, 5, 20, 100}), Symbol("Bell", SymbolKind::Normal, {0, 0, 0, 0, 50}),
+           Symbol("Seven", SymbolKind::Normal, {0, 2, 10, 50, 500})});
     const auto rows = Rows("PayRows");
     ASSERT_EQ(rows.size(), 3u);
     const std::pair<const char*, const char*> expected[] = {
@@ -119,7 +119,7 @@ TEST_F(PayTableTest, PayRowsListTheCountsThatPayBesideTheirPays) {
 }
 
 TEST_F(PayTableTest, ARowWithoutPaysHidesItselfWheneverItIsShown) {
-    Start({Symbol("Scatter", TyleStyle::Scatter, {0, 0, 0, 0, 0}), Symbol("Cherry", TyleStyle::Normal, {0, 0, 5, 20, 100})});
+    Start({Symbol("Scatter", SymbolKind::Scatter, {0, 0, 0, 0, 0}), Symbol("Cherry", SymbolKind::Normal, {0, 0, 5, 20, 100})});
     auto rows = Rows("PayRows");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FALSE(rows[0]->activeSelf());
@@ -129,9 +129,9 @@ TEST_F(PayTableTest, ARowWithoutPaysHidesItselfWheneverItIsShown) {
 }
 
 TEST_F(PayTableTest, FeatureRowsShowTheFirstSymbolOfTheirKindOrKeepTheTemplatePicture) {
-    Start({Symbol("Cherry", TyleStyle::Normal, {0, 0, 5, 20, 100}), Symbol("Wild1", TyleStyle::Wild, {0, 0, 0, 0, 0}),
-           Symbol("Wild2", TyleStyle::Wild, {0, 0, 0, 0, 0})},
-          {{TyleStyle::Wild, "Wilds stand in for every symbol", nullptr}, {TyleStyle::Bonus, "Three bonus symbols open the wheel", nullptr}});
+    Start({Symbol("Cherry", SymbolKind::Normal, {0, 0, 5, 20, 100}), Symbol("Wild1", SymbolKind::Wild, {0, 0, 0, 0, 0}),
+           Symbol("Wild2", SymbolKind::Wild, {0, 0, 0, 0, 0})},
+          {{SymbolKind::Wild, "Wilds stand in for every symbol", nullptr}, {SymbolKind::Bonus, "Three bonus symbols open the wheel", nullptr}});
     const auto rows = Rows("FeatureRows");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->transform.Find("Symbol")->gameObject->GetComponent<Image>()->sprite->path, "Symbols/Wild1");
@@ -176,7 +176,7 @@ TEST_F(PayTableTest, EveryPaylineIsDrawnOnFifteenCellsWithItsFiveCellsLit) {
 }
 
 TEST_F(PayTableTest, RebuildingASectionLeavesNoDuplicates) {
-    Start({Symbol("Cherry", TyleStyle::Normal, {0, 0, 5, 20, 100}), Symbol("Bell", TyleStyle::Normal, {0, 0, 0, 0, 50})});
+    Start({Symbol("Cherry", SymbolKind::Normal, {0, 0, 5, 20, 100}), Symbol("Bell", SymbolKind::Normal, {0, 0, 0, 0, 50})});
     auto* pages = table->gameObject()->GetComponent<PayTablePages>();
     pages->BuildPays();
     pages->BuildPaylines();
@@ -209,7 +209,7 @@ TEST(PayTableScreenTest, EveryMachineHasAPayTableScreenThatOpensFromTheMainScree
 
         // One visible pay row per symbol that pays, one feature row per feature page.
         int paying = 0;
-        for (auto& s : m->payTable->settingPays) paying += std::any_of(s.tylePay.begin(), s.tylePay.end(), [](int p) { return p > 0; });
+        for (auto& s : m->payTable->settingPays) paying += std::any_of(s.pays.begin(), s.pays.end(), [](int p) { return p > 0; });
         int shown = 0;
         const auto* pages = m->payTable->gameObject()->GetComponent<PayTablePages>();
         Transform* rows = pages->payRow->transform.parent();

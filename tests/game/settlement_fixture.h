@@ -20,7 +20,7 @@ protected:
             {0, 0, 5, 20, 100}, {0, 0, 5, 25, 125}, {0, 0, 10, 40, 150}, {0, 0, 10, 50, 200}, {0, 2, 20, 80, 300},
             {0, 2, 25, 100, 500}, {0, 0, 0, 0, 0}, {0, 0, 50, 250, 1000}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
         for (std::size_t i = 0; i < pays.size() && i < m->payTable->settingPays.size(); ++i)
-            m->payTable->settingPays[i].tylePay = pays[i];
+            m->payTable->settingPays[i].pays = pays[i];
         m->ReadSymbols();
     }
 

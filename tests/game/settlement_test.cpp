@@ -101,7 +101,7 @@ TEST_F(SettlementTest, FourBonusSymbolsMarkAtOneSecondAndOpenTheBonusAtThree) {
     EXPECT_FALSE(m->inBonus);
     RunTo(eval + 1.0);
     EXPECT_TRUE(m->inBonus);
-    EXPECT_TRUE(m->lineList[0]->items[2]->choideRenderer->activeSelf()) << "the bonus cells are marked";
+    EXPECT_TRUE(m->reels[0]->items[2]->choiceObject->activeSelf()) << "the bonus cells are marked";
     EXPECT_EQ(SoundsNamed("feature_bonus"), 1);
     engine.Advance(0.02);
     EXPECT_FALSE(Control("butSpin")->interactable);
@@ -115,7 +115,7 @@ TEST_F(SettlementTest, FourBonusSymbolsMarkAtOneSecondAndOpenTheBonusAtThree) {
 TEST_F(SettlementTest, BonusSymbolsOnAMachineWithoutABonusScreenDoNotLockTheSpinButton) {
     StartMachine();
     auto& pages = m->payTable->settingBonus;
-    std::erase_if(pages, [](const SettingBonus& b) { return b.tyleStyle == TyleStyle::Bonus; });
+    std::erase_if(pages, [](const SettingBonus& b) { return b.kind == SymbolKind::Bonus; });
     m->isAuto = true;
     const double eval = SpinOnto(Rows({Bn, A, Bn, D, E}, {C, D, E, F, A}, {E, Bn, A, Bn, C}));
     RunTo(eval + 1.0);
@@ -173,7 +173,7 @@ TEST_F(SettlementTest, TheFreeSpinTotalCountsToTheSumOfTheSeries) {
 
 TEST_F(SettlementTest, FiveWildsStartTheJackpotBurstCaptionAndReportButNoBigWin) {
     StartMachine();
-    m->lanes = 1;
+    m->activePaylines = 1;
     m->SetLine();
     const double eval = SpinOnto(Rows({A, Bs, C, D, E}, {W, W, W, W, W}, {E, F, A, Bs, C}));
     RunTo(eval);
@@ -219,7 +219,7 @@ TEST_F(SettlementTest, OneOtherSymbolStartsTheBoosterAndItsCountdown) {
     const double eval = SpinOnto(Rows({A, Bs, C, D, E}, {C, D, O, F, A}, {E, F, A, Bs, C}));
     RunTo(eval);
     EXPECT_EQ(m->timeCounter, 120);
-    auto* screen = m->payTable->FeatureScreen(TyleStyle::Other);
+    auto* screen = m->payTable->FeatureScreen(SymbolKind::Other);
     ASSERT_NE(screen, nullptr);
     ASSERT_GE(screen->transform.childCount(), 4) << "announcement, countdown, -, container";
     platform::Text* label = screen->transform.GetChild(1)->gameObject->GetComponentInChildren<platform::Text>(true);

@@ -25,8 +25,8 @@ protected:
     }
     std::vector<int> Grid() const {
         std::vector<int> g;
-        for (Line* l : m->lineList)
-            for (int r = 0; r < 3; ++r) g.push_back(l->items[static_cast<std::size_t>(2 + r)]->GetTileType());
+        for (Reel* l : m->reels)
+            for (int r = 0; r < 3; ++r) g.push_back(l->items[static_cast<std::size_t>(2 + r)]->GetSymbol());
         return g;
     }
 };
@@ -45,25 +45,25 @@ TEST_F(SpinCycleTest, GridIsFiveNamedReelsOfSevenCellsWithHiddenAnticipation) {
             std::snprintf(tile, sizeof tile, "Tile%03d", i + 1);
             EXPECT_NE(l->Find(tile), nullptr) << line << "/" << tile;
         }
-        EXPECT_EQ(m->lineList[static_cast<std::size_t>(k)]->idx, k);
+        EXPECT_EQ(m->reels[static_cast<std::size_t>(k)]->idx, k);
     }
     EXPECT_EQ(m->items.size(), 35u);
-    ASSERT_EQ(m->objsc.size(), 5u);
-    for (auto* fx : m->objsc) {
+    ASSERT_EQ(m->anticipationEffects.size(), 5u);
+    for (auto* fx : m->anticipationEffects) {
         EXPECT_FALSE(fx->activeSelf());
         EXPECT_FLOAT_EQ(fx->transform.localPosition.z, 3 * m->cellSize.y) << "at the middle row";
     }
 }
 
 TEST_F(SpinCycleTest, ARollStepMovesEveryCellUpOneSlotAndRefillsTheWrap) {
-    Line* reel = m->lineList[1];
+    Reel* reel = m->reels[1];
     auto before = reel->items;
     engine.random.QueueInt(9);  // the wrapping cell's new symbol: the last one, allowed on reel 2
     reel->RollCells(true);
     for (int s = 0; s < 6; ++s) EXPECT_EQ(reel->items[static_cast<std::size_t>(s)], before[static_cast<std::size_t>(s + 1)]);
     EXPECT_EQ(reel->items[6], before[0]);
     EXPECT_EQ(reel->items[6]->idx, 6);
-    EXPECT_EQ(reel->items[6]->GetTileType(), 9);
+    EXPECT_EQ(reel->items[6]->GetSymbol(), 9);
     engine.Advance(0.1);
     for (int s = 0; s < 7; ++s)
         EXPECT_NEAR(reel->items[static_cast<std::size_t>(s)]->tf->localPosition.z, s * m->cellSize.y, 1e-5);
@@ -73,11 +73,11 @@ TEST_F(SpinCycleTest, ReelsOneAndFiveNeverRollInTheLastSymbol) {
     std::set<int> seenEdge, seenMiddle;
     for (int i = 0; i < 3000; ++i) {
         for (int r : {0, 4}) {
-            m->lineList[static_cast<std::size_t>(r)]->RollCells(true);
-            seenEdge.insert(m->lineList[static_cast<std::size_t>(r)]->items[6]->GetTileType());
+            m->reels[static_cast<std::size_t>(r)]->RollCells(true);
+            seenEdge.insert(m->reels[static_cast<std::size_t>(r)]->items[6]->GetSymbol());
         }
-        m->lineList[2]->RollCells(true);
-        seenMiddle.insert(m->lineList[2]->items[6]->GetTileType());
+        m->reels[2]->RollCells(true);
+        seenMiddle.insert(m->reels[2]->items[6]->GetSymbol());
     }
     EXPECT_EQ(seenEdge.count(9), 0u);
     EXPECT_EQ(seenEdge.size(), 9u);
@@ -121,7 +121,7 @@ TEST_F(SpinCycleTest, TheSecondScatterOnReelTwoExtendsReelsThreeFourAndFive) {
 TEST_F(SpinCycleTest, SpinLowersBetThenLinesToTheBalanceOrDoesNothing) {
     m->SetMoney(300'000);
     Click("butSpin");
-    EXPECT_EQ(m->lanes, 6);
+    EXPECT_EQ(m->activePaylines, 6);
     EXPECT_EQ(m->totalBet, 300'000);
     EXPECT_FALSE(m->isInput) << "the spin runs";
 
@@ -129,7 +129,7 @@ TEST_F(SpinCycleTest, SpinLowersBetThenLinesToTheBalanceOrDoesNothing) {
     m->SetMoney(30'000);
     const int spinsBefore = m->totalSpin;
     Click("butSpin");
-    EXPECT_EQ(m->lanes, 0);
+    EXPECT_EQ(m->activePaylines, 0);
     EXPECT_EQ(Label(m->lineLabel), "0");
     EXPECT_EQ(Label(m->betLabel), "0");
     EXPECT_TRUE(m->isInput) << "nothing happens";
@@ -160,16 +160,16 @@ TEST_F(SpinCycleTest, ReleasingAt1Point9SecondsIsAPlainSpin) {
 TEST_F(SpinCycleTest, AutoOffDuringFreeSpinsKeepsThePendingContinuation) {
     m->isAuto = true;
     m->totalFreeSpins = 3;
-    m->autoSpinCorotine = m->DelayAction(5, [] {});
+    m->autoSpinRoutine = m->DelayAction(5, [] {});
     m->ToggleAuto();
     EXPECT_FALSE(m->isAuto);
-    EXPECT_TRUE(m->autoSpinCorotine.IsRunning()) << "free spins keep playing";
+    EXPECT_TRUE(m->autoSpinRoutine.IsRunning()) << "free spins keep playing";
     EXPECT_TRUE(m->butSpin->activeSelf());
 
     m->isAuto = true;
     m->totalFreeSpins = 0;
     m->ToggleAuto();
-    EXPECT_FALSE(m->autoSpinCorotine.IsRunning()) << "outside free spins the loop ends";
+    EXPECT_FALSE(m->autoSpinRoutine.IsRunning()) << "outside free spins the loop ends";
 }
 
 TEST_F(SpinCycleTest, SpinCountIsStoredAndMinusOneStaysFrozen) {

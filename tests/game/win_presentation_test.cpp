@@ -42,12 +42,12 @@ TEST_F(WinPresentationTest, AllLinesAreDrawnAfterOneSecondWithTheirCellsFramedFo
     RunTo(e2 + 1.0);
     EXPECT_EQ(DrawnCopies(), 1);
     EXPECT_EQ(SoundsNamed("cash"), 1);
-    Tile* paid = m->lineList[0]->items[4];  // reel 1, bottom row: the E that starts payline 4
-    EXPECT_TRUE(paid->choideRenderer->activeSelf());
+    SymbolCell* paid = m->reels[0]->items[4];  // reel 1, bottom row: the E that starts payline 4
+    EXPECT_TRUE(paid->choiceObject->activeSelf());
     RunTo(e2 + 5.99);
-    EXPECT_TRUE(paid->choideRenderer->activeSelf());
+    EXPECT_TRUE(paid->choiceObject->activeSelf());
     RunTo(e2 + 6.0);
-    EXPECT_FALSE(paid->choideRenderer->activeSelf());
+    EXPECT_FALSE(paid->choiceObject->activeSelf());
     engine.Advance(0.01);
     EXPECT_EQ(DrawnCopies(), 0) << "the drawings go at 6 s";
     EXPECT_FALSE(m->isHighlight);
@@ -59,7 +59,7 @@ TEST_F(WinPresentationTest, BoostedLinesShowOneByOneEveryHalfSecond) {
     m->payTable->settingPays[A].soundCash = platform::GetClip("long_cash", 3.0f);
     m->indexRandom = A;
     m->totalFreeSpins = 5;
-    m->lanes = 3;
+    m->activePaylines = 3;
     m->SetLine();
     // A fills reels 1 and 2: the three straight lines pay 2 each.
     const double start = engine.time();
