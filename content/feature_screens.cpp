@@ -48,6 +48,9 @@ struct FeatureBuilder {
     const MachineDef& def;
     Transform* features = nullptr;  // always-active home of the controllers
     PokerController* risk = nullptr;
+    WheelController* bonusOpener = nullptr;  // opens the bonus screen (and plays the wheel game)
+    BonusController* chests = nullptr;    // the chest game, on a machine that has it
+    FairyController* wildShow = nullptr;
 
     ScreenMap Build() {
         features = &kit.Node("Features", canvas)->transform;
@@ -57,6 +60,16 @@ struct FeatureBuilder {
         screens["BoosterScreen"] = BuildBooster();
         BuildWildShow();
         BuildCoins();
+        // The feature games reach the machine and the wild show through these references.
+        if (bonusOpener) {
+            bonusOpener->machine = &m;
+            bonusOpener->wildShow = wildShow;
+        }
+        if (chests) {
+            chests->machine = &m;
+            chests->wildShow = wildShow;
+        }
+        risk->machine = &m;
         // Drawn above the screens: the flying characters and coins.
         features->SetAsLastSibling();
         return screens;
@@ -86,6 +99,7 @@ struct FeatureBuilder {
         Button* spin = kit.Btn("spinBut", s, {340, -200}, "SPIN", {180, 80}, "UI/SpinButton");
 
         auto* wc = NewController("WheelGame")->AddComponent<WheelController>();
+        bonusOpener = wc;
         for (auto& w : def.wheelRewards) wc->wheelRewards.push_back({w.name, static_cast<int>(w.reward)});
         wc->animator = screen->GetComponent<Animator>();
         wc->wheelObj = &wheel->transform;
@@ -124,13 +138,14 @@ struct FeatureBuilder {
             open->SetActive(false);
             if (!first) first = chest;
         }
-        auto* chests = NewController("ChestGame")->AddComponent<BonusController>();
+        chests = NewController("ChestGame")->AddComponent<BonusController>();
         chests->itemBonus = first;
         chests->clipTreasure = {GetClip(SoundOf(def, "chestPrize", "chest_prize"), 0.8f),
                                 GetClip(SoundOf(def, "chestEmpty", "chest_empty"), 0.8f)};
         // The machine opens every bonus screen through the wheel controller; here that opening
         // shows the chests and starts a new chest game.
         auto* opener = NewController("WheelGame")->AddComponent<WheelController>();
+        bonusOpener = opener;
         opener->animator = screen->GetComponent<Animator>();
         opener->chestGame = chests;
         return screen;
@@ -213,6 +228,7 @@ struct FeatureBuilder {
     void BuildWildShow() {
         GameObject* show = kit.Node("WildShow", features);
         auto* fairy = show->AddComponent<FairyController>();
+        wildShow = fairy;
         const struct {
             const char* name;
             const char* sprite;

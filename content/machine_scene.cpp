@@ -57,6 +57,7 @@ struct MachineBuilder {
         auto* experience = kit.Node("Experience", nullptr)->AddComponent<Experience>();
         experience->vExpBase = kLevelCurveBase;
         experience->vExpMod = kLevelCurveFactor;
+        m->experience = experience;
 
         BuildPayTable();
         BuildTemplates();
@@ -221,6 +222,7 @@ struct MachineBuilder {
         closeOffer->AddOnClick([offer] { offer->GetComponent<Animator>()->SetTrigger("Close"); });
         auto* credits = offer->AddComponent<CreditOffer>();
         credits->panel = m->specialOffer;
+        credits->machine = m;
         credits->amountLabel = kit.Label("OfferAmount", &offer->transform, {0, 40}, "", 40, {560, 56});
         credits->waitLabel = kit.Label("OfferWait", &offer->transform, {0, -30}, "", 24, {560, 36});
         credits->claimButton = kit.Btn("ClaimOffer", &offer->transform, {0, -110}, "CLAIM", {240, 64});

@@ -60,6 +60,7 @@ void BuildList(Kit& kit, Transform* screen, RankingController& rc) {
     GameObject* row = kit.Node("ItemRank", &list->transform);
     kit.Picture("Background", &row->transform, {}, "UI/RankRow", {720, 44});
     ItemRank* view = RowView(kit, row, false);
+    view->ranking = &rc;
     GameObject* fire = kit.Node("FrameFire", &row->transform);
     fire->AddComponent<Image>()->sprite = GetSprite("UI/FrameFire");
     fire->GetComponent<Image>()->size = {730, 52};
@@ -72,6 +73,7 @@ void BuildPlayerPanel(Kit& kit, Transform* screen, RankingController& rc) {
     GameObject* panel = kit.Node("UserRank", screen, {400, 40});
     kit.Picture("Frame", &panel->transform, {}, "UI/PlayerPanel", {320, 420});
     ItemRank* view = RowView(kit, panel, true);
+    view->ranking = &rc;
 
     // The name editor, opened by the rename button and closed by saving.
     GameObject* editor = kit.Node("UpdateObj", &panel->transform, {0, -60});
@@ -117,6 +119,7 @@ void BuildRankingScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
     // The ranking component stays active while the screen is closed: its posts and the
     // avatar downloads keep running.
     auto* rc = kit.Node("RankingController", canvas)->AddComponent<RankingController>();
+    rc->machine = &machine;
     BuildList(kit, &screen->transform, *rc);
     BuildPlayerPanel(kit, &screen->transform, *rc);
     BuildAvatarChoices(kit, &screen->transform, *rc);

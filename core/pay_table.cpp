@@ -2,7 +2,6 @@
 
 namespace slots {
 
-thread_local PayTable* PayTable::Instance = nullptr;
 
 static_assert(static_cast<int>(SymbolKind::Other) == static_cast<int>(rules::SymbolKind::Other) &&
               static_cast<int>(SymbolKind::Bonus) == static_cast<int>(rules::SymbolKind::Bonus) &&
@@ -14,12 +13,6 @@ rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays) {
     symbols.reserve(settingPays.size());
     for (const SettingPay& s : settingPays) symbols.push_back({static_cast<rules::SymbolKind>(s.kind), s.pays});
     return rules::SymbolTable(std::move(symbols));
-}
-
-void PayTable::Awake() { Instance = this; }
-
-void PayTable::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 platform::GameObject* PayTable::FeatureScreen(SymbolKind kind) const {

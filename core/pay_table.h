@@ -40,16 +40,11 @@ rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays);
 
 class PayTable : public platform::Behaviour<PayTable> {
 public:
-    // The pay table of the current scene (set when it is created).
-    static thread_local PayTable* Instance;
-
     std::vector<SettingPay> settingPays;
     std::vector<SettingRule> settingRules;
     std::vector<SettingBonus> settingBonus;
 
-    // Publishes the pay table (its screen: presentation/pay_table_pages.h).
-    void Awake() override;
-    void OnDestroy() override;
+    // Its screen: presentation/pay_table_pages.h.
 
     // The screen of the first feature page of this kind that has one; nullptr: no such feature.
     platform::GameObject* FeatureScreen(SymbolKind kind) const;

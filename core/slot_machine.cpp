@@ -10,10 +10,7 @@ namespace slots {
 using platform::Engine;
 using platform::FormatMoney;
 
-thread_local SlotMachine* SlotMachine::Instance = nullptr;
-
 void SlotMachine::Awake() {
-    Instance = this;
     Engine& engine = Engine::Current();
     engine.targetFrameRate = 60;
     engine.vSyncCount = 0;
@@ -23,10 +20,6 @@ void SlotMachine::Awake() {
     ledger.start = money;
     bet = rules::LineBet(betIndex);
     totalBet = bet * activePaylines;
-}
-
-void SlotMachine::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 void SlotMachine::Start() {

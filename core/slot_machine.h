@@ -28,6 +28,7 @@
 
 namespace slots {
 
+class Experience;
 class Reel;
 class SymbolCell;
 class HighlightLine;
@@ -61,8 +62,6 @@ struct CreditsLedger {
 
 class SlotMachine : public platform::Behaviour<SlotMachine> {
 public:
-    // The machine of the current scene: the one created last.
-    static thread_local SlotMachine* Instance;
     // A balance set to this or less opens the special offer (unless "soffer" suppresses it).
     static constexpr double kSpecialOfferLimit = 50'000;
 
@@ -94,6 +93,7 @@ public:
 
     // ---- scene references (set by the scene) -------------------------------------------------
     PayTable* payTable = nullptr;
+    Experience* experience = nullptr;  // the player's level; may be absent
     MachineHooks* hooks = nullptr;  // the parts above the machine (core/machine_hooks.h)
     platform::Animator* mainGame = nullptr;
     platform::GameObject* ranking = nullptr;
@@ -182,7 +182,6 @@ public:
     void Awake() override;
     void Start() override;
     void LateUpdate() override;
-    void OnDestroy() override;
 
     // ---- lines, bets, balance ----------------------------------------------------------------
     void PlusLine();

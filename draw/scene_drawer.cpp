@@ -10,6 +10,7 @@
 #include "platform/line_renderer.h"
 #include "platform/scroll.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::draw {
 
@@ -183,9 +184,8 @@ void SceneDrawer::CollectWorld(const GameObject& obj, const Matrix& parent, floa
 void SceneDrawer::DrawWorld(const Scene& scene) {
     world_.clear();
     int seq = 0;
-    const GameObject* machine = SlotMachine::Instance && SlotMachine::Instance->gameObject()->scene() == &scene
-                                    ? SlotMachine::Instance->gameObject()
-                                    : nullptr;
+    const SlotMachine* slotMachine = FindIn<SlotMachine>(scene);
+    const GameObject* machine = slotMachine ? slotMachine->gameObject() : nullptr;
     for (const auto& root : scene.roots())
         if (root.get() != canvas_) CollectWorld(*root, Matrix{}, 1, false, machine, seq);
     // By sorting order, tree order among equals (an in-place sort: no buffer to allocate).

@@ -5,6 +5,7 @@
 #include "core/slot_machine.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::draw {
 
@@ -23,8 +24,8 @@ SurfaceRect UiRect(Vec2 at, Vec2 size, Vec2 pivot) {
 
 ReelWindow FindReelWindow(const Scene& scene) {
     ReelWindow w;
-    const SlotMachine* m = SlotMachine::Instance;
-    if (!m || m->gameObject()->scene() != &scene) return w;
+    const SlotMachine* m = FindIn<SlotMachine>(scene);
+    if (!m) return w;
     // The visible rows are slots 2, 3 and 4: the window runs from slot 1.5 to slot 4.5.
     const float halfWidth = m->cellSize.x / 2;
     for (const Transform* line : m->lines) {

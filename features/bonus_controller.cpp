@@ -14,7 +14,6 @@ namespace slots {
 
 using platform::GameObject;
 
-thread_local BonusController* BonusController::Instance = nullptr;
 
 namespace {
 
@@ -45,12 +44,12 @@ void PlayOpenLook(GameObject* chest, const char* folder) {
     }
 }
 
-void CloseChestScreen() {
-    if (FairyController::Instance) FairyController::Instance->WizardMoveOut(true);
-    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(SymbolKind::Bonus);
-}
-
 }  // namespace
+
+void BonusController::CloseScreen() {
+    if (wildShow) wildShow->WizardMoveOut(true);
+    if (machine) machine->CloseBonus(SymbolKind::Bonus);
+}
 
 void BonusController::UpdateData() {
     game = rules::ChestGame(0);
@@ -74,7 +73,7 @@ void BonusController::UpdateData() {
 }
 
 void BonusController::Pick(GameObject* chest) {
-    const SlotMachine* m = SlotMachine::Instance;
+    const SlotMachine* m = machine;
     EngineRandom random(platform::Random());
     const int prize = m ? rules::DrawChestPrize(rules::LineBet(m->betIndex), m->activePaylines, random) : 0;
     if (prize > 0) {
@@ -105,14 +104,14 @@ void BonusController::OnSelected(GameObject* chest, int bonus) {
         SetShown(ClosedLook(chest), false);
         SetShown(OpenLook(chest), true);
     };
-    SlotMachine* m = SlotMachine::Instance;
+    SlotMachine* m = machine;
     const rules::ChestGame::Opened opened = game.Open(bonus);
     reveal();
     if (opened.ended && opened.credit == 0) {
         // An empty chest (or a pick with none left) ends the game with what was won so far.
         DelayAction(kCloseDelay, [this] {
-            if (SlotMachine::Instance) SlotMachine::Instance->SetWin(game.total());
-            CloseChestScreen();
+            if (machine) machine->SetWin(game.total());
+            CloseScreen();
         });
         return;
     }
@@ -120,7 +119,7 @@ void BonusController::OnSelected(GameObject* chest, int bonus) {
     if (!opened.ended) return;
     // Every chest held a prize: the total shows at once (it was credited chest by chest).
     if (m) m->SetWin(game.total());
-    DelayAction(kCloseDelay, [] { CloseChestScreen(); });
+    DelayAction(kCloseDelay, [this] { CloseScreen(); });
 }
 
 platform::RoutineHandle BonusController::DelayAction(float dTime, std::function<void()> action) {

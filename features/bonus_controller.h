@@ -11,11 +11,11 @@
 
 namespace slots {
 
+class FairyController;
+class SlotMachine;
+
 class BonusController : public platform::Behaviour<BonusController> {
 public:
-    // The chest game of the current scene; callers test it for presence.
-    static thread_local BonusController* Instance;
-
     // One of the chests; every child of its parent is a chest. A chest is a button with
     // child 0 the closed look and child 1 the open look (a picture sequence), whose child 0 is the
     // prize label and child 1 the empty marker.
@@ -24,11 +24,10 @@ public:
     // The game on this opening of the screen (rules/chest_game.h): picks left (-1 once an
     // empty chest ended it) and the prizes found.
     rules::ChestGame game;
-
-    void Awake() override { Instance = this; }
-    void OnDestroy() override {
-        if (Instance == this) Instance = nullptr;
-    }
+    // Handed over by the scene builder: the machine the prizes are drawn for and credited to,
+    // and the wild show that flies when the game ends; either may be absent.
+    SlotMachine* machine = nullptr;
+    FairyController* wildShow = nullptr;
 
     // Prepares a new game: every chest closed and clickable, count = number of chests. Runs on
     // every opening of the chest screen, before the first pick.
@@ -42,6 +41,7 @@ public:
 
 private:
     void Pick(platform::GameObject* chest);
+    void CloseScreen();
 };
 
 }  // namespace slots

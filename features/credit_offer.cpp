@@ -25,7 +25,7 @@ std::int64_t CreditOffer::SecondsToNext() const {
 }
 
 bool CreditOffer::Claim() {
-    SlotMachine* m = SlotMachine::Instance;
+    SlotMachine* m = machine;
     if (!m || SecondsToNext() > 0) return false;
     // The claim's time goes out with the balance: SetMoney flushes both together.
     Engine::Current().settings().SetInt(kClaimedKey, Engine::Current().WallClock());

@@ -12,6 +12,8 @@
 
 namespace slots {
 
+class SlotMachine;
+
 class CreditOffer : public platform::Behaviour<CreditOffer> {
 public:
     static constexpr double kCredits = 6'000'000;      // the starting balance
@@ -23,6 +25,7 @@ public:
     platform::Text* waitLabel = nullptr;        // the time until the next claim while it is not due
     platform::Button* claimButton = nullptr;    // "ClaimOffer": clickable exactly while the offer is due
     platform::Animator* panel = nullptr;        // the offer's panel, closed by a claim
+    SlotMachine* machine = nullptr;             // handed over by the scene builder; may be absent
 
     // Seconds of wall clock until the offer can be claimed (0: now). A last claim that lies in
     // the future (the clock was set back) counts as made now: the wait is never over an hour.

@@ -5,7 +5,6 @@
 
 namespace slots {
 
-thread_local FairyController* FairyController::Instance = nullptr;
 
 namespace {
 constexpr double kSoundDelay = 3.0;
@@ -46,7 +45,7 @@ void FairyController::WildShow(int indexWild) {
 }
 
 void FairyController::WizardMoveOut(bool isOut) {
-    if (isOut && Instance) Instance->WildShow(1);
+    if (isOut) WildShow(1);
 }
 
 void FairyController::Sound() {

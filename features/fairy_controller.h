@@ -11,9 +11,6 @@ namespace slots {
 
 class FairyController : public platform::Behaviour<FairyController> {
 public:
-    // The wild show of the current scene; callers test it for presence.
-    static thread_local FairyController* Instance;
-
     std::vector<platform::Animator*> animator;   // the characters, 0 and 1
     std::vector<platform::GameObject*> pointObj;  // per character: its path, child 0 the resting place
     std::vector<float> speed;                     // per character: flight duration in seconds
@@ -22,15 +19,10 @@ public:
     bool wild2Ready = true;                       // character 1 is not flying
     int wildCount = -1;                           // throttle counter
 
-    void Awake() override { Instance = this; }
-    void OnDestroy() override {
-        if (Instance == this) Instance = nullptr;
-    }
-
     // Asks character indexWild to fly. Refused (but counted) unless it is the first request or
     // a fifth one since the last that got through, the character exists and is not flying.
     void WildShow(int indexWild);
-    // true: the end-of-bonus flight of character 1 on the current controller; false: nothing.
+    // true: the end-of-bonus flight of character 1; false: nothing.
     void WizardMoveOut(bool isOut);
     // Plays the show's sound (called by name 3 s after a flight starts).
     void Sound();

@@ -15,7 +15,6 @@ using platform::Ease;
 using platform::Vec3;
 using platform::Wait;
 
-thread_local PokerController* PokerController::Instance = nullptr;
 
 namespace {
 
@@ -43,7 +42,6 @@ rules::Suit SuitOf(const std::string& name) {
 }
 
 void PokerController::Awake() {
-    Instance = this;
     for (const platform::SpriteRef& sprite : platform::LoadAll(pokerPath)) {
         if (!sprite) continue;
         const std::string name = NameOf(*sprite);
@@ -53,10 +51,6 @@ void PokerController::Awake() {
         }
         pokers.push_back(Poker{SuitOf(name), sprite});
     }
-}
-
-void PokerController::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 void PokerController::Start() {
@@ -71,11 +65,11 @@ void PokerController::BetPoker(const std::string& type) {
     if (!allowBet || pokers.empty() || !itemPoker || !startPos) return;
     // A bet on the screen while it fades out after a close would be judged after the gamble
     // ended (and a loss would take the collected pot back).
-    if (SlotMachine::Instance && !SlotMachine::Instance->inRisk) return;
+    if (machine && !machine->inRisk) return;
     allowBet = false;
     typeBet = type;
     // The gamble's first bet stakes the last win, which the balance already holds.
-    if (gamble.bets() == 0) gamble = rules::RiskGamble(SlotMachine::Instance ? SlotMachine::Instance->lastWin : 0);
+    if (gamble.bets() == 0) gamble = rules::RiskGamble(machine ? machine->lastWin : 0);
     InitPoker();
 }
 
@@ -177,7 +171,7 @@ void PokerController::ResetTimes() {
 }
 
 void PokerController::PayOut(const std::optional<rules::RiskGamble::Payout>& payout) {
-    if (SlotMachine* m = SlotMachine::Instance) {
+    if (SlotMachine* m = machine) {
         // W is in the balance already: a collect credits what the pot adds to it, a loss takes
         // W back.
         if (payout) {

@@ -17,6 +17,8 @@
 
 namespace slots {
 
+class SlotMachine;
+
 // One card face.
 struct Poker {
     rules::Suit suit = rules::Suit::Diamonds;
@@ -29,9 +31,8 @@ rules::Suit SuitOf(const std::string& name);
 
 class PokerController : public platform::Behaviour<PokerController> {
 public:
-    // The risk game of the current scene (for the QA dumps); callers test it for presence.
-    static thread_local PokerController* Instance;
-
+    // Handed over by the scene builder: the machine whose win is gambled; may be absent.
+    SlotMachine* machine = nullptr;
     std::string pokerPath = "Cards/";  // resource folder of the card pictures
     platform::SpriteRef faceDown;       // the back ("FaceDown" in its name)
     std::vector<Poker> pokers;          // the deck, in the folder's order
@@ -51,7 +52,6 @@ public:
 
     // Loads the deck once, when the controller is created.
     void Awake() override;
-    void OnDestroy() override;
     // Takes the history slots from endPos.
     void Start() override;
 

@@ -6,7 +6,6 @@ namespace slots {
 
 using namespace platform;
 
-thread_local StartUpController* StartUpController::Instance = nullptr;
 
 namespace {
 constexpr std::size_t kCurrentDay = 2;  // the marked day is always the third tile

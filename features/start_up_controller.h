@@ -12,8 +12,6 @@ namespace slots {
 
 class StartUpController : public platform::Behaviour<StartUpController> {
 public:
-    static thread_local StartUpController* Instance;
-
     // Day tiles in day order: each has a toggle, child 1 the reward name, child 3 the day label.
     std::vector<platform::Transform*> daysRewards;
     std::vector<platform::SpriteRef> days;       // per day, the current-day picture
@@ -22,14 +20,10 @@ public:
     platform::Image* showDay = nullptr;
     platform::Image* showDayCount = nullptr;
 
-    void Awake() override { Instance = this; }
     // Labels the tiles that have a reward ("DAY 1", ...), then marks the current day.
     void Start() override;
     // Shows the third day as the current one.
     void RewardByDay();
-    void OnDestroy() override {
-        if (Instance == this) Instance = nullptr;
-    }
 };
 
 }  // namespace slots

@@ -14,7 +14,6 @@
 
 namespace slots {
 
-thread_local WheelController* WheelController::Instance = nullptr;
 
 namespace {
 
@@ -28,7 +27,6 @@ constexpr double kFadeDelay = 1.0, kFadeTime = 2.0;
 }  // namespace
 
 void WheelController::Awake() {
-    Instance = this;
     if (!itemReward) return;
     platform::Transform* parent = itemReward->transform.parent();
     for (std::size_t i = 0; i < wheelRewards.size(); ++i) {
@@ -40,10 +38,6 @@ void WheelController::Awake() {
             }
         label->SetActive(true);
     }
-}
-
-void WheelController::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 void WheelController::OpenWheel() {
@@ -100,7 +94,7 @@ void WheelController::Wheel() {
 
 void WheelController::TurnEnded(int index) {
     const int reward = wheelRewards[static_cast<std::size_t>(index)].Reward;
-    if (SlotMachine* m = SlotMachine::Instance) {
+    if (SlotMachine* m = machine) {
         m->SetMoney(m->money + reward, MoneyCause::Wheel);
         m->SetWin(reward);
     }
@@ -110,9 +104,9 @@ void WheelController::TurnEnded(int index) {
 
 void WheelController::Close() {
     if (spinBut) spinBut->interactable = true;
-    if (FairyController::Instance) FairyController::Instance->WizardMoveOut(true);
+    if (wildShow) wildShow->WizardMoveOut(true);
     if (animator) animator->SetEnabled(true);
-    if (SlotMachine::Instance) SlotMachine::Instance->CloseBonus(SymbolKind::Bonus);
+    if (machine) machine->CloseBonus(SymbolKind::Bonus);
     FadeMusic();
     turning_ = false;
 }

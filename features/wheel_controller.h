@@ -18,12 +18,11 @@
 namespace slots {
 
 class BonusController;
+class FairyController;
+class SlotMachine;
 
 class WheelController : public platform::Behaviour<WheelController> {
 public:
-    // The wheel of the current scene; the machine's bonus rule opens the bonus screen through it.
-    static thread_local WheelController* Instance;
-
     std::vector<WheelReward> wheelRewards;     // the segments in wheel order
     platform::Animator* animator = nullptr;    // the bonus screen's animator
     platform::Transform* wheelObj = nullptr;   // the turning wheel
@@ -34,15 +33,18 @@ public:
     float volume = 1.0f;                           // music volume during the fade-out
     // Chests on this bonus screen (a machine whose bonus is the chest game); optional.
     BonusController* chestGame = nullptr;
+    // Handed over by the scene builder: the machine the reward is credited to, and the wild
+    // show that flies when the screen closes; either may be absent.
+    SlotMachine* machine = nullptr;
+    FairyController* wildShow = nullptr;
 
     // What the last Wheel() drew (for tests and QA): segment, stop angle, turn time.
     int lastIndex = -1;
     float lastTarget = 0;
     float lastDuration = 0;
 
-    // Builds the segment labels (yellow above 1,000,000) and becomes the current wheel.
+    // Builds the segment labels (yellow above 1,000,000).
     void Awake() override;
-    void OnDestroy() override;
 
     // Opens the bonus screen: enables the animator, starts the music, fires "Show"; with chests
     // on the screen, prepares a new chest game.

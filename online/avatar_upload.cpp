@@ -60,7 +60,6 @@ Picture RankingController::Resize(const Picture& source) {
 }
 
 platform::Routine RankingController::UploadPNG(Picture tex) {
-    const SlotMachine* machine = SlotMachine::Instance;
     if (!machine) co_return;
     Engine& engine = Engine::Current();
     const std::string device = engine.device.Identifier();

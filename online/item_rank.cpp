@@ -64,6 +64,7 @@ ItemRank::ItemRank(const ItemRank& o)
       frameFire(o.frameFire),
       updateObj(o.updateObj),
       textUpdate(o.textUpdate),
+      ranking(o.ranking),
       original_(o.gameObject()) {}
 
 void ItemRank::Rebind() {
@@ -92,13 +93,13 @@ void ItemRank::UpdateData(const UserRank& rank) {
     int picture = 0;
     if (ParseInt(rank.Avatar, picture)) {
         // 0 and -1 keep the template's picture, as does a number past the built-in ones.
-        RankingController* rc = RankingController::Instance;
+        const RankingController* rc = ranking;
         if (rc && Avatar && picture >= 1 && picture < static_cast<int>(rc->avatar.size()))
             Avatar->sprite = rc->avatar[static_cast<std::size_t>(picture)];
     } else {
         // The download belongs to the ranking component, which stays active while the screen is
         // closed; the row only receives the result if it still exists then.
-        platform::Component* owner = RankingController::Instance;
+        platform::Component* owner = ranking;
         if (!owner || !owner->isActiveAndEnabled()) owner = this;
         platform::StartRoutine(owner, GetAvatar(rank.Avatar));
     }
@@ -116,12 +117,12 @@ void ItemRank::SaveUpdate() {
     settings.SetString("playerName", name);
     settings.Flush();
     if (updateObj) updateObj->SetActive(false);
-    if (RankingController::Instance) RankingController::Instance->PostData("getrank");
+    if (ranking) ranking->PostData("getrank");
 }
 
 platform::Routine ItemRank::GetAvatar(std::string avatar) {
     if (avatar.empty() || avatar == "-1") co_return;
-    const SlotMachine* machine = SlotMachine::Instance;
+    const SlotMachine* machine = ranking ? ranking->machine : nullptr;
     if (!machine) co_return;
     platform::Ref<ItemRank> self(this);
     const std::string url = ServerURL() + "/SLOTs/PHP/avatars/" + platform::UrlEscape(machine->gameID) + "/" +

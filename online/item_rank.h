@@ -11,6 +11,8 @@
 
 namespace slots {
 
+class RankingController;
+
 class ItemRank : public platform::Behaviour<ItemRank> {
 public:
     platform::Text* Name = nullptr;
@@ -22,6 +24,7 @@ public:
     platform::GameObject* frameFire = nullptr;     // may be absent: shown on the top row only
     platform::GameObject* updateObj = nullptr;     // may be absent: the name editor
     platform::InputField* textUpdate = nullptr;    // may be absent: the name entry
+    RankingController* ranking = nullptr;          // the screen's ranking component (set by the scene)
 
     ItemRank() = default;
     // A copy remembers its original, so that Rebind can point its references at the copy's

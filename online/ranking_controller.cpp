@@ -13,14 +13,12 @@ namespace slots {
 using platform::Engine;
 using platform::GameObject;
 
-thread_local RankingController* RankingController::Instance = nullptr;
 
 namespace {
 ItemRank* RowOf(GameObject* obj) { return obj ? obj->GetComponent<ItemRank>() : nullptr; }
 }  // namespace
 
 void RankingController::Awake() {
-    Instance = this;
     if (itemRank) itemRank->SetActive(false);
     if (userRank) userRank->SetActive(false);
     if (itemAvatar) {
@@ -62,15 +60,10 @@ void RankingController::OnDisable() {
     pickerSubscription_ = 0;
 }
 
-void RankingController::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
-}
-
 void RankingController::PostData(const std::string& type) { platform::StartRoutine(this, Post(type)); }
 
 platform::Routine RankingController::Post(std::string type) {
     // The record names the machine's game; without a machine there is nothing to post.
-    const SlotMachine* machine = SlotMachine::Instance;
     if (!machine) co_return;
     Engine& engine = Engine::Current();
     const std::string device = engine.device.Identifier();

@@ -14,21 +14,21 @@
 
 namespace slots {
 
+class SlotMachine;
+
 class RankingController : public platform::Behaviour<RankingController> {
 public:
-    // The ranking component of the current scene (the one created last), or nullptr.
-    static thread_local RankingController* Instance;
-
     // ---- scene references (set by the scene) ---------------------------------------------
     platform::GameObject* itemRank = nullptr;    // row template (has an ItemRank); its parent is the list
     platform::GameObject* userRank = nullptr;    // the player's panel (has an ItemRank)
     platform::GameObject* itemAvatar = nullptr;  // avatar button template: first child of its parent
     std::vector<platform::SpriteRef> avatar;     // the built-in avatar pictures, in choice order
+    const SlotMachine* machine = nullptr;        // whose game the records name; nothing is posted without it
 
     std::vector<UserRank> lstRank;  // the rows of the last ranking reply
 
     // ---- lifecycle ---------------------------------------------------------------------------
-    // Publishes Instance, hides the templates and the panel, makes one button per built-in
+    // Hides the templates and the panel, makes one button per built-in
     // picture, and on a first start draws an avatar at random.
     void Awake() override;
     // Posts an "update".
@@ -36,7 +36,6 @@ public:
     // Listens to the gallery picker while active.
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
 
     // ---- ranking protocol --------------------------------------------------------------------
     // Starts posting the player's record with this type ("update", "getrank") and returns at

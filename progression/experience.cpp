@@ -8,7 +8,6 @@
 
 namespace slots {
 
-thread_local Experience* Experience::Instance = nullptr;
 
 namespace {
 // Decimal text of a whole number; anything else reads as 0.
@@ -21,16 +20,11 @@ std::int64_t ParseCount(const std::string& text) {
 }  // namespace
 
 void Experience::Awake() {
-    Instance = this;
     auto& s = platform::Settings();
     vLevel = static_cast<int>(s.GetInt("playerLevel", 1));
     allEXP = ParseCount(s.GetString("playerEXP", "0"));
     vCurrExp = ParseCount(s.GetString("playerCurEXP", "0"));
     vExpLeft = Threshold(vLevel);
-}
-
-void Experience::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 std::int64_t Experience::Threshold(int level) const { return Curve().Threshold(level); }

@@ -11,8 +11,6 @@ namespace slots {
 
 class Experience : public platform::Behaviour<Experience> {
 public:
-    static thread_local Experience* Instance;
-
     int vLevel = 1;
     std::int64_t vCurrExp = 0;
     int vExpBase = 10;
@@ -23,7 +21,6 @@ public:
 
     // Loads level and experience from the store.
     void Awake() override;
-    void OnDestroy() override;
 
     // Adds experience and applies every level it completes, the surplus carrying over. A zero
     // gain (the level bar's refresh at a machine's start) never changes the level.

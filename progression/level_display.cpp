@@ -7,7 +7,7 @@
 namespace slots {
 
 void SlotMachine::LevelUpdate(std::int64_t exp) {
-    Experience* xp = Experience::Instance;
+    Experience* xp = experience;
     if (!xp) return;
     xp->GainExp(exp);
     if (LevelName) LevelName->text = std::to_string(xp->vLevel);

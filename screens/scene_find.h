@@ -5,13 +5,21 @@
 
 namespace slots {
 
-// The first T in the current scene, inactive objects included, depth first from the roots.
+// The first T in `scene`, inactive objects included, depth first from the roots. The apps and
+// the drawing find the parts of a scene this way; the parts themselves are handed the
+// references they need by the scene builders.
+template <class T>
+T* FindIn(const platform::Scene& scene) {
+    for (auto& root : scene.roots())
+        if (T* t = root->template GetComponentInChildren<T>(true)) return t;
+    return nullptr;
+}
+
+// The first T in the current scene (nullptr without one).
 template <class T>
 T* FindInScene() {
     if (!platform::Engine::HasCurrent() || !platform::Engine::Current().scene()) return nullptr;
-    for (auto& root : platform::Engine::Current().scene()->roots())
-        if (T* t = root->template GetComponentInChildren<T>(true)) return t;
-    return nullptr;
+    return FindIn<T>(*platform::Engine::Current().scene());
 }
 
 // Keeps the T found on first use while it lives in the current scene; looks again otherwise.

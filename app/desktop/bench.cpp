@@ -18,6 +18,7 @@
 #include "platform/drag.h"
 #include "platform/http_fake.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::desktop {
 
@@ -179,8 +180,9 @@ public:
         acted_ = true;
     }
     SlotMachine& Machine() {
-        if (!SlotMachine::Instance) throw BenchError("no machine in " + scene().name());
-        return *SlotMachine::Instance;
+        SlotMachine* m = FindInScene<SlotMachine>();
+        if (!m) throw BenchError("no machine in " + scene().name());
+        return *m;
     }
     // The next spin stops on `symbols` (the QA driver's force-result).
     void Force(const std::vector<int>& symbols) { Machine().forcedResult = symbols; }

@@ -9,6 +9,7 @@
 #include "progression/experience.h"
 #include "platform/animator.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::qa {
 
@@ -69,10 +70,10 @@ Dump DumpMachine(const SlotMachine& m) {
     for (auto [name, label] : named)
         if (label) labels[name] = LabelText(label);
     d["labels"] = labels;
-    if (const Experience* xp = Experience::Instance)
+    if (const Experience* xp = FindInScene<Experience>())
         d["level"] = {{"vLevel", xp->vLevel}, {"vCurrExp", xp->vCurrExp}, {"vExpLeft", xp->vExpLeft}, {"allEXP", xp->allEXP}};
     // The feature games, when the scene has them.
-    if (const PokerController* poker = PokerController::Instance) {
+    if (const PokerController* poker = FindInScene<PokerController>()) {
         Dump deck = Dump::array();
         for (const Poker& card : poker->pokers) {
             const std::string& path = card.sprite ? card.sprite->path : std::string();
@@ -82,12 +83,12 @@ Dump DumpMachine(const SlotMachine& m) {
         d["pot"] = Num(poker->gamble.pot());
         d["riskTimes"] = poker->gamble.bets();
     }
-    if (const WheelController* wheel = WheelController::Instance) {
+    if (const WheelController* wheel = FindInScene<WheelController>()) {
         Dump rewards = Dump::array();
         for (const WheelReward& w : wheel->wheelRewards) rewards.push_back({{"Name", w.Name}, {"Reward", w.Reward}});
         d["wheelRewards"] = rewards;
     }
-    if (const BonusController* chests = BonusController::Instance)
+    if (const BonusController* chests = FindInScene<BonusController>())
         d["chests"] = {{"count", chests->game.picksLeft()}, {"totalBonus", Num(chests->game.total())}};
     const rules::Permissions& p = m.permissions;
     d["flags"] = {{"allowWild", p.manyWilds},     {"allowScatter", p.manyScatters}, {"allowBonus", p.manyBonuses},
@@ -195,7 +196,7 @@ Dump RankRow(const ItemRank& row) {
 
 Dump DumpRanking() {
     Dump d = Dump::object();
-    const RankingController* rc = RankingController::Instance;
+    const RankingController* rc = FindInScene<RankingController>();
     if (!rc) return d;
     Dump rows = Dump::array();
     if (const Transform* list = rc->itemRank ? rc->itemRank->transform.parent() : nullptr) {
@@ -213,7 +214,8 @@ Dump DumpRanking() {
         if (panel->textUpdate) p["textUpdate"] = panel->textUpdate->text;
         d["panel"] = p;
     }
-    d["open"] = SlotMachine::Instance && SlotMachine::Instance->ranking && SlotMachine::Instance->ranking->activeSelf();
+    const SlotMachine* m = FindInScene<SlotMachine>();
+    d["open"] = m && m->ranking && m->ranking->activeSelf();
     return d;
 }
 

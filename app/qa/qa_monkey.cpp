@@ -23,6 +23,7 @@
 #include "platform/input_field.h"
 #include "platform/picture.h"
 #include "platform/scene.h"
+#include "screens/scene_find.h"
 
 namespace slots::qa {
 
@@ -111,7 +112,7 @@ void Monkey::LoadScene(bool broke) {
     known_.clear();
     http_->seen.clear();
     if (!engine_->StartScene(machine_)) throw std::runtime_error("unknown machine " + machine_);
-    m_ = SlotMachine::Instance;
+    m_ = FindInScene<SlotMachine>();
     if (!m_) throw std::runtime_error("the scene " + machine_ + " has no machine");
     m_->ledger.keepEntries = true;  // read and cleared after every step
     engine_->targetFrameRate = 20;  // coarse frames: the waits still land on their times

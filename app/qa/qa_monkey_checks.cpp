@@ -9,6 +9,7 @@
 #include "features/wheel_controller.h"
 #include "platform/format.h"
 #include "progression/experience.h"
+#include "screens/scene_find.h"
 
 namespace slots::qa {
 
@@ -55,7 +56,7 @@ void Monkey::StartChecks() {
     jackpotPaid_.clear();
     topUpsDue_.clear();
     stuckSince_ = -1;
-    if (const Experience* x = Experience::Instance) {
+    if (const Experience* x = FindInScene<Experience>()) {
         expBase_ = static_cast<double>(x->allEXP - x->vCurrExp);
         expLevel0_ = x->vLevel;
         levelsDone_ = 0;
@@ -159,7 +160,7 @@ void Monkey::Book(const CreditsLedger::Entry& e) {
             break;
         case MoneyCause::Wheel: {
             bool listed = false;
-            if (const WheelController* w = WheelController::Instance)
+            if (const WheelController* w = FindInScene<WheelController>())
                 for (const auto& r : w->wheelRewards) listed |= d == static_cast<double>(r.Reward);
             if (!listed) Break("a wheel reward of " + amount + " that the wheel does not hold");
             if (++wheelPays_ > 1) Break("one opening of the wheel paid " + std::to_string(wheelPays_) + " rewards");
@@ -212,7 +213,7 @@ void Monkey::CheckState() {
 }
 
 void Monkey::CheckProgress() {
-    const Experience* x = Experience::Instance;
+    const Experience* x = FindInScene<Experience>();
     if (!x) return;
     while (levelsDoneTo_ < x->vLevel) levelsDone_ += x->Threshold(levelsDoneTo_++);
     if (static_cast<double>(x->allEXP - x->vCurrExp) != expBase_ + static_cast<double>(levelsDone_))

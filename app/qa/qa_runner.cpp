@@ -18,6 +18,7 @@
 #include "platform/input_field.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::qa {
 
@@ -96,14 +97,15 @@ struct Runner::State {
     void Force(const std::vector<std::string>& w, bool afterRules) {
         if (w.size() != 16) throw ScriptError(w[0] + " needs 15 symbol indices");
         std::vector<int> symbols;
-        const int limit = SlotMachine::Instance ? SlotMachine::Instance->totalSymbols : 0;
+        SlotMachine* m = FindInScene<SlotMachine>();
+        const int limit = m ? m->totalSymbols : 0;
         for (std::size_t i = 1; i < w.size(); ++i) {
             const long long v = ParseInteger(w[i], "symbol index");
             if (v < 0 || (limit > 0 && v >= limit)) throw ScriptError("symbol index out of range: " + w[i]);
             symbols.push_back(static_cast<int>(v));
         }
-        if (!SlotMachine::Instance) throw ScriptError(w[0] + " needs a machine scene");
-        (afterRules ? SlotMachine::Instance->forcedResult : SlotMachine::Instance->forcedRoll) = symbols;
+        if (!m) throw ScriptError(w[0] + " needs a machine scene");
+        (afterRules ? m->forcedResult : m->forcedRoll) = symbols;
     }
 
     void Run(const std::string& raw) {
@@ -264,8 +266,9 @@ struct Runner::State {
 
     SlotMachine& NeedMachine() {
         NeedScene();
-        if (!SlotMachine::Instance) throw ScriptError("this scene has no machine");
-        return *SlotMachine::Instance;
+        SlotMachine* m = FindInScene<SlotMachine>();
+        if (!m) throw ScriptError("this scene has no machine");
+        return *m;
     }
 };
 

@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::sim {
 
@@ -70,7 +71,7 @@ private:
         engine_.http.SetTransport(std::move(transport));
         content::RegisterScenes();
         if (!engine_.StartScene(o_.machine)) throw std::runtime_error("unknown machine: " + o_.machine);
-        m_ = SlotMachine::Instance;
+        m_ = FindInScene<SlotMachine>();
         if (!m_ || !m_->payTable) throw std::runtime_error("the scene " + o_.machine + " holds no machine");
         engine_.scene()->tweens().SetSkipInBetween(!o_.tweenSteps);
         m_->ledger.keepEntries = true;  // read and cleared after every instant
@@ -238,9 +239,9 @@ private:
         // The bonus screen, from its opening ("Show") to its close ("Hide"). The wheel's spin
         // button is clickable again for the screen's fade-out, so only an open screen counts.
         if (BonusShown()) {
-            WheelController* wheel = WheelController::Instance;
+            WheelController* wheel = FindInScene<WheelController>();
             if (wheel && wheel->spinBut && wheel->spinBut->Accepts()) wheel->spinBut->Click();
-            BonusController* chests = BonusController::Instance;
+            BonusController* chests = FindInScene<BonusController>();
             if (chests && chests->game.picksLeft() > 0)
                 for (Button* b : chests_)
                     if (b && b->Accepts()) {
@@ -252,7 +253,7 @@ private:
     }
 
     void Gamble() {
-        PokerController* poker = PokerController::Instance;
+        PokerController* poker = FindInScene<PokerController>();
         if (!poker) return;
         if (gambling_) {
             if (!m_->inRisk) {

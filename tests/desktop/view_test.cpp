@@ -7,6 +7,7 @@
 #include "core/reel.h"
 #include "core/slot_machine.h"
 #include "platform/engine.h"
+#include "screens/scene_find.h"
 
 namespace slots::draw {
 namespace {
@@ -30,7 +31,7 @@ protected:
         content::RegisterScenes();
         ASSERT_TRUE(engine.StartScene("Game"));
         engine.Advance(0.1);
-        ASSERT_NE(SlotMachine::Instance, nullptr);
+        ASSERT_NE(FindInScene<SlotMachine>(), nullptr);
     }
     MemorySettingsStore store;
     Engine engine{store, 3};
@@ -42,7 +43,7 @@ TEST_F(MachineView, TheReelWindowHoldsTheVisibleSlotsOnly) {
     EXPECT_NEAR(w.right - w.left, 5 * 1.6f, 1e-4);
     EXPECT_NEAR(w.top - w.bottom, 3 * 1.4f, 1e-4);
     int inside = 0, outside = 0;
-    for (Reel* line : SlotMachine::Instance->reels)
+    for (Reel* line : FindInScene<SlotMachine>()->reels)
         for (SymbolCell* t : line->items) {
             const Vec3 p = t->transform()->position();
             const bool in = p.x > w.left && p.x < w.right && p.y > w.bottom && p.y < w.top;

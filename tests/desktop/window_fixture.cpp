@@ -8,6 +8,7 @@
 
 #include "platform/ui.h"
 #include "xvfb.h"
+#include "screens/scene_find.h"
 
 namespace slots::desktop::test {
 
@@ -187,8 +188,8 @@ Picture WindowTest::Shot(const std::string& name) {
 }
 
 SlotMachine& WindowTest::Machine() {
-    EXPECT_NE(SlotMachine::Instance, nullptr);
-    return *SlotMachine::Instance;
+    EXPECT_NE(FindInScene<SlotMachine>(), nullptr);
+    return *FindInScene<SlotMachine>();
 }
 
 std::string WindowTest::LabelText(const std::string& name) {

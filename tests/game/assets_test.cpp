@@ -27,6 +27,7 @@
 #include "platform/engine.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ References Collect(const std::string& scene) {
         return refs;
     }
     for (auto& root : engine.scene()->roots()) refs.Tree(root.get(), scene);
-    if (slots::PayTable* pt = slots::PayTable::Instance) {
+    if (slots::PayTable* pt = slots::FindInScene<slots::PayTable>()) {
         for (auto& p : pt->settingPays) {
             const std::string where = scene + " pay table " + p.name;
             refs.Picture(p.sprite, where);
@@ -117,7 +118,7 @@ References Collect(const std::string& scene) {
         }
         for (auto& r : pt->settingRules) refs.Picture(r.sprite, scene + " rule page");
     }
-    if (slots::SlotMachine* m = slots::SlotMachine::Instance) {
+    if (slots::SlotMachine* m = slots::FindInScene<slots::SlotMachine>()) {
         const std::string where = scene + " machine";
         refs.Tree(m->cellTemplate, where);
         refs.Tree(m->anticipationTemplate, where);

@@ -5,6 +5,7 @@
 #include "features/bonus_controller.h"
 #include "features/wheel_controller.h"
 #include "tests/game/feature_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -29,7 +30,7 @@ protected:
 TEST_F(BonusFlowTest, ChestsOpenOnTheBonusAndTheirCloseResumesAutoSpinning) {
     StartMachine("Game2");
     SpinToBonus();
-    EXPECT_EQ(BonusController::Instance->game.picksLeft(), 6) << "the opening prepared a game";
+    EXPECT_EQ(FindInScene<BonusController>()->game.picksLeft(), 6) << "the opening prepared a game";
     m->isAuto = true;  // the close hands back to the auto loop
     const int spins = m->totalSpin;
     engine.random.QueueValue(0.1f);  // an empty chest
@@ -48,9 +49,9 @@ TEST_F(BonusFlowTest, TheWheelOpensOnTheBonusAndPaysOnce) {
     SpinToBonus();
     const double before = m->money;
     Click("spinBut");
-    Advance(WheelController::Instance->lastDuration);
-    EXPECT_EQ(m->money, before + WheelController::Instance->wheelRewards[static_cast<std::size_t>(
-                                     WheelController::Instance->lastIndex)].Reward);
+    Advance(FindInScene<WheelController>()->lastDuration);
+    EXPECT_EQ(m->money, before + FindInScene<WheelController>()->wheelRewards[static_cast<std::size_t>(
+                                     FindInScene<WheelController>()->lastIndex)].Reward);
     Advance(2.0);
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Hide"), 1);
     EXPECT_TRUE(Shown(Find("MainGame")));

@@ -5,6 +5,7 @@
 #include "features/wheel_controller.h"
 #include "platform/format.h"
 #include "tests/game/feature_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -16,11 +17,11 @@ class ChestTest : public FeatureTest {
 protected:
     void SetUp() override {
         StartMachine("Game2");
-        chests = BonusController::Instance;
+        chests = FindInScene<BonusController>();
         ASSERT_NE(chests, nullptr);
-        ASSERT_NE(WheelController::Instance, nullptr);
+        ASSERT_NE(FindInScene<WheelController>(), nullptr);
         // The machine opens the bonus screen through the wheel controller.
-        WheelController::Instance->OpenWheel();
+        FindInScene<WheelController>()->OpenWheel();
         m->SetWin(777);  // so that the closing win display is seen to change
         before = m->money;
     }
@@ -161,7 +162,7 @@ TEST_F(ChestTest, EveryOpeningStartsAFreshGameWithOneListenerPerChest) {
     PickPrize(1, 0.0f);
     PickEmpty(2);
     Advance(3.0);
-    for (int i = 0; i < 2; ++i) WheelController::Instance->OpenWheel();
+    for (int i = 0; i < 2; ++i) FindInScene<WheelController>()->OpenWheel();
     EXPECT_EQ(chests->game.picksLeft(), 6);
     EXPECT_EQ(chests->game.total(), 0);
     EXPECT_TRUE(Clickable(1));

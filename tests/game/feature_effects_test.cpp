@@ -9,6 +9,7 @@
 #include "features/fairy_controller.h"
 #include "platform/picture_sequence.h"
 #include "tests/game/feature_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -143,7 +144,7 @@ class WildShowTest : public FeatureTest {
 protected:
     void SetUp() override {
         StartMachine("Game");
-        fairy = FairyController::Instance;
+        fairy = FindInScene<FairyController>();
         ASSERT_NE(fairy, nullptr);
         ASSERT_EQ(fairy->animator.size(), 2u);
     }

@@ -11,6 +11,7 @@
 #include "features/item_poker.h"
 #include "features/poker_controller.h"
 #include "tests/game/feature_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -19,7 +20,7 @@ class RiskTest : public FeatureTest {
 protected:
     void SetUp() override {
         StartMachine("Game");
-        poker = PokerController::Instance;
+        poker = FindInScene<PokerController>();
         ASSERT_NE(poker, nullptr);
         OfferWin(1000);
         before = m->money;
@@ -299,7 +300,7 @@ TEST_F(FeatureTest, TheDeckIsReadFromItsFolderWithTheBackSetApart) {
         c->pokerPath = "TestDeck/";
     });
     ASSERT_TRUE(engine.StartScene("DeckScene"));
-    auto* c = PokerController::Instance;
+    auto* c = FindInScene<PokerController>();
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->pokers.size(), 2u);
     EXPECT_EQ(c->pokers[0].sprite->path, "TestDeck/Hearts2");

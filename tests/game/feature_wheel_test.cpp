@@ -8,6 +8,7 @@
 #include "features/bonus_controller.h"
 #include "features/wheel_controller.h"
 #include "tests/game/feature_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -16,7 +17,7 @@ class WheelTest : public FeatureTest {
 protected:
     void SetUp() override {
         StartMachine("Game");
-        wheel = WheelController::Instance;
+        wheel = FindInScene<WheelController>();
         ASSERT_NE(wheel, nullptr);
     }
     // A wheel of these rewards (named by their amounts).
@@ -147,15 +148,15 @@ TEST_F(WheelTest, TheRewardIsCreditedOnceWhenTheWheelStopsAndTheScreenClosesTwoS
 
 TEST_F(FeatureTest, OnTheChestMachineTheWheelsOpeningShowsTheChestsAndStartsAGame) {
     StartMachine("Game2");
-    ASSERT_NE(WheelController::Instance, nullptr);
-    ASSERT_NE(BonusController::Instance, nullptr);
-    EXPECT_TRUE(WheelController::Instance->wheelRewards.empty());
-    BonusController::Instance->game.Open(0);  // a game that ended, before the opening
-    WheelController::Instance->OpenWheel();
+    ASSERT_NE(FindInScene<WheelController>(), nullptr);
+    ASSERT_NE(FindInScene<BonusController>(), nullptr);
+    EXPECT_TRUE(FindInScene<WheelController>()->wheelRewards.empty());
+    FindInScene<BonusController>()->game.Open(0);  // a game that ended, before the opening
+    FindInScene<WheelController>()->OpenWheel();
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Show"), 1);
     EXPECT_TRUE(Shown(Find("Chest1")));
-    EXPECT_EQ(BonusController::Instance->game.picksLeft(), 6);
-    WheelController::Instance->Wheel();  // no wheel here: nothing turns, nothing is paid
+    EXPECT_EQ(FindInScene<BonusController>()->game.picksLeft(), 6);
+    FindInScene<WheelController>()->Wheel();  // no wheel here: nothing turns, nothing is paid
     Advance(10);
     EXPECT_EQ(m->money, 6'000'000);
 }

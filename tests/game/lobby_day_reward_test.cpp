@@ -9,6 +9,7 @@
 #include "features/start_up_controller.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 using namespace platform;
 
@@ -36,7 +37,7 @@ protected:
             c->showDayCount = s.CreateObject("TodayNumber")->AddComponent<Image>();
         });
         ASSERT_TRUE(engine.StartScene("days"));
-        controller = StartUpController::Instance;
+        controller = FindInScene<StartUpController>();
         ASSERT_NE(controller, nullptr);
     }
     std::string TextOf(int tile, int child) const {
@@ -79,7 +80,7 @@ TEST_F(DayRewardTest, TheLobbyOpensItsDayRewardScreen) {
     EXPECT_FALSE(screen->activeSelf());
     engine.scene()->FindObject("butDayReward")->GetComponent<Button>()->Click();
     engine.Advance(0.5);
-    controller = StartUpController::Instance;
+    controller = FindInScene<StartUpController>();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(TextOf(0, 3), "DAY 1");
     EXPECT_EQ(TextOf(6, 3), "DAY 7");

@@ -9,6 +9,7 @@
 #include "core/slot_machine.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 
@@ -17,7 +18,7 @@ protected:
     void StartMachine(const std::string& scene = "Game") {
         content::RegisterScenes();
         ASSERT_TRUE(engine.StartScene(scene));
-        m = SlotMachine::Instance;
+        m = FindInScene<SlotMachine>();
         ASSERT_NE(m, nullptr);
     }
     // Gives `symbol` these pays; the machine reads its symbol table again.

@@ -10,6 +10,7 @@
 #include "features/wheel_controller.h"
 #include "platform/http_fake.h"
 #include "tests/game/feature_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -43,7 +44,7 @@ protected:
         return m->payTable->FeatureScreen(SymbolKind::Bonus)->GetComponent<platform::Animator>();
     }
     int CardOf(bool red) const {
-        const auto& deck = PokerController::Instance->pokers;
+        const auto& deck = FindInScene<PokerController>()->pokers;
         for (std::size_t i = 0; i < deck.size(); ++i) {
             const bool isRed = deck[i].suit == rules::Suit::Diamonds || deck[i].suit == rules::Suit::Hearts;
             if (isRed == red) return static_cast<int>(i);
@@ -97,7 +98,7 @@ TEST_F(MonkeyFoundTest, HoldingSpinWhileTheRiskGameOpensTurnsNoAutoModeOn) {
 TEST_F(MonkeyFoundTest, AClickOnSpinJustAfterAFeatureClosesStartsOneSpinNotTwo) {
     // Free spins left, auto mode off: the wheel's close resumes the free spins 1 s later.
     m->totalFreeSpins = 5;
-    WheelController::Instance->OpenWheel();
+    FindInScene<WheelController>()->OpenWheel();
     Click("spinBut");
     for (int i = 0; i < 400 && BonusScreen()->lastTrigger() != "Hide"; ++i) Advance(0.05);
     ASSERT_EQ(BonusScreen()->lastTrigger(), "Hide");
@@ -153,13 +154,13 @@ TEST_F(MonkeyFoundTest, ABetOnTheRiskScreenWhileItFadesOutAfterCollectIsIgnored)
     const double before = m->money;
     engine.random.QueueInt(CardOf(false));
     Click("BetRed");
-    EXPECT_EQ(PokerController::Instance->gamble.bets(), 0);
+    EXPECT_EQ(FindInScene<PokerController>()->gamble.bets(), 0);
     Advance(3);
     EXPECT_EQ(m->money, before) << "no card was dealt to take the collected win back";
 }
 
 TEST_F(MonkeyFoundTest, TheWheelPaysOnceAnOpeningEvenWhenClickedWhileItFadesOut) {
-    WheelController* wheel = WheelController::Instance;
+    WheelController* wheel = FindInScene<WheelController>();
     wheel->OpenWheel();
     const double before = m->money;
     Click("spinBut");

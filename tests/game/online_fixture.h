@@ -15,6 +15,7 @@
 #include "platform/http.h"
 #include "platform/http_fake.h"
 #include "tests/game/machine_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 
@@ -66,7 +67,7 @@ protected:
         return out;
     }
 
-    RankingController* Ranking() const { return RankingController::Instance; }
+    RankingController* Ranking() const { return FindInScene<RankingController>(); }
     // The listed rows (copies of the template), in list order.
     std::vector<ItemRank*> Listed() const {
         std::vector<ItemRank*> out;

@@ -14,6 +14,7 @@
 #include "online/ranking_controller.h"
 #include "platform/engine.h"
 #include "platform/picture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -50,7 +51,7 @@ protected:
     }
     void Start(const std::string& scene = "Game") {
         ASSERT_TRUE(engine.StartScene(scene));
-        m = SlotMachine::Instance;
+        m = FindInScene<SlotMachine>();
         ASSERT_TRUE(Settle());
     }
     // The server's ranking as another player sees it.
@@ -64,14 +65,14 @@ protected:
     }
     std::vector<ItemRank*> Listed() const {
         std::vector<ItemRank*> out;
-        platform::Transform* list = RankingController::Instance->itemRank->transform.parent();
+        platform::Transform* list = FindInScene<RankingController>()->itemRank->transform.parent();
         for (int i = 0; i < list->childCount(); ++i) {
             platform::GameObject* o = list->GetChild(i)->gameObject;
-            if (o != RankingController::Instance->itemRank && !o->IsDestroyed()) out.push_back(o->GetComponent<ItemRank>());
+            if (o != FindInScene<RankingController>()->itemRank && !o->IsDestroyed()) out.push_back(o->GetComponent<ItemRank>());
         }
         return out;
     }
-    ItemRank* Panel() const { return RankingController::Instance->userRank->GetComponent<ItemRank>(); }
+    ItemRank* Panel() const { return FindInScene<RankingController>()->userRank->GetComponent<ItemRank>(); }
     std::string WriteJpeg(int w, int h) {
         const std::string path = files_.path() + "/" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
         std::ofstream(path, std::ios::binary) << server_test::MakeJpeg(w, h, 90);
@@ -99,14 +100,14 @@ TEST_P(OnlineServerTest, AFreshPlayerIsRegisteredWithTheDefaultRecordAndTheDrawn
     EXPECT_EQ(me->at("Avatar"), drawn);
     // The posts of a first start run side by side and may reach the server in any order, so
     // the stored credit is checked after one more post, which carries the saved balance.
-    RankingController::Instance->PostData("update");
+    FindInScene<RankingController>()->PostData("update");
     ASSERT_TRUE(Settle());
     const nlohmann::json after = Ranking();
     EXPECT_EQ(RowOf(after, kDevice)->at("Credit"), "6000000") << "the updates carry the stored balance";
     // The first "getrank" reply listed the player and filled the panel.
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(Listed()[0]->Name->text, "PLAYER");
-    EXPECT_TRUE(RankingController::Instance->userRank->activeSelf());
+    EXPECT_TRUE(FindInScene<RankingController>()->userRank->activeSelf());
     EXPECT_EQ(Panel()->Rank->text, "1");
     EXPECT_EQ(m->labelJackpot->text, std::string(kPrefix) + "5,000,000");
 }
@@ -147,7 +148,7 @@ TEST_P(OnlineServerTest, AnUploadedAvatarIsStoredScaledAndShownThroughTheNextRan
         int w, h, upW, upH;
     } cases[] = {{1024, 768, 170, 128}, {100, 50, 256, 128}};
     for (auto& c : cases) {
-        platform::StartRoutine(RankingController::Instance, RankingController::Instance->LoadImage(WriteJpeg(c.w, c.h)));
+        platform::StartRoutine(FindInScene<RankingController>(), FindInScene<RankingController>()->LoadImage(WriteJpeg(c.w, c.h)));
         ASSERT_TRUE(Settle());
         const auto res = client_->Get(std::string("/SLOTs/PHP/avatars/game1/") + kDevice + ".jpg");
         ASSERT_TRUE(res);
@@ -166,7 +167,7 @@ TEST_P(OnlineServerTest, AnUploadedAvatarIsStoredScaledAndShownThroughTheNextRan
     Start("Game2");
     m->GetRank();
     ASSERT_TRUE(Settle());
-    ASSERT_TRUE(RankingController::Instance->userRank->activeSelf());
+    ASSERT_TRUE(FindInScene<RankingController>()->userRank->activeSelf());
     EXPECT_FALSE(platform::PictureOf(*Panel()->Avatar->sprite));
 }
 
@@ -177,7 +178,7 @@ TEST_P(OnlineServerTest, ADeviceIdentifierOutsideTheSafeCharactersIsRefused) {
         engine.device.SetIdentifier(bad);
         Start();
         m->GetRank();
-        platform::StartRoutine(RankingController::Instance, RankingController::Instance->LoadImage(picture));
+        platform::StartRoutine(FindInScene<RankingController>(), FindInScene<RankingController>()->LoadImage(picture));
         ASSERT_TRUE(Settle()) << bad;
         EXPECT_EQ(store.GetString("playerAvatar"), "3") << bad << ": the upload was refused";
         EXPECT_TRUE(Listed().empty()) << bad << ": the ranking post was refused";

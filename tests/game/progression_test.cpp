@@ -4,6 +4,7 @@
 #include "content/machine_scene.h"
 #include "progression/experience.h"
 #include "tests/game/settlement_fixture.h"
+#include "screens/scene_find.h"
 
 namespace slots::testing {
 namespace {
@@ -12,7 +13,7 @@ class ProgressionTest : public SettlementTest {
 protected:
     // The curve's arithmetic is tested on a small curve of its own: base 10, factor 1.15.
     Experience* UseSmallCurve() {
-        Experience* xp = Experience::Instance;
+        Experience* xp = FindInScene<Experience>();
         xp->vExpBase = 10;
         xp->vExpMod = 1.15f;
         xp->vExpLeft = xp->Threshold(xp->vLevel);
@@ -35,10 +36,10 @@ TEST_F(ProgressionTest, FreshPlayerIsLevelOneWithTheFirstLevelToGo) {
 
 TEST_F(ProgressionTest, TenSpinsAtTheLowestBetMakeLevelTwoAndEnteringAMachineChangesNoLevel) {
     StartMachine();
-    EXPECT_EQ(Experience::Instance->vExpBase, content::kLevelCurveBase);
+    EXPECT_EQ(FindInScene<Experience>()->vExpBase, content::kLevelCurveBase);
     for (int spin = 1; spin <= 10; ++spin) {
         PlainSpin();
-        EXPECT_EQ(Experience::Instance->vLevel, spin < 10 ? 1 : 2) << "after spin " << spin;
+        EXPECT_EQ(FindInScene<Experience>()->vLevel, spin < 10 ? 1 : 2) << "after spin " << spin;
     }
     EXPECT_EQ(Label(m->LevelName), "2");
     EXPECT_EQ(Label(m->LevelProcess), "1500/515775");
@@ -47,7 +48,7 @@ TEST_F(ProgressionTest, TenSpinsAtTheLowestBetMakeLevelTwoAndEnteringAMachineCha
     store.SetString("playerCurEXP", "2000000");
     for (const char* machine : {"Game", "Game2", "Game3", "Game"}) {
         MachineTest::StartMachine(machine);
-        EXPECT_EQ(Experience::Instance->vLevel, 2) << machine;
+        EXPECT_EQ(FindInScene<Experience>()->vLevel, 2) << machine;
         EXPECT_EQ(store.GetInt("playerLevel"), 2) << machine;
     }
 }
@@ -58,7 +59,7 @@ TEST_F(ProgressionTest, OneSpinAtTheTopBetAppliesEveryLevelItCompletes) {
     m->betIndex = 10;
     m->SetLine();
     PlainSpin();
-    Experience* xp = Experience::Instance;
+    Experience* xp = FindInScene<Experience>();
     // A tenth of 900,000,000 through the single-precision 0.1.
     EXPECT_EQ(xp->allEXP, 90'000'001);
     // The levels that this completes from level 1, along the curve.
@@ -89,7 +90,7 @@ TEST_F(ProgressionTest, AGainAppliesEveryLevelItCompletesWithTheSurplusCarriedAn
 
     m->LevelUpdate(5);
     StartMachine();  // a restart restores all three exactly
-    const Experience* xp = Experience::Instance;
+    const Experience* xp = FindInScene<Experience>();
     EXPECT_EQ(xp->vLevel, 4);
     EXPECT_EQ(xp->vCurrExp, 5);
     EXPECT_EQ(xp->allEXP, 44);
@@ -101,19 +102,19 @@ TEST_F(ProgressionTest, EachSpinEarnsATenthOfTheTotalBetDoubledUnderTheBooster) 
     m->activePaylines = 9;
     m->SetLine();
     SpinOnto(Blank());
-    EXPECT_EQ(Experience::Instance->allEXP, 45'000);
+    EXPECT_EQ(FindInScene<Experience>()->allEXP, 45'000);
     m->timeCounter = 30;
     m->isInput = true;
     RunTo(engine.time() + 4);
     SpinOnto(Blank());
-    EXPECT_EQ(Experience::Instance->allEXP, 45'000 + 90'000);
+    EXPECT_EQ(FindInScene<Experience>()->allEXP, 45'000 + 90'000);
 }
 
 TEST_F(ProgressionTest, SmallBetsTruncateBeforeDoubling) {
     // 45 credits of total bet: 4 experience, 8 under the booster (doubled after truncation).
     StartMachine();
     const auto spinWithTotal = [&](double total, float booster) {
-        const std::int64_t before = Experience::Instance->allEXP;
+        const std::int64_t before = FindInScene<Experience>()->allEXP;
         m->money = 1'000'000;
         m->timeCounter = booster;
         m->totalBet = total;  // below the ladder: set directly
@@ -121,7 +122,7 @@ TEST_F(ProgressionTest, SmallBetsTruncateBeforeDoubling) {
         m->forcedResult.assign(15, 0);  // an ordinary result: no bonus holds up the next spin
         m->Spin();
         RunTo(engine.time() + 4);
-        return Experience::Instance->allEXP - before;
+        return FindInScene<Experience>()->allEXP - before;
     };
     EXPECT_EQ(spinWithTotal(45, 0), 4);
     EXPECT_EQ(spinWithTotal(45, 30), 8);

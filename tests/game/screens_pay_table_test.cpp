@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "presentation/pay_table_pages.h"
+#include "screens/scene_find.h"
 
 using namespace platform;
 
@@ -65,7 +66,7 @@ protected:
             pages->paylineRow = line;
         });
         ASSERT_TRUE(engine.StartScene("paytable"));
-        table = PayTable::Instance;
+        table = FindInScene<PayTable>();
         ASSERT_NE(table, nullptr);
     }
     static GameObject* Part(Scene& s, GameObject* parent, const std::string& name) {
@@ -193,7 +194,7 @@ TEST(PayTableScreenTest, EveryMachineHasAPayTableScreenThatOpensFromTheMainScree
         Engine engine(store);
         content::RegisterScenes();
         ASSERT_TRUE(engine.StartScene(scene)) << scene;
-        SlotMachine* m = SlotMachine::Instance;
+        SlotMachine* m = FindInScene<SlotMachine>();
         ASSERT_NE(m, nullptr);
         GameObject* open = engine.scene()->FindObject("butPayTable");
         ASSERT_NE(open, nullptr) << scene;

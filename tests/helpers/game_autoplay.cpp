@@ -21,6 +21,7 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "tests/helpers/helpers.h"
+#include "screens/scene_find.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int GameAutoplay(int argc, char** argv) {
     engine.log.echoLevel = 99;
     slots::content::RegisterScenes();
     if (!engine.StartScene(argv[2])) return 2;
-    slots::SlotMachine* m = slots::SlotMachine::Instance;
+    slots::SlotMachine* m = slots::FindInScene<slots::SlotMachine>();
     // Holding the spin button turns auto mode on.
     platform::Button* spin = ButtonOf(m->butSpin);
     if (!spin || !spin->PointerDown()) return 3;
@@ -75,7 +76,7 @@ int GameAutoplay(int argc, char** argv) {
         if (auto* b = ButtonOf(engine.scene()->FindObject("Chest" + std::to_string(i)))) chests.push_back(b);
     for (;;) {
         if (m->money < 3 * m->totalBet) m->SetMoney(m->money + 50'000'000, slots::MoneyCause::Scene);
-        if (const auto* wheel = slots::WheelController::Instance; wheel && wheel->spinBut) wheel->spinBut->Click();
+        if (const auto* wheel = slots::FindInScene<slots::WheelController>(); wheel && wheel->spinBut) wheel->spinBut->Click();
         for (platform::Button* chest : chests)
             if (chest->Click()) break;
         engine.AdvanceByEvents(0.5);

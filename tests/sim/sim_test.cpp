@@ -22,6 +22,7 @@
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "screens/scene_find.h"
 
 namespace slots::sim {
 namespace {
@@ -70,7 +71,7 @@ struct Books {
         for (; lastTotalSpin < m.totalSpin; ++lastTotalSpin) (m.totalFreeSpins == 0 ? paid : freeSpins) += 1;
         wheelRewards = m.ledger.counts[static_cast<int>(MoneyCause::Wheel)];
         // Opened chests are always the first ones: Chest1, Chest2, ...
-        if (BonusController* chests = BonusController::Instance; chests && chests->itemBonus) {
+        if (BonusController* chests = FindInScene<BonusController>(); chests && chests->itemBonus) {
             platform::Transform* row = chests->itemBonus->transform.parent();
             bool closedSeen = false;
             for (int i = 0; i < row->childCount(); ++i) {
