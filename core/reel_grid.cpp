@@ -18,20 +18,20 @@ std::string Numbered(const char* prefix, int n) {
 
 void SlotMachine::BuildGrid() {
     platform::Scene& sc = *scene();
-    lines.assign(static_cast<std::size_t>(reelCount), nullptr);
+    reelTransforms.assign(static_cast<std::size_t>(reelCount), nullptr);
     reels.assign(static_cast<std::size_t>(reelCount), nullptr);
     anticipationEffects.clear();
     for (int k = 0; k < reelCount; ++k) {
         platform::GameObject* base = sc.CreateObject(Numbered("Base", k + 1), transform());
-        platform::GameObject* lineObj = sc.CreateObject(Numbered("Line", k + 1), &base->transform);
-        Reel* line = lineObj->AddComponent<Reel>();
-        line->idx = k;
-        lines[static_cast<std::size_t>(k)] = &lineObj->transform;
+        platform::GameObject* reelObj = sc.CreateObject(Numbered("Line", k + 1), &base->transform);
+        Reel* reel = reelObj->AddComponent<Reel>();
+        reel->idx = k;
+        reelTransforms[static_cast<std::size_t>(k)] = &reelObj->transform;
         // Reels stand side by side along the right axis; the forward axis runs down the reel.
-        lineObj->transform.localPosition = {(static_cast<float>(k) - 4.5f) * cellSize.x, 0, cellSize.y};
-        lineObj->transform.localScale = platform::Vec3::One();
+        reelObj->transform.localPosition = {(static_cast<float>(k) - 4.5f) * cellSize.x, 0, cellSize.y};
+        reelObj->transform.localScale = platform::Vec3::One();
         for (int i = 0; i < totalCell; ++i) {
-            platform::GameObject* cellObj = sc.Instantiate(cellTemplate, &lineObj->transform, true);
+            platform::GameObject* cellObj = sc.Instantiate(cellTemplate, &reelObj->transform, true);
             if (!cellObj) continue;
             cellObj->name = Numbered("Tile", i + 1);
             SymbolCell* tile = cellObj->GetComponent<SymbolCell>();
@@ -39,20 +39,20 @@ void SlotMachine::BuildGrid() {
             tile->height = cellSize.y;
             tile->slotMachine = this;
             tile->SetSymbol(platform::Random().Range(0, totalSymbols));
-            tile->reel = line;
-            line->items[static_cast<std::size_t>(i)] = tile;
+            tile->reel = reel;
+            reel->items[static_cast<std::size_t>(i)] = tile;
             tile->idx = i;
             cellObj->transform.localPosition = {0, 0, static_cast<float>(i) * cellSize.y};
             cellObj->transform.localScale = cellScale;
             cellObj->transform.localEulerAngles = {};
             if (i == 3 && anticipationTemplate) {
-                platform::GameObject* fx = sc.Instantiate(anticipationTemplate, &lineObj->transform, true);
+                platform::GameObject* fx = sc.Instantiate(anticipationTemplate, &reelObj->transform, true);
                 fx->transform.localPosition = cellObj->transform.localPosition;
                 fx->SetActive(false);
                 anticipationEffects.push_back(fx);
             }
         }
-        reels[static_cast<std::size_t>(k)] = line;
+        reels[static_cast<std::size_t>(k)] = reel;
     }
     items.clear();
     std::vector<SymbolCell*> all;
@@ -63,9 +63,9 @@ void SlotMachine::BuildGrid() {
 
 void SlotMachine::ClearChoice() {
     ClearHighlight(false);
-    for (Reel* line : reels)
-        if (line)
-            for (SymbolCell* t : line->items)
+    for (Reel* reel : reels)
+        if (reel)
+            for (SymbolCell* t : reel->items)
                 if (t) t->UnSetChoice();
 }
 

@@ -86,7 +86,7 @@ public:
     int bonusIndex = -1;
     int otherIndex = -1;
     std::vector<Reel*> reels;
-    std::vector<platform::Transform*> lines;
+    std::vector<platform::Transform*> reelTransforms;  // each reel's object, reel by reel
     std::vector<SymbolCell*> items;
     platform::Vec3 cellSize{1.6f, 1.4f, 1};
     platform::Vec3 cellScale{1.4f, 1, 1.4f};

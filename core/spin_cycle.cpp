@@ -113,8 +113,8 @@ void SlotMachine::DoRoll() {
     for (int c = 0; c < 5; ++c) rollsLonger[c] = false;
     for (platform::GameObject* fx : anticipationEffects)
         if (fx) fx->SetActive(false);
-    for (int c = 0; c < reelCount && c < static_cast<int>(lines.size()); ++c) {
-        platform::GameObject* reel = lines[static_cast<std::size_t>(c)]->gameObject;
+    for (int c = 0; c < reelCount && c < static_cast<int>(reelTransforms.size()); ++c) {
+        platform::GameObject* reel = reelTransforms[static_cast<std::size_t>(c)]->gameObject;
         platform::StartRoutine(
             this, RepeatAction(
                       kStepInterval, 8 + 5 * c, [reel] { reel->SendMessage("RollCells", true); },

@@ -28,11 +28,11 @@ ReelWindow FindReelWindow(const Scene& scene) {
     if (!m) return w;
     // The visible rows are slots 2, 3 and 4: the window runs from slot 1.5 to slot 4.5.
     const float halfWidth = m->cellSize.x / 2;
-    for (const Transform* line : m->lines) {
-        if (!line) continue;
+    for (const Transform* reel : m->reelTransforms) {
+        if (!reel) continue;
         for (float side : {-halfWidth, halfWidth}) {
             for (float slot : {1.5f, 4.5f}) {
-                const Vec3 p = line->TransformPoint({side, 0, slot * m->cellSize.y});
+                const Vec3 p = reel->TransformPoint({side, 0, slot * m->cellSize.y});
                 if (!w.valid) {
                     w = {true, p.x, p.x, p.y, p.y};
                 } else {
