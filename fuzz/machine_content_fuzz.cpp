@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/http_fake.h"
 #include "platform/settings.h"
+#include "screens/scene_find.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const slots::content::ContentError&) {
         return 0;  // refused while building (the card deck), as the game refuses it
     }
-    slots::SlotMachine* m = slots::SlotMachine::Instance;
+    slots::SlotMachine* m = slots::FindInScene<slots::SlotMachine>();
     fuzz::Require(m != nullptr, "the scene holds its machine");
     m->Spin();
     engine.AdvanceByEvents(12);

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/http_fake.h"
 #include "platform/settings.h"
+#include "screens/scene_find.h"
 
 namespace fuzz {
 
@@ -28,7 +29,7 @@ struct MachineHarness {
         engine.http.SetTransport(std::move(fake));
         slots::content::RegisterScenes();
         engine.StartScene(scene);
-        machine = slots::SlotMachine::Instance;
+        machine = slots::FindInScene<slots::SlotMachine>();
         Settle();
     }
 

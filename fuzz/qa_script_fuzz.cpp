@@ -9,6 +9,7 @@
 #include "app/qa/qa_runner.h"
 #include "core/slot_machine.h"
 #include "fuzz/fuzz_support.h"
+#include "screens/scene_find.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return 0;
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string line;
     for (int n = 1; n <= 64 && std::getline(script, line); ++n)
         if (!runner.RunLine(line, n)) break;
-    if (const slots::SlotMachine* m = slots::SlotMachine::Instance) {
+    if (const slots::SlotMachine* m = slots::FindInScene<slots::SlotMachine>()) {
         const double expected = m->ledger.start + m->ledger.Sum();
         fuzz::Require(std::isfinite(m->money) ? std::fabs(m->money - expected) <= 1e-9 * std::fmax(1.0, std::fabs(m->money))
                                               : true,

@@ -10,6 +10,7 @@
 #include "online/ranking_controller.h"
 #include "online/user_rank.h"
 #include "platform/scene.h"
+#include "screens/scene_find.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(Same(JsonHelper::FromJson<UserRank>(JsonHelper::ToJson(rows, true)), rows),
                   "pretty-printed rows read back as written");
 
-    slots::RankingController* rc = slots::RankingController::Instance;
+    slots::RankingController* rc = slots::FindInScene<slots::RankingController>();
     fuzz::Require(rc && rc->itemRank && rc->itemRank->transform.parent(), "the machine scene has its ranking list");
     const int before = ListedRows(*rc);
     h->http->table["/SLOTs/PHP/Control.php"] = {text};
