@@ -74,6 +74,29 @@ TEST_P(ApiTest, TiesGoToTheHigherLevelThenToTheEarlierFirstRegistration) {
   EXPECT_EQ(reply["Items"][2]["Name"], "Renamed");
 }
 
+TEST_P(ApiTest, TheRankBelowTheTopTenCountsTiesByLevelThenFirstRegistration) {
+  auto server = StartServer();
+  auto client = server->Client();
+  for (int i = 0; i < 10; ++i) Update(*client, "Game", Player{.device = "top" + std::to_string(i), .exp = "9000"});
+  // Registered in this order, all below the top ten.
+  Update(*client, "Game", Player{.device = "behind", .exp = "400", .level = "9"});
+  Update(*client, "Game", Player{.device = "earlier", .exp = "500", .level = "2"});
+  Update(*client, "Game", Player{.device = "me", .exp = "500", .level = "2"});
+  Update(*client, "Game", Player{.device = "later", .exp = "500", .level = "2"});
+  Update(*client, "Game", Player{.device = "higher", .exp = "500", .level = "3"});
+  Update(*client, "Game", Player{.device = "lower", .exp = "500", .level = "1"});
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"higher", "11"}, {"earlier", "12"}, {"me", "13"}, {"later", "14"}, {"lower", "15"}, {"behind", "16"}};
+  for (const auto& [device, rank] : expected) {
+    const Player asker{.device = device, .exp = device == "behind" ? "400" : "500",
+                       .level = device == "higher" ? "3" : device == "lower" ? "1" : device == "behind" ? "9" : "2"};
+    const nlohmann::json reply = GetRank(*client, "Game", asker);
+    ASSERT_EQ(reply["Items"].size(), 11u) << device;
+    EXPECT_EQ(reply["Items"][10]["User"], device);
+    EXPECT_EQ(reply["Items"][10]["Rank"], rank) << device;
+  }
+}
+
 TEST_P(ApiTest, ExperienceOrdersAsANumberUpToSixtyFourBits) {
   auto server = StartServer();
   auto client = server->Client();
