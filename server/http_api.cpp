@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "http/forms.h"
+#include "operations/server_log.h"
 #include "server_app.h"
 #include "validate.h"
 
@@ -29,7 +30,8 @@ class BadRequest : public std::runtime_error {
 };
 
 void LogError(const Request& req, const char* what, const char* detail) {
-  std::fprintf(stderr, "slots-server: %s %s: %s: %s\n", req.method.c_str(), req.path.c_str(), what, detail);
+  server_log::Event(std::string(what) + "_error", req.method + " " + req.path + ": " + what + ": " + detail,
+                    {{"method", req.method}, {"path", req.path}, {"detail", detail}});
 }
 
 // The reply to a request that failed with `error`.

@@ -49,6 +49,7 @@ void JackpotCommitter::SubmitAsync(JackpotRequest request, Done done) {
   } catch (...) {
     error = std::current_exception();
   }
+  if (commit_observer_) commit_observer_(1, !error);
   done(answer, error);
 }
 
@@ -93,6 +94,7 @@ void JackpotCommitter::WriterLoop() {
     } catch (...) {
       error = std::current_exception();
     }
+    if (commit_observer_) commit_observer_(batch.size(), !error);
     // A group succeeds or fails as a whole; each caller learns which.
     for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(error ? 0 : answers[i], error);
     batch.clear();

@@ -45,6 +45,11 @@ class JackpotCommitter {
 
   std::int64_t seed() const { return seed_; }
   Mode mode() const { return mode_; }
+  // Told of each group commit (its number of requests, and whether it became durable), on the
+  // writer thread. Set it before the first request.
+  void set_commit_observer(std::function<void(std::size_t requests, bool ok)> observer) {
+    commit_observer_ = std::move(observer);
+  }
   // Requests waiting for the next group commit (for tests and diagnostics).
   std::size_t PendingCount();
 
@@ -65,6 +70,7 @@ class JackpotCommitter {
   std::vector<Pending> queue_;
   bool stopping_ = false;
   std::thread writer_;
+  std::function<void(std::size_t, bool)> commit_observer_;
 };
 
 }  // namespace server

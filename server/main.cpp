@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "server_app.h"
@@ -123,6 +124,14 @@ int main(int argc, char** argv) {
                  "1 to 1000000 (default 128)")
       ->check(CLI::Range(1, 1000000).description(""))
       ->type_name("N");
+  const std::map<std::string, server::LogFormat> log_formats = {{"text", server::LogFormat::kText},
+                                                                 {"json", server::LogFormat::kJson}};
+  app.add_option("--log-format", options.log_format,
+                 "text (default): server events and failures as lines of text on stderr; json: one JSON "
+                 "object a line for each server event and each request (time, client address, endpoint, "
+                 "status, latency, bytes; never a body)")
+      ->transform(CLI::CheckedTransformer(log_formats).description(""))
+      ->type_name("text|json");
   for (CLI::Option* option : app.get_options([](CLI::Option*) { return true; })) {
     option->description(Wrap(option->get_description()));
   }

@@ -19,6 +19,9 @@
 
 #include "http/http_server.h"
 #include "http_api.h"
+#include "operations/metrics.h"
+#include "operations/operations_handler.h"
+#include "operations/server_log.h"
 #include "storage.h"
 #include "validate.h"
 
@@ -105,6 +108,7 @@ std::string DefaultDatabasePath() {
 }
 
 int RunServer(const ServerOptions& options) {
+  server_log::SetFormat(options.log_format);
   const bool tls = !options.tls_cert.empty() || !options.tls_key.empty();
   if (tls && (options.tls_cert.empty() || options.tls_key.empty())) {
     std::fprintf(stderr, "slots-server: --tls-cert and --tls-key go together\n");
@@ -149,8 +153,11 @@ int RunServer(const ServerOptions& options) {
     std::fprintf(stderr, "slots-server: %s\n", e.what());
     return 1;
   }
+  Metrics metrics;
   JackpotCommitter jackpot(*storage, options.jackpot_seed, options.commit_mode);
+  jackpot.set_commit_observer([&metrics](std::size_t requests, bool ok) { metrics.CountCommit(requests, ok); });
   GameApi api(*storage, jackpot);
+  OperationsHandler handler(api, *storage, metrics, options.jackpot_seed);
 
   http::ServerConfig config;
   config.host = options.host;
@@ -162,21 +169,31 @@ int RunServer(const ServerOptions& options) {
                           ? options.io_threads
                           : static_cast<int>(std::clamp(UsableCores(), 1u, 16u));
   config.limits = limits;
+  config.events = &metrics;
   std::unique_ptr<http::Server> http;
   try {
-    http = std::make_unique<http::Server>(config, api);
+    http = std::make_unique<http::Server>(config, handler);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "slots-server: %s\n", e.what());
     return 1;
   }
-  std::printf("listening %s\n", FormatAddress(options.host, http->port()).c_str());
+  handler.set_open_connections([&http] { return http->open_connections(); });
+  const std::string address = FormatAddress(options.host, http->port());
+  std::printf("listening %s\n", address.c_str());
   std::fflush(stdout);
+  if (options.log_format == LogFormat::kJson) {
+    server_log::Event("listening", "listening " + address,
+                      {{"address", address}, {"database", IsPostgresUrl(db) ? "postgresql" : "sqlite"}});
+  }
 
   http->Run();  // until SIGINT or SIGTERM
+  if (options.log_format == LogFormat::kJson) server_log::Event("drained", "every request answered; committing what is pending");
   http.reset();
   // Every handler has returned; commit what is still pending before closing the database.
   jackpot.Stop();
   storage.reset();
+  if (options.log_format == LogFormat::kJson) server_log::Event("stopped", "stopped");
+  server_log::Flush();
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "http/limits.h"
 #include "jackpot_committer.h"
 #include "jackpot_pool.h"
+#include "operations/server_log.h"
 #include "validate.h"
 
 namespace server {
@@ -31,6 +32,7 @@ struct ServerOptions {
   // Whether limits.max_connections was asked for (then being unable to serve that many is worth
   // a warning; the default is lowered to what the descriptor limit allows without one).
   bool max_connections_given = false;
+  LogFormat log_format = LogFormat::kText;  // json: also one line per request
 };
 
 // Splits "HOST:PORT" ("[::1]:PORT" for IPv6); nothing when malformed.

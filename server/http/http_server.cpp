@@ -56,6 +56,26 @@ constexpr std::size_t kWriteChunk = 64 * 1024;  // each piece of a reply must go
 constexpr auto kLinger = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 8 * 1024 * 1024;
 
+// Stands in for an observer when none is configured.
+class NoEvents final : public ServerEvents {
+ public:
+  void OnBytesIn(std::size_t) override {}
+  void OnBytesOut(std::size_t) override {}
+  void OnRefused(std::string_view) override {}
+};
+NoEvents no_events;
+
+// The metrics' label of a refusal by the request reader.
+std::string_view RefusalReason(const Refusal& refusal) {
+  switch (refusal.status) {
+    case 413: return "body_too_large";
+    case 431: return refusal.reason == "too many headers" ? "too_many_headers" : "head_too_large";
+    case 417: return "bad_expectation";
+    case 505: return "bad_version";
+    default: return "bad_framing";
+  }
+}
+
 }  // namespace
 
 class ConnectionBase {
@@ -78,6 +98,8 @@ class Server::Impl {
   const Limits& limits() const { return config_.limits; }
   RequestHandler& handler() { return handler_; }
   const Offload& offload() const { return offload_; }
+  ServerEvents& events() { return *events_; }
+  std::size_t open_connections() { return limiter_.total(); }
   bool stopping() const { return stopping_.load(std::memory_order_relaxed); }
 
   void Register(ConnectionBase* connection, std::weak_ptr<ConnectionBase> handle);
@@ -96,6 +118,7 @@ class Server::Impl {
   // stream needs the TLS context.
   ServerConfig config_;
   RequestHandler& handler_;
+  ServerEvents* const events_;
   ConnectionLimiter limiter_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
@@ -211,6 +234,22 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
     return Clock::time_point::max();
   }
 
+  // The metrics' label of a deadline that has passed; empty for an idle connection's.
+  std::string_view DeadlineReason() const {
+    const auto stalled = Clock::now() >= last_activity_ + limits_.client_timeout;
+    switch (phase_) {
+      case Phase::kHandshake: return "head_timeout";
+      case Phase::kWaiting:
+        if (!reader_.started()) return {};
+        return stalled ? "client_stalled" : "head_timeout";
+      case Phase::kBody: return stalled ? "client_stalled" : "body_timeout";
+      case Phase::kWriting: return "client_stalled";
+      case Phase::kLingering:
+      case Phase::kHandling: break;
+    }
+    return {};
+  }
+
   // Keeps the timer due no later than the phase's deadline. It is only moved earlier: when it
   // comes due before the deadline (which was pushed back by activity) it is set again.
   void ArmDeadline() {
@@ -223,7 +262,10 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
       if (generation != self->timer_generation_) return;  // set again since
       self->timer_pending_ = false;
       if (self->closed_) return;
-      if (Clock::now() >= self->Deadline()) return self->Close();
+      if (Clock::now() >= self->Deadline()) {
+        if (const auto reason = self->DeadlineReason(); !reason.empty()) self->server_.events().OnRefused(reason);
+        return self->Close();
+      }
       self->ArmDeadline();
     });
   }
@@ -237,6 +279,7 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
       stream_.async_read_some(asio::buffer(in_.data() + old, in_.size() - old),
                               [self = this->shared_from_this(), old](error_code ec, std::size_t n) {
                                 self->in_.resize(old + n);
+                                self->server_.events().OnBytesIn(n);
                                 if (ec || self->closed_) return self->Close();
                                 self->OnBytes();
                               });
@@ -251,6 +294,7 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
         self->in_.resize(old + ready);
         const std::size_t n = self->stream_.read_some(asio::buffer(self->in_.data() + old, ready), e);
         self->in_.resize(old + n);
+        self->server_.events().OnBytesIn(n);
         if (e == asio::error::would_block) return self->ReadMore();
         if (e) return self->Close();
         self->OnBytes();
@@ -319,6 +363,7 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
   }
 
   void Refuse(const Refusal& refusal) {
+    server_.events().OnRefused(RefusalReason(refusal));
     close_after_ = true;
     head_only_ = false;
     Send(Response::Text(refusal.status, refusal.reason));
@@ -349,6 +394,7 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
                       [self = this->shared_from_this()](error_code ec, std::size_t n) {
                         if (ec || self->closed_) return self->Close();
                         self->sent_ += n;
+                        self->server_.events().OnBytesOut(n);
                         self->last_activity_ = Clock::now();
                         self->WriteMore();
                       });
@@ -446,6 +492,7 @@ tcp::endpoint ResolveListenAddress(asio::io_context& io, const std::string& host
 Server::Impl::Impl(const ServerConfig& config, RequestHandler& handler)
     : config_(config),
       handler_(handler),
+      events_(config.events ? config.events : &no_events),
       limiter_(config.limits.max_connections, config.limits.max_connections_per_address),
       loops_([&config] {
         std::vector<std::unique_ptr<asio::io_context>> loops;
@@ -524,6 +571,7 @@ void Server::Impl::OnAccepted(tcp::socket socket) {
   std::string peer = address.to_string();
   std::string client = ClientKey(peer);
   if (!limiter_.TryAdd(client)) {
+    events_->OnRefused(limiter_.total() >= config_.limits.max_connections ? "connections" : "connections_per_address");
     if (!tls_) {
       static constexpr std::string_view kBusy =
           "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 20\r\nContent-Type: text/plain\r\n"
@@ -612,6 +660,7 @@ Server::Server(const ServerConfig& config, RequestHandler& handler)
     : impl_(std::make_unique<Impl>(config, handler)) {}
 Server::~Server() = default;
 int Server::port() const { return impl_->port; }
+std::size_t Server::open_connections() const { return impl_->open_connections(); }
 void Server::Run() { impl_->Run(); }
 void Server::Stop() { impl_->Stop(); }
 

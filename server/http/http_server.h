@@ -11,6 +11,7 @@
 
 #include "http/limits.h"
 #include "http/message.h"
+#include "http/server_events.h"
 
 namespace server::http {
 
@@ -22,6 +23,7 @@ struct ServerConfig {
   int io_threads = 2;
   int worker_threads = 16;
   Limits limits;
+  ServerEvents* events = nullptr;  // told of bytes and refusals when set; must outlive the server
 };
 
 class Server {
@@ -34,6 +36,8 @@ class Server {
 
   // The port it is bound to.
   int port() const;
+  // Connections open now.
+  std::size_t open_connections() const;
 
   // Serves until SIGINT or SIGTERM (or Stop()). Then it stops accepting at once, closes the
   // connections that wait for a request, lets the ones in the middle of one finish with a
