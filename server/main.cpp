@@ -80,6 +80,14 @@ int main(int argc, char** argv) {
   app.add_option("--tls-key", options.tls_key, "PEM private key for --tls-cert")->type_name("FILE");
   app.add_flag("--no-group-commit", no_group_commit,
                "commit each jackpot request in its own transaction (for comparison)");
+  const std::map<std::string, server::LogFormat> log_formats = {{"text", server::LogFormat::kText},
+                                                                 {"json", server::LogFormat::kJson}};
+  app.add_option("--log-format", options.log_format,
+                 "text (default): server events and failures as lines of text on stderr; json: one JSON "
+                 "object a line for each server event and each request (time, client address, endpoint, "
+                 "status, latency, bytes; never a body)")
+      ->transform(CLI::CheckedTransformer(log_formats).description(""))
+      ->type_name("text|json");
   app.add_option("--threads", options.threads,
                  "threads that run requests, 4 to 4096 (default 128); a request holds one while it works "
                  "or waits for the database, never while its client sends or reads")
@@ -124,14 +132,6 @@ int main(int argc, char** argv) {
                  "1 to 1000000 (default 128)")
       ->check(CLI::Range(1, 1000000).description(""))
       ->type_name("N");
-  const std::map<std::string, server::LogFormat> log_formats = {{"text", server::LogFormat::kText},
-                                                                 {"json", server::LogFormat::kJson}};
-  app.add_option("--log-format", options.log_format,
-                 "text (default): server events and failures as lines of text on stderr; json: one JSON "
-                 "object a line for each server event and each request (time, client address, endpoint, "
-                 "status, latency, bytes; never a body)")
-      ->transform(CLI::CheckedTransformer(log_formats).description(""))
-      ->type_name("text|json");
   for (CLI::Option* option : app.get_options([](CLI::Option*) { return true; })) {
     option->description(Wrap(option->get_description()));
   }

@@ -45,30 +45,6 @@ CREATE TABLE IF NOT EXISTS jackpots (
 COMMIT;
 )sql";
 
-// The top rows and the asker's own row, in one statement so that both come from one snapshot.
-// The top rows are the first entries of players_by_rank, and the asker's rank counts the entries
-// before its own in that index (index-only scans): neither reads the other players' records, so
-// the top rows cost the same whatever the number of players, and the rank grows only with the
-// number of players ahead.
-constexpr const char* kRankingQuery = R"sql(
-WITH top AS (
-  SELECT id, device, name, exp, level, credit, avatar FROM players WHERE game = $1
-  ORDER BY exp DESC, level DESC, id LIMIT $2
-), me AS MATERIALIZED (
-  SELECT device, name, exp, level, credit, avatar,
-         1 + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp > me.exp)
-           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = me.exp AND level > me.level)
-           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = me.exp AND level = me.level
-                                             AND id < me.id) AS place
-  FROM players AS me WHERE game = $1 AND device = $3
-)
-SELECT device, name, exp, level, credit, avatar,
-       ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id) AS place FROM top
-UNION ALL
-SELECT device, name, exp, level, credit, avatar, place FROM me WHERE place > $2
-ORDER BY place
-)sql";
-
 struct ResultDeleter {
   void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -186,7 +162,30 @@ void PgStorage::SavePlayer(const PlayerRecord& r) {
 std::vector<RankedPlayer> PgStorage::Ranking(std::string_view game, std::string_view device,
                                              int top) {
   return WithConnection(pool_, [&](Connection& db) {
-    const Result result = db.Exec(kRankingQuery, {Text(game), Number(top), Text(device)});
+    // The top rows and the asker's own row, in one statement so that both come from one snapshot.
+    // The top rows are the first entries of players_by_rank, and the asker's rank counts the entries
+    // before its own in that index (index-only scans): neither reads the other players' records, so
+    // the top rows cost the same whatever the number of players, and the rank grows only with the
+    // number of players ahead.
+    const Result result = db.Exec(R"sql(
+WITH top AS (
+  SELECT id, device, name, exp, level, credit, avatar FROM players WHERE game = $1
+  ORDER BY exp DESC, level DESC, id LIMIT $2
+), me AS MATERIALIZED (
+  SELECT device, name, exp, level, credit, avatar,
+         1 + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp > me.exp)
+           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = me.exp AND level > me.level)
+           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = me.exp AND level = me.level
+                                             AND id < me.id) AS place
+  FROM players AS me WHERE game = $1 AND device = $3
+)
+SELECT device, name, exp, level, credit, avatar,
+       ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id) AS place FROM top
+UNION ALL
+SELECT device, name, exp, level, credit, avatar, place FROM me WHERE place > $2
+ORDER BY place
+)sql",
+                                  {Text(game), Number(top), Text(device)});
     std::vector<RankedPlayer> rows;
     const int count = PQntuples(result.get());
     for (int i = 0; i < count; ++i) {

@@ -165,11 +165,11 @@ int RunServer(const ServerOptions& options) {
   config.tls_cert = options.tls_cert;
   config.tls_key = options.tls_key;
   config.worker_threads = options.threads;
+  config.events = &metrics;
   config.io_threads = options.io_threads > 0
                           ? options.io_threads
                           : static_cast<int>(std::clamp(UsableCores(), 1u, 16u));
   config.limits = limits;
-  config.events = &metrics;
   std::unique_ptr<http::Server> http;
   try {
     http = std::make_unique<http::Server>(config, handler);

@@ -28,11 +28,11 @@ struct ServerOptions {
   JackpotCommitter::Mode commit_mode = JackpotCommitter::Mode::kGroup;
   int threads = 128;    // threads that run requests (and wait for the database)
   int io_threads = 0;   // threads that move the connections' bytes; 0: one a core, at most 16
+  LogFormat log_format = LogFormat::kText;  // json: also one line per request
   http::Limits limits;  // max_body_bytes is always kMaxPayload
   // Whether limits.max_connections was asked for (then being unable to serve that many is worth
   // a warning; the default is lowered to what the descriptor limit allows without one).
   bool max_connections_given = false;
-  LogFormat log_format = LogFormat::kText;  // json: also one line per request
 };
 
 // Splits "HOST:PORT" ("[::1]:PORT" for IPv6); nothing when malformed.

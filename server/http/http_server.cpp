@@ -571,7 +571,6 @@ void Server::Impl::OnAccepted(tcp::socket socket) {
   std::string peer = address.to_string();
   std::string client = ClientKey(peer);
   if (!limiter_.TryAdd(client)) {
-    events_->OnRefused(limiter_.total() >= config_.limits.max_connections ? "connections" : "connections_per_address");
     if (!tls_) {
       static constexpr std::string_view kBusy =
           "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 20\r\nContent-Type: text/plain\r\n"
@@ -579,6 +578,7 @@ void Server::Impl::OnAccepted(tcp::socket socket) {
       socket.non_blocking(true, ec);
       socket.write_some(asio::buffer(kBusy.data(), kBusy.size()), ec);
     }
+    events_->OnRefused(limiter_.total() >= config_.limits.max_connections ? "connections" : "connections_per_address");
     socket.close(ec);
     return;
   }

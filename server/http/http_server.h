@@ -22,8 +22,8 @@ struct ServerConfig {
   std::string tls_key;
   int io_threads = 2;
   int worker_threads = 16;
-  Limits limits;
   ServerEvents* events = nullptr;  // told of bytes and refusals when set; must outlive the server
+  Limits limits;
 };
 
 class Server {
