@@ -73,8 +73,8 @@ std::optional<double> Sample(const std::string& metrics, const std::string& seri
   return std::nullopt;
 }
 
-std::string Metrics(ServerProcess& server) {
-  const auto res = server.Client()->Get("/metrics");
+std::string Metrics(httplib::Client& client) {
+  const auto res = client.Get("/metrics");
   if (!res || res->status != 200) return {};
   EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
   return res->body;
@@ -82,10 +82,10 @@ std::string Metrics(ServerProcess& server) {
 
 // Polls /metrics until `series` reaches `value` (the server counts a refusal when it acts on
 // it, which may be a moment after the client saw it), at most 10 s.
-std::string MetricsOnce(ServerProcess& server, const std::string& series, double value) {
+std::string MetricsOnce(httplib::Client& client, const std::string& series, double value) {
   std::string text;
   for (int i = 0; i < 200; ++i) {
-    text = Metrics(server);
+    text = Metrics(client);
     if (Sample(text, series) == value) break;
     std::this_thread::sleep_for(50ms);
   }
@@ -133,7 +133,7 @@ TEST(MetricsTest, CountsRequestsCommitsPoolsAndEveryRefusalByReasonInPrometheusF
   EXPECT_TRUE(slow_head.ClosedByServer());
   EXPECT_TRUE(slow_body.ClosedByServer());
 
-  const std::string metrics = MetricsOnce(server, "slots_http_refused_total{reason=\"body_timeout\"}", 1);
+  const std::string metrics = MetricsOnce(*client, "slots_http_refused_total{reason=\"body_timeout\"}", 1);
   for (const auto& [reason, request] : refused) {
     EXPECT_EQ(Sample(metrics, "slots_http_refused_total{reason=\"" + reason + "\"}"), 1) << reason;
   }
@@ -158,21 +158,24 @@ TEST(MetricsTest, CountsRequestsCommitsPoolsAndEveryRefusalByReasonInPrometheusF
 
 TEST(MetricsTest, CountsConnectionsRefusedByEitherConnectionLimit) {
   TempDir dir;
-  ServerProcess server({"--db", dir.path() + "/server.db", "--max-connections", "4",
-                        "--max-connections-per-address", "2"});
+  ServerProcess server({"--db", dir.path() + "/server.db", "--max-connections", "5", "--max-connections-per-address",
+                        "2", "--keep-alive-timeout", "60", "--client-timeout", "60"});
+  // The observer's connection, kept open, so that reading the metrics needs no new one.
+  auto client = server.Client();
+  ASSERT_EQ(client->Get("/livez")->status, 200);
   std::vector<std::unique_ptr<RawConnection>> held;
   // Two from one address; a third from it is one too many for the address.
   for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(server.port(), "127.0.3.1"));
   EXPECT_TRUE(held.back()->ClosedByServer());
   held.pop_back();
-  // Two more from others fill the server; a fifth is one too many in all.
+  // Two more from others fill the server; one more is one too many in all.
   for (const char* from : {"127.0.3.2", "127.0.3.3", "127.0.3.4"}) held.push_back(std::make_unique<RawConnection>(server.port(), from));
   EXPECT_TRUE(held.back()->ClosedByServer());
-  held.clear();
 
-  const std::string metrics = MetricsOnce(server, "slots_http_refused_total{reason=\"connections\"}", 1);
+  const std::string metrics = MetricsOnce(*client, "slots_http_refused_total{reason=\"connections\"}", 1);
   EXPECT_EQ(Sample(metrics, "slots_http_refused_total{reason=\"connections_per_address\"}"), 1);
   EXPECT_EQ(Sample(metrics, "slots_http_refused_total{reason=\"connections\"}"), 1);
+  EXPECT_EQ(Sample(metrics, "slots_http_open_connections"), 5);
   EXPECT_EQ(PromtoolProblems(metrics, dir.path()), "");
 }
 
