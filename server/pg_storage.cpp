@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "jackpot_pool.h"
+#include "rank_buckets.h"
 
 namespace server {
 namespace {
@@ -43,6 +44,58 @@ CREATE TABLE IF NOT EXISTS jackpots (
   pool BIGINT NOT NULL
 );
 COMMIT;
+)sql";
+
+// The counts of players by game and range of experience that a rank is summed from
+// (rank_buckets.h), kept by a trigger in the transaction of every change of a record. A record
+// that moves between ranges takes the lower range's count first, so that two moving the opposite
+// ways never wait on each other. The counts are filled from the stored players when first made.
+constexpr const char* kRankCountsSchema = R"sql(
+CREATE TABLE IF NOT EXISTS rank_bounds (
+  bucket INTEGER PRIMARY KEY,
+  lower BIGINT NOT NULL UNIQUE,
+  upper BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS rank_counts (
+  game TEXT NOT NULL,
+  bucket INTEGER NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY (game, bucket)
+);
+CREATE OR REPLACE FUNCTION slots_rank_bucket(value BIGINT) RETURNS INTEGER LANGUAGE sql STABLE AS
+  'SELECT bucket FROM rank_bounds WHERE lower <= value ORDER BY lower DESC LIMIT 1';
+CREATE OR REPLACE FUNCTION slots_count_rank(game_id TEXT, range INTEGER, change BIGINT) RETURNS VOID LANGUAGE sql AS
+  'INSERT INTO rank_counts (game, bucket, players) VALUES (game_id, range, change)
+   ON CONFLICT (game, bucket) DO UPDATE SET players = rank_counts.players + EXCLUDED.players';
+CREATE OR REPLACE FUNCTION slots_count_player() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  old_range INTEGER;
+  new_range INTEGER;
+BEGIN
+  IF TG_OP <> 'INSERT' THEN old_range := slots_rank_bucket(OLD.exp); END IF;
+  IF TG_OP <> 'DELETE' THEN new_range := slots_rank_bucket(NEW.exp); END IF;
+  IF TG_OP = 'INSERT' THEN
+    PERFORM slots_count_rank(NEW.game, new_range, 1);
+  ELSIF TG_OP = 'DELETE' THEN
+    PERFORM slots_count_rank(OLD.game, old_range, -1);
+  ELSIF OLD.game <> NEW.game OR old_range <> new_range THEN
+    IF old_range <= new_range THEN
+      PERFORM slots_count_rank(OLD.game, old_range, -1);
+      PERFORM slots_count_rank(NEW.game, new_range, 1);
+    ELSE
+      PERFORM slots_count_rank(NEW.game, new_range, 1);
+      PERFORM slots_count_rank(OLD.game, old_range, -1);
+    END IF;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER players_counted AFTER INSERT OR DELETE OR UPDATE OF game, exp ON players
+  FOR EACH ROW EXECUTE FUNCTION slots_count_player();
+)sql";
+constexpr const char* kRankCountsFill = R"sql(
+INSERT INTO rank_counts (game, bucket, players)
+  SELECT game, slots_rank_bucket(exp), COUNT(*) FROM players
+  WHERE NOT EXISTS (SELECT 1 FROM rank_counts) GROUP BY 1, 2;
 )sql";
 
 struct ResultDeleter {
@@ -143,6 +196,13 @@ PgStorage::PgStorage(std::string url)
     : url_(std::move(url)),
       pool_([this] { return std::make_unique<Connection>(url_); }, kMaxConnections) {
   WithConnection(pool_, [](Connection& db) { db.Script(kSchema); });
+  WithConnection(pool_, [](Connection& db) {
+    // One transaction under the schema's lock: the ranges and the trigger come with their counts.
+    const std::string script = std::string("BEGIN; SELECT pg_advisory_xact_lock(7215320911);") + kRankCountsSchema +
+                               "INSERT INTO rank_bounds (bucket, lower, upper) VALUES " + RankBucketRows() +
+                               " ON CONFLICT DO NOTHING;" + kRankCountsFill + "COMMIT;";
+    db.Script(script.c_str());
+  });
 }
 
 PgStorage::~PgStorage() = default;
@@ -163,21 +223,23 @@ std::vector<RankedPlayer> PgStorage::Ranking(std::string_view game, std::string_
                                              int top) {
   return WithConnection(pool_, [&](Connection& db) {
     // The top rows and the asker's own row, in one statement so that both come from one snapshot.
-    // The top rows are the first entries of players_by_rank, and the asker's rank counts the entries
-    // before its own in that index (index-only scans): neither reads the other players' records, so
-    // the top rows cost the same whatever the number of players, and the rank grows only with the
-    // number of players ahead.
+    // The top rows are the first entries of players_by_rank. The asker's rank adds the counts of
+    // the ranges of experience above its own (rank_counts) and the players ahead of it in its own
+    // range (index-only scans of players_by_rank): neither reads the other players' records nor
+    // grows with the number of players ahead beyond those of one range.
     const Result result = db.Exec(R"sql(
 WITH top AS (
   SELECT id, device, name, exp, level, credit, avatar FROM players WHERE game = $1
   ORDER BY exp DESC, level DESC, id LIMIT $2
 ), me AS MATERIALIZED (
-  SELECT device, name, exp, level, credit, avatar,
-         1 + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp > me.exp)
-           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = me.exp AND level > me.level)
-           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = me.exp AND level = me.level
-                                             AND id < me.id) AS place
-  FROM players AS me WHERE game = $1 AND device = $3
+  SELECT p.device, p.name, p.exp, p.level, p.credit, p.avatar,
+         1 + (SELECT COALESCE(SUM(c.players), 0) FROM rank_counts AS c WHERE c.game = $1 AND c.bucket > b.bucket)
+           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp > p.exp AND exp <= b.upper)
+           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = p.exp AND level > p.level)
+           + (SELECT COUNT(*) FROM players WHERE game = $1 AND exp = p.exp AND level = p.level
+                                             AND id < p.id) AS place
+  FROM players AS p JOIN rank_bounds AS b ON b.bucket = slots_rank_bucket(p.exp)
+  WHERE p.game = $1 AND p.device = $3
 )
 SELECT device, name, exp, level, credit, avatar,
        ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id) AS place FROM top

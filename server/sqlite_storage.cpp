@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "jackpot_pool.h"
+#include "rank_buckets.h"
 
 namespace server {
 namespace {
@@ -38,6 +39,53 @@ CREATE TABLE IF NOT EXISTS jackpots (
   game TEXT PRIMARY KEY,
   pool INTEGER NOT NULL
 );
+)sql";
+
+// The counts of players by game and range of experience that a rank is summed from
+// (rank_buckets.h), kept by triggers in the transaction of every change of a record. (A trigger's
+// INSERT OR IGNORE would take the conflict rule of the record's upsert, so a missing count row is
+// added only where none exists.)
+constexpr const char* kRankCountsSchema = R"sql(
+CREATE TABLE IF NOT EXISTS rank_bounds (
+  bucket INTEGER PRIMARY KEY,
+  lower INTEGER NOT NULL UNIQUE,
+  upper INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS rank_counts (
+  game TEXT NOT NULL,
+  bucket INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  PRIMARY KEY (game, bucket)
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS players_counted_in AFTER INSERT ON players BEGIN
+  INSERT INTO rank_counts (game, bucket, players)
+    SELECT NEW.game, r.bucket, 0 FROM (SELECT bucket FROM rank_bounds WHERE lower <= NEW.exp ORDER BY lower DESC LIMIT 1) AS r
+    WHERE NOT EXISTS (SELECT 1 FROM rank_counts WHERE game = NEW.game AND bucket = r.bucket);
+  UPDATE rank_counts SET players = players + 1 WHERE game = NEW.game
+    AND bucket = (SELECT bucket FROM rank_bounds WHERE lower <= NEW.exp ORDER BY lower DESC LIMIT 1);
+END;
+CREATE TRIGGER IF NOT EXISTS players_counted_out AFTER DELETE ON players BEGIN
+  UPDATE rank_counts SET players = players - 1 WHERE game = OLD.game
+    AND bucket = (SELECT bucket FROM rank_bounds WHERE lower <= OLD.exp ORDER BY lower DESC LIMIT 1);
+END;
+CREATE TRIGGER IF NOT EXISTS players_counted_again AFTER UPDATE OF game, exp ON players
+  WHEN OLD.exp <> NEW.exp OR OLD.game <> NEW.game BEGIN
+  UPDATE rank_counts SET players = players - 1 WHERE game = OLD.game
+    AND bucket = (SELECT bucket FROM rank_bounds WHERE lower <= OLD.exp ORDER BY lower DESC LIMIT 1);
+  INSERT INTO rank_counts (game, bucket, players)
+    SELECT NEW.game, r.bucket, 0 FROM (SELECT bucket FROM rank_bounds WHERE lower <= NEW.exp ORDER BY lower DESC LIMIT 1) AS r
+    WHERE NOT EXISTS (SELECT 1 FROM rank_counts WHERE game = NEW.game AND bucket = r.bucket);
+  UPDATE rank_counts SET players = players + 1 WHERE game = NEW.game
+    AND bucket = (SELECT bucket FROM rank_bounds WHERE lower <= NEW.exp ORDER BY lower DESC LIMIT 1);
+END;
+)sql";
+
+// Fills the ranges once, and the counts from the stored players when they are first made (a
+// database of an older server has players and no counts).
+constexpr const char* kRankCountsFill = R"sql(
+INSERT INTO rank_counts (game, bucket, players)
+  SELECT game, (SELECT bucket FROM rank_bounds WHERE lower <= p.exp ORDER BY lower DESC LIMIT 1), COUNT(*)
+  FROM players AS p WHERE NOT EXISTS (SELECT 1 FROM rank_counts) GROUP BY 1, 2;
 )sql";
 
 }  // namespace
@@ -174,6 +222,14 @@ SqliteStorage::SqliteStorage(std::string path)
       pool_([this] { return std::make_unique<Connection>(path_); }, kMaxConnections) {
   std::lock_guard lock(write_mutex_);
   WithConnection(pool_, [](Connection& db) { db.Exec(kSchema); });
+  WithConnection(pool_, [](Connection& db) {
+    WriteTransaction(db, [&db] {
+      db.Exec(kRankCountsSchema);
+      const std::string bounds = "INSERT OR IGNORE INTO rank_bounds (bucket, lower, upper) VALUES " + RankBucketRows();
+      db.Exec(bounds.c_str());
+      db.Exec(kRankCountsFill);
+    });
+  });
 }
 
 SqliteStorage::~SqliteStorage() = default;
@@ -201,21 +257,24 @@ std::vector<RankedPlayer> SqliteStorage::Ranking(std::string_view game, std::str
                                                  int top) {
   return WithConnection(pool_, [&](Connection& db) {
     // The top rows and the asker's own row, in one statement so that both come from one snapshot.
-    // The top rows are the first entries of players_by_rank, and the asker's rank counts the entries
-    // before its own in that index (index-only range counts): neither reads the other players'
-    // records, so the top rows cost the same whatever the number of players, and the rank grows only
-    // with the number of players ahead. (The counts are taken once: "me" is materialised.)
+    // The top rows are the first entries of players_by_rank. The asker's rank adds the counts of
+    // the ranges of experience above its own (rank_counts) and the players ahead of it in its own
+    // range (index-only range counts in players_by_rank): neither reads the other players'
+    // records nor grows with the number of players ahead beyond those of one range.
     sqlite3_stmt* stmt = db.Prepare(R"sql(
 WITH top AS (
   SELECT id, device, name, exp, level, credit, avatar FROM players WHERE game = ?1
   ORDER BY exp DESC, level DESC, id LIMIT ?2
 ), me AS MATERIALIZED (
-  SELECT device, name, exp, level, credit, avatar,
-         1 + (SELECT COUNT(*) FROM players WHERE game = ?1 AND exp > me.exp)
-           + (SELECT COUNT(*) FROM players WHERE game = ?1 AND exp = me.exp AND level > me.level)
-           + (SELECT COUNT(*) FROM players WHERE game = ?1 AND exp = me.exp AND level = me.level
-                                             AND id < me.id) AS place
-  FROM players AS me WHERE game = ?1 AND device = ?3
+  SELECT p.device, p.name, p.exp, p.level, p.credit, p.avatar,
+         1 + (SELECT COALESCE(SUM(c.players), 0) FROM rank_counts AS c WHERE c.game = ?1 AND c.bucket > b.bucket)
+           + (SELECT COUNT(*) FROM players WHERE game = ?1 AND exp > p.exp AND exp <= b.upper)
+           + (SELECT COUNT(*) FROM players WHERE game = ?1 AND exp = p.exp AND level > p.level)
+           + (SELECT COUNT(*) FROM players WHERE game = ?1 AND exp = p.exp AND level = p.level
+                                             AND id < p.id) AS place
+  FROM players AS p JOIN rank_bounds AS b
+    ON b.bucket = (SELECT bucket FROM rank_bounds WHERE lower <= p.exp ORDER BY lower DESC LIMIT 1)
+  WHERE p.game = ?1 AND p.device = ?3
 )
 SELECT device, name, exp, level, credit, avatar,
        ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id) AS place FROM top
