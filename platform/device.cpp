@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/durable.h"
+
 namespace platform {
 namespace {
 
@@ -77,7 +79,7 @@ const std::string& DeviceService::Identifier() {
     if (id_.empty()) {
         id_ = MakeIdentifier();
         // Unsaved, it still serves this run; the next start makes another.
-        if (!WriteId(path, id_)) std::fprintf(stderr, "slots: cannot keep the device identifier in %s\n", path.c_str());
+        if (!WriteId(path, id_) || !SyncDirectory(dir_)) std::fprintf(stderr, "slots: cannot keep the device identifier in %s\n", path.c_str());
     }
     return id_;
 }

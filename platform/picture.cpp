@@ -2,7 +2,6 @@
 
 #include <stb_image.h>
 #include <stb_image_write.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,18 +9,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/jpeg_codec.h"
+
 namespace platform {
 namespace {
-
-struct TjHandle {
-    tjhandle h;
-    explicit TjHandle(tjhandle handle) : h(handle) {}
-    ~TjHandle() {
-        if (h) tjDestroy(h);
-    }
-    TjHandle(const TjHandle&) = delete;
-    TjHandle& operator=(const TjHandle&) = delete;
-};
 
 bool SideOk(int w, int h) { return w >= 1 && h >= 1 && w <= kMaxPictureSide && h <= kMaxPictureSide; }
 
@@ -31,20 +22,6 @@ bool LooksLikeJpeg(std::string_view b) {
 }
 
 bool LooksLikePng(std::string_view b) { return b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
-
-std::optional<Picture> DecodeJpeg(std::string_view bytes) {
-    TjHandle tj(tjInitDecompress());
-    if (!tj.h) return std::nullopt;
-    // turbojpeg 2.x takes a non-const pointer but only reads through it.
-    auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int w = 0, h = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.h, data, size, &w, &h, &subsampling, &colorspace) != 0 || !SideOk(w, h))
-        return std::nullopt;
-    Picture p(w, h);
-    if (tjDecompress2(tj.h, data, size, p.rgba.data(), w, 0, h, TJPF_RGBA, 0) != 0) return std::nullopt;
-    return p;
-}
 
 std::optional<Picture> DecodePng(std::string_view bytes) {
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
@@ -71,7 +48,7 @@ std::atomic<std::uint64_t> nextRuntimeId{1};
 
 std::optional<Picture> DecodePicture(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
-    if (LooksLikeJpeg(bytes)) return DecodeJpeg(bytes);
+    if (LooksLikeJpeg(bytes)) return detail::DecodeJpegBytes(bytes);
     if (LooksLikePng(bytes)) return DecodePng(bytes);
     return std::nullopt;
 }
@@ -118,15 +95,7 @@ Picture CropCenterSquare(const Picture& src) {
 
 std::string EncodeJpeg(const Picture& p, int quality) {
     if (p.empty()) return {};
-    TjHandle tj(tjInitCompress());
-    if (!tj.h) return {};
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const int rc = tjCompress2(tj.h, p.rgba.data(), p.width, 0, p.height, TJPF_RGBA, &out, &size, TJSAMP_420,
-                               std::clamp(quality, 1, 100), 0);
-    std::string jpeg = rc == 0 && out ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
-    tjFree(out);
-    return jpeg;
+    return detail::EncodeJpegBytes(p, std::clamp(quality, 1, 100));
 }
 
 std::string EncodePng(const Picture& p) {

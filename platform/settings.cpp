@@ -10,6 +10,8 @@
 #include <sys/stat.h>  // mkdir, fstat
 #include <unistd.h>    // write, fsync, rename, getpid
 
+#include "platform/durable.h"
+
 namespace platform {
 
 // ---- Accessors ----------------------------------------------------------------------------
@@ -292,13 +294,6 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-bool SyncDir(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) {
@@ -323,7 +318,7 @@ bool FileSettingsStore::Flush() {
         ::unlink(tmp.c_str());
         return false;
     }
-    if (!SyncDir(dir)) return false;  // renamed but maybe not durable: stay dirty, retry later
+    if (!SyncDirectory(dir)) return false;  // renamed but maybe not durable: stay dirty, retry later
     dirty_ = false;
     return true;
 }
