@@ -6,6 +6,7 @@
 //   force-roll S*15 | force-result S*15   symbols of the next spin, reel by reel, top row first,
 //                                         before or after the result rules
 //   dump machine | dump texts | dump scene | dump settings
+//   dump device                           this browser's device identifier (made on first use)
 // The answer is a JSON object; {"error": "..."} when the command cannot be done.
 #include <emscripten.h>
 
@@ -52,6 +53,7 @@ Dump Run(const std::string& line) {
             return slots::SlotMachine::Instance ? slots::qa::DumpMachine(*slots::SlotMachine::Instance) : Error("no machine scene");
         if (w[1] == "texts") return slots::qa::DumpTexts(*engine->scene());
         if (w[1] == "settings") return slots::qa::DumpSettings(engine->settings());
+        if (w[1] == "device") return Dump{{"device", engine->device.Identifier()}};
         if (w[1] == "scene")
             return Dump{{"scene", engine->scene()->name()}, {"frames", app->framesPlayed()}, {"time", engine->time()}};
     }

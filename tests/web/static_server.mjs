@@ -20,7 +20,8 @@ const kTypes = {
 const kHashed = /\.[0-9a-f]{16}\.[a-z0-9]+$/;
 
 // Serves `root`; resolves to {url, close(), bytesSent()} once listening on a free port.
-export async function serveSite(root) {
+export async function serveSite(folder) {
+  const root = path.resolve(folder);
   let sent = 0;
   const server = createServer(async (req, res) => {
     try {
@@ -28,7 +29,7 @@ export async function serveSite(root) {
       let rel = decodeURIComponent(url.pathname);
       if (rel.endsWith("/")) rel += "index.html";
       const file = path.join(root, path.normalize(rel));
-      if (!file.startsWith(path.resolve(root) + path.sep)) throw Object.assign(new Error("outside"), { code: "ENOENT" });
+      if (!file.startsWith(root + path.sep)) throw Object.assign(new Error("outside"), { code: "ENOENT" });
       const type = kTypes[path.extname(file)] || "application/octet-stream";
       let body, encoding = null;
       if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {

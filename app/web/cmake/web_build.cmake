@@ -41,3 +41,6 @@ target_compile_definitions(slots_web_host_headers INTERFACE FMT_HEADER_ONLY)
 add_subdirectory(platform)
 add_subdirectory(game)
 add_subdirectory(app/web)
+
+enable_testing()
+add_subdirectory(tests/web)
