@@ -7,20 +7,28 @@
 //                                         before or after the result rules
 //   dump machine | dump texts | dump scene | dump settings
 //   dump device                           this browser's device identifier (made on first use)
+//   test-card X Y ...                     draws the drawing back-end's test card (every kind of
+//                                         command, see TestCard) and answers the canvas's pixels
+//                                         under the logical points (X, Y)
 // The answer is a JSON object; {"error": "..."} when the command cannot be done.
 #include <emscripten.h>
 
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/qa/qa_dump.h"
+#include "draw/draw_list.h"
+#include "draw/pictures.h"
 #include "app/web/web_app.h"
 #include "core/slot_machine.h"
 
 namespace {
 
 using slots::qa::Dump;
+namespace draw = slots::draw;
 
 Dump Error(const std::string& why) { return Dump{{"error", why}}; }
 
@@ -39,6 +47,105 @@ Dump Force(const std::vector<std::string>& w, bool afterRules) {
     return Dump{{"ok", true}};
 }
 
+// One draw list with every kind of command, on a background of (10, 20, 30); its pixels are
+// checked by the browser tests against what the draw list's contract says they must be.
+struct TestCard {
+    std::shared_ptr<const platform::Picture> quads, glyphs;
+    std::map<draw::PictureId, draw::PictureEntry> table;
+    draw::DrawList list;
+
+    TestCard() {
+        // A 2 x 2 picture: red, green / blue, white.
+        auto q = std::make_shared<platform::Picture>(2, 2);
+        const std::uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+        for (int i = 0; i < 4; ++i) std::copy(texels[i], texels[i] + 4, q->rgba.begin() + 4 * i);
+        quads = q;
+        // A glyph atlas page of one solid 4 x 4 glyph.
+        auto g = std::make_shared<platform::Picture>(4, 4);
+        std::fill(g->rgba.begin(), g->rgba.end(), std::uint8_t{255});
+        glyphs = g;
+        table[1] = InMemory(quads);
+        table[2] = InMemory(glyphs);
+
+        list.Fill({0, 0, 1280, 720}, {10, 20, 30, 255});
+        list.Fill({100, 100, 100, 100}, {255, 0, 0, 128});  // half red over the background
+        Picture({300, 100, 100, 100}, {255, 255, 255, 255}, 0, 0);
+        Picture({450, 100, 100, 100}, {128, 255, 255, 255}, 0, 0);  // tinted
+        Picture({600, 100, 100, 100}, {255, 255, 255, 255}, 0, draw::kFlipVertical);
+        Picture({750, 100, 100, 100}, {255, 255, 255, 255}, 90, 0);  // a quarter turn about its centre
+        list.Clip({900.5f, 100, 49.2f, 100});                        // rounds out to x 900..950
+        list.Fill({900, 100, 100, 100}, {255, 255, 0, 255});
+        list.Unclip();
+        list.Outline({100, 300, 100, 100}, {0, 255, 0, 255});
+        // A triangle (300, 300), (400, 300), (300, 400), all in its first vertex's magenta.
+        const draw::Rgba corners[3] = {{255, 0, 255, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+        const std::pair<float, float> at[3] = {{300, 300}, {400, 300}, {300, 400}};
+        for (int i = 0; i < 3; ++i) {
+            list.indices.push_back(static_cast<std::uint32_t>(list.vertices.size()));
+            list.vertices.push_back({at[i].first, at[i].second, corners[i]});
+        }
+        draw::Command t;
+        t.type = draw::CommandType::Triangles;
+        t.count = 3;
+        list.commands.push_back(t);
+        // Two glyphs scaled by 10 at (500, 300): white in blue, then orange in cyan (green).
+        list.glyphs.push_back({2, {0, 0, 4, 4}, 0, 0, {255, 255, 255, 255}});
+        list.glyphs.push_back({2, {0, 0, 4, 4}, 5, 0, {255, 128, 0, 255}});
+        draw::Command text;
+        text.type = draw::CommandType::Text;
+        text.colour = {0, 0, 255, 255};
+        text.pivot = {500, 300};
+        text.scale = {10, 10};
+        text.count = 1;
+        list.commands.push_back(text);
+        text.colour = {0, 255, 255, 255};
+        text.first = 1;
+        list.commands.push_back(text);
+    }
+
+    static draw::PictureEntry InMemory(const std::shared_ptr<const platform::Picture>& pixels) {
+        draw::PictureEntry e;
+        e.pixels = pixels;
+        e.inMemory = true;
+        e.version = 1;
+        e.width = pixels->width;
+        e.height = pixels->height;
+        return e;
+    }
+
+    void Picture(draw::Rect dst, draw::Rgba colour, float angle, std::uint8_t flags) {
+        draw::Command c;
+        c.type = draw::CommandType::Picture;
+        c.picture = 1;
+        c.src = {0, 0, 2, 2};
+        c.dst = dst;
+        c.colour = colour;
+        c.angle = angle;
+        c.pivot = {dst.x + dst.w / 2, dst.y + dst.h / 2};
+        c.flags = flags;
+        list.commands.push_back(c);
+    }
+};
+
+Dump DrawTestCard(slots::web::WebApp& app, const std::vector<std::string>& w) {
+    if (!app.screen().open()) return Error("no WebGL2");
+    if (w.size() % 2 != 1) return Error("test-card takes pairs of coordinates");
+    static TestCard card;
+    app.screen().Execute(
+        card.list,
+        [](draw::PictureId id) -> const draw::PictureEntry* {
+            auto it = card.table.find(id);
+            return it == card.table.end() ? nullptr : &it->second;
+        },
+        {});
+    Dump pixels = Dump::array();
+    for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
+        const auto p = app.screen().PixelAt(std::stof(w[i]), std::stof(w[i + 1]));
+        pixels.push_back({p[0], p[1], p[2], p[3]});
+    }
+    return Dump{{"pixels", pixels}, {"drawCalls", app.screen().drawCalls()}, {"missing", app.screen().missingPictures()}};
+}
+
 Dump Run(const std::string& line) {
     std::vector<std::string> w;
     std::istringstream in(line);
@@ -48,6 +155,7 @@ Dump Run(const std::string& line) {
     if (w.empty()) return Error("empty command");
     if (!engine || !engine->scene()) return Error("the game has not started");
     if (w[0] == "force-roll" || w[0] == "force-result") return Force(w, w[0] == "force-result");
+    if (w[0] == "test-card") return DrawTestCard(*app, w);
     if (w.size() == 2 && w[0] == "dump") {
         if (w[1] == "machine")
             return slots::SlotMachine::Instance ? slots::qa::DumpMachine(*slots::SlotMachine::Instance) : Error("no machine scene");

@@ -87,6 +87,7 @@ bool WebApp::Start() {
     engine_->picker.cacheDir = kDataDir;
     if (!options_.server.empty()) engine_->http.UseNetwork();
     if (!options_.mute) audio_.Install(engine_->sound);
+    if (!screen_.Open("#screen")) Log().Error("this browser has no WebGL2: the game cannot be drawn");
 
     std::string why;
     if (!LoadAssetManifest(kAssetManifest, &why)) {

@@ -11,6 +11,7 @@
 #include "app/desktop/scene_watch.h"
 #include "app/web/browser_input.h"
 #include "app/web/web_audio.h"
+#include "app/web/webgl_executor.h"
 #include "platform/engine.h"
 #include "platform/settings.h"
 
@@ -47,6 +48,8 @@ public:
     void SetHidden(bool hidden);
 
     BrowserInput& input() { return input_; }
+    // The canvas's drawing back-end (open once the game has started, where WebGL2 exists).
+    WebGlExecutor& screen() { return screen_; }
     // Null until the game has started.
     platform::Engine* engine() { return engine_.get(); }
     // Frames the game has played (not counting those spent waiting).
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<platform::SettingsStore> store_;
     std::unique_ptr<platform::Engine> engine_;
     WebAudio audio_;
+    WebGlExecutor screen_;
     BrowserInput input_;
     double lastMs_ = -1;
     std::uint64_t framesPlayed_ = 0;

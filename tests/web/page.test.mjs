@@ -142,3 +142,36 @@ test("a forced win spun with Space pays through the test variant's forced stops"
   assert.deepEqual(errors, []);
   await ctx.close();
 });
+
+// What the draw list's contract says the test card (test_hooks.cpp) shows at each point.
+const kBackground = [10, 20, 30];
+const kCard = [
+  ["background", 5, 5, kBackground],
+  ["half red blended over it", 150, 150, [133, 10, 15]],
+  ["picture corners", 305, 105, [255, 0, 0]], ["", 395, 105, [0, 255, 0]], ["", 305, 195, [0, 0, 255]], ["", 395, 195, [255, 255, 255]],
+  ["tinted picture", 455, 105, [128, 0, 0]], ["", 545, 195, [128, 255, 255]],
+  ["flipped picture", 605, 105, [0, 0, 255]], ["", 605, 195, [255, 0, 0]],
+  ["quarter turn clockwise", 845, 105, [255, 0, 0]], ["", 755, 105, [0, 0, 255]], ["", 845, 195, [0, 255, 0]],
+  ["clip rounded outwards", 949.5, 150, [255, 255, 0]], ["", 951.5, 150, kBackground],
+  ["outline", 100.5, 350, [0, 255, 0]], ["", 150, 300.5, [0, 255, 0]], ["", 150, 399.5, [0, 255, 0]], ["", 101.5, 350, kBackground],
+  ["triangle in its first vertex's colour", 310, 310, [255, 0, 255]], ["", 390, 302, [255, 0, 255]],
+  ["", 302, 390, [255, 0, 255]], ["", 390, 390, kBackground],
+  ["glyph times its run's colour", 520, 320, [0, 0, 255]], ["", 570, 320, [0, 128, 0]], ["", 545, 320, kBackground],
+];
+
+test("the WebGL2 back-end draws the test card as the draw list's contract says", { skip }, async () => {
+  const { ctx, page } = await open(testSite.url);
+  await playing(page);
+  const points = kCard.map(([, x, y]) => `${x} ${y}`).join(" ");
+  const card = await hook(page, `test-card ${points}`);
+  assert.equal(card.missing, 0);
+  let name = "";
+  kCard.forEach(([label, x, y, want], i) => {
+    name = label || name;
+    const got = card.pixels[i];
+    const near = want.every((v, k) => Math.abs(v - got[k]) <= 2);
+    assert.ok(near, `${name} at (${x}, ${y}): ${got.slice(0, 3)} instead of ${want}`);
+  });
+  assert.ok(card.drawCalls <= 8, `${card.drawCalls} draw calls: batches split only where the texture or clip changes`);
+  await ctx.close();
+});
