@@ -10,6 +10,12 @@ namespace {
 
 std::unique_ptr<slots::web::WebApp> app;
 
+#ifdef SLOTS_WEB_TEST_VARIANT
+constexpr bool kTestVariant = true;
+#else
+constexpr bool kTestVariant = false;
+#endif
+
 void Frame() { app->Frame(emscripten_get_now()); }
 
 }  // namespace
@@ -38,7 +44,7 @@ EMSCRIPTEN_KEEPALIVE void slots_hidden(int hidden) {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    app = std::make_unique<slots::web::WebApp>(slots::web::ParseWebOptions(argc, argv));
+    app = std::make_unique<slots::web::WebApp>(slots::web::ParseWebOptions(argc, argv, kTestVariant));
     // The browser's animation frames drive the loop; main returns to the browser here.
     emscripten_set_main_loop(Frame, 0, 0);
     return 0;

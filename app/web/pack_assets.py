@@ -108,7 +108,7 @@ def main(asset_dir, content_dir, bundles_json, out_dir, cache_dir):
             return lambda s, t: WEBP + [s, "-o", t]
         return lambda s, t: OPUS + [s, t]
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0)) or 2) as pool:
         # Files of the same content are converted once.
         unique = {j[3]: j for j in jobs}.values()
         for done in [pool.submit(convert, command_for(j[0]), j[2], j[3]) for j in unique]:

@@ -38,7 +38,7 @@ std::uint64_t EntropySeed() {
 
 }  // namespace
 
-WebOptions ParseWebOptions(int argc, char** argv) {
+WebOptions ParseWebOptions(int argc, char** argv, bool testVariant) {
     WebOptions o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -48,7 +48,11 @@ WebOptions ParseWebOptions(int argc, char** argv) {
         } else if (a == "--server" && hasValue) {
             o.server = argv[++i];
         } else if (a == "--seed" && hasValue) {
-            o.seed = std::strtoull(argv[++i], nullptr, 10);
+            const char* value = argv[++i];
+            if (testVariant)
+                o.seed = std::strtoull(value, nullptr, 10);
+            else
+                std::fprintf(stderr, "slots: the page takes no seed; the draws come from the browser's entropy\n");
         } else if (a == "--mute") {
             o.mute = true;
         } else {

@@ -20,13 +20,14 @@ namespace slots::web {
 struct WebOptions {
     std::string scene;       // --scene NAME: start there instead of the lobby
     std::string server;      // --server URL: the game's server (the page passes its own origin)
-    std::uint64_t seed = 0;  // --seed N (0: from the browser's entropy)
+    std::uint64_t seed = 0;  // --seed N, test variant only (0: from the browser's entropy)
     bool mute = false;       // --mute
 };
 
 // Parses the arguments the page passes (from its address's query); unknown ones are ignored
-// with a log line, as a page address can carry anything.
-WebOptions ParseWebOptions(int argc, char** argv);
+// with a log line, as a page address can carry anything. A seed is taken only by the test
+// variant: on the players' page anyone could otherwise pick the draws of their own spins.
+WebOptions ParseWebOptions(int argc, char** argv, bool testVariant);
 
 // Where the browser build keeps and finds its files in the module's file system.
 inline constexpr const char* kDataDir = "/data";          // the browser's durable storage
