@@ -76,19 +76,24 @@ def main(asset_dir, content_dir, bundles_json, out_dir, cache_dir):
         lobby = json.load(f)["lobby"]
     themes = machines(content_dir)
 
+    # The lobby's list comes first: the lobby shows each machine's own picture too.
     def bundle_of_picture(path):
+        if any(path.startswith(p) for p in lobby["pictures"]):
+            return "lobby"
         segments = path.split("/")
         for scene, theme in themes:
             if theme in segments:
                 return scene
-        return "lobby" if any(path.startswith(p) for p in lobby["pictures"]) else "machines"
+        return "machines"
 
     def bundle_of_sound(name):
+        if name in lobby["sounds"]:
+            return "lobby"
         words = name.split("_")
         for scene, theme in themes:
             if theme.lower() in words:
                 return scene
-        return "lobby" if name in lobby["sounds"] else "machines"
+        return "machines"
 
     os.makedirs(cache_dir, exist_ok=True)
     jobs = []  # (kind, key, source, cached, url, extra)

@@ -7,6 +7,7 @@
 //                                         before or after the result rules
 //   dump machine | dump texts | dump scene | dump settings
 //   dump device                           this browser's device identifier (made on first use)
+//   dump drawing                          the last frame's draw calls and the assets it lacked
 //   test-card X Y ...                     draws the drawing back-end's test card (every kind of
 //                                         command, see TestCard) and answers the canvas's pixels
 //                                         under the logical points (X, Y)
@@ -161,6 +162,8 @@ Dump Run(const std::string& line) {
             return slots::SlotMachine::Instance ? slots::qa::DumpMachine(*slots::SlotMachine::Instance) : Error("no machine scene");
         if (w[1] == "texts") return slots::qa::DumpTexts(*engine->scene());
         if (w[1] == "settings") return slots::qa::DumpSettings(engine->settings());
+        if (w[1] == "drawing")
+            return Dump{{"drawCalls", app->screen().drawCalls()}, {"missing", app->screen().missingAssets()}};
         if (w[1] == "device") return Dump{{"device", engine->device.Identifier()}};
         if (w[1] == "scene")
             return Dump{{"scene", engine->scene()->name()}, {"frames", app->framesPlayed()}, {"time", engine->time()}};

@@ -187,6 +187,8 @@ const WebGlExecutor::Texture* WebGlExecutor::TextureOf(draw::PictureId id, const
     SetUpTexture(t.name);
     int size[2] = {0, 0};
     if (!slots_gl_upload_asset(t.name, e->path.c_str(), size)) {
+        if (std::find(missingAssets_.begin(), missingAssets_.end(), e->path) == missingAssets_.end())
+            missingAssets_.push_back(e->path);
         glDeleteTextures(1, &t.name);
         bound_ = 0;
         return nullptr;
@@ -316,6 +318,7 @@ void WebGlExecutor::Execute(const draw::DrawList& list, const FindPicture& find,
     emscripten_webgl_make_context_current(context_);
     drawCalls_ = 0;
     missing_ = 0;
+    missingAssets_.clear();
     for (draw::PictureId id : released) {
         auto it = textures_.find(id);
         if (it == textures_.end()) continue;

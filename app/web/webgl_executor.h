@@ -47,6 +47,8 @@ public:
     // Per frame: draw calls made, and pictures skipped because their pixels were not there.
     int drawCalls() const { return drawCalls_; }
     int missingPictures() const { return missing_; }
+    // The assets skipped on the last frame for want of their pixels (not loaded yet).
+    const std::vector<std::string>& missingAssets() const { return missingAssets_; }
 
 private:
     struct Vertex {
@@ -78,6 +80,7 @@ private:
     std::unordered_map<draw::PictureId, Texture> textures_;
     int drawCalls_ = 0;
     int missing_ = 0;
+    std::vector<std::string> missingAssets_;
 };
 
 }  // namespace slots::web
