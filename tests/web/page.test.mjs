@@ -99,6 +99,7 @@ test("the page players get has no test hooks; the test variant has them", { skip
 });
 
 test("a phone shows the whole 16:9 screen in landscape and asks to be turned upright", { skip }, async () => {
+  // 390 x 844 turned: wider than 16:9, so bars stand beside the screen.
   const phone = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
   const { ctx, page } = await open(testSite.url, phone);
   await playing(page);
@@ -116,6 +117,15 @@ test("a phone shows the whole 16:9 screen in landscape and asks to be turned upr
   assert.ok(box.bw >= box.w * 2, "drawn at the phone's pixel density");
   assert.equal(box.scroll, false);
   assert.equal(box.turn, "none");
+  // The full-screen button sits in the bar beside the screen, never over the game.
+  const button = await page.$eval("#fullscreen", (b) => {
+    const r = b.getBoundingClientRect();
+    return { shown: getComputedStyle(b).display !== "none", left: r.left, right: r.right, w: r.width, h: r.height };
+  });
+  if (await page.evaluate(() => document.fullscreenEnabled)) {
+    assert.ok(button.shown && button.w >= 44 && button.h >= 44, JSON.stringify(button));
+    assert.ok(button.left >= box.right || button.right <= box.left, `the button ${JSON.stringify(button)} covers the screen`);
+  }
   await page.setViewport({ ...phone, width: 390, height: 844, isLandscape: false });
   await until(page, () => getComputedStyle(document.getElementById("turn")).display === "flex");
   await ctx.close();

@@ -96,6 +96,23 @@
     const backing = Math.min(window.devicePixelRatio || 1, kMaxBackingScale * kWidth / Math.max(w, 1));
     canvas.width = Math.max(1, Math.round(w * backing));
     canvas.height = Math.max(1, Math.round(h * backing));
+    placeFullScreenButton((vw - w) / 2, (vh - h) / 2);
+  }
+
+  // The full-screen button never covers the game (its corners hold controls): it sits in a bar
+  // beside or above the screen when there is room for it. Without one, on a touch screen the
+  // first tap on the game asks for full screen instead.
+  const kButton = 44, kMargin = 4;
+  let buttonFits = false;
+  function placeFullScreenButton(barX, barY) {
+    const full = $("fullscreen");
+    buttonFits = barX >= kButton + 2 * kMargin || barY >= kButton + 2 * kMargin;
+    if (barX >= kButton + 2 * kMargin) {
+      Object.assign(full.style, { right: `${Math.floor((barX - kButton) / 2)}px`, top: `${kMargin}px` });
+    } else if (barY >= kButton + 2 * kMargin) {
+      Object.assign(full.style, { right: `${kMargin}px`, top: `${Math.floor((barY - kButton) / 2)}px` });
+    }
+    full.classList.toggle("no-room", !buttonFits);
   }
 
   // A phone held upright pauses the game until it is turned (page.css shows the request).
@@ -180,7 +197,7 @@
     const root = document.documentElement;
     if (document.fullscreenEnabled && root.requestFullscreen) {
       const update = () => show("fullscreen", !document.fullscreenElement);
-      full.addEventListener("click", async () => {
+      const enter = async () => {
         Slots.audio.unlock();
         try {
           await root.requestFullscreen({ navigationUI: "hide" });
@@ -188,6 +205,13 @@
         } catch (e) {
           console.warn("slots: full screen refused:", e);
         }
+      };
+      full.addEventListener("click", enter);
+      let asked = false;
+      canvas.addEventListener("pointerup", (e) => {
+        if (asked || buttonFits || e.pointerType !== "touch" || document.fullscreenElement) return;
+        asked = true;
+        enter();
       });
       document.addEventListener("fullscreenchange", update);
       update();
