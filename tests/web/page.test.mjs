@@ -98,6 +98,24 @@ test("the page players get has no test hooks; the test variant has them", { skip
   await tested.ctx.close();
 });
 
+test("the game's requests reach its page's origin through the browser, and their failure leaves it playing", { skip }, async () => {
+  const seen = testSite.posts.length;
+  const { ctx, page, errors } = await open(`${testSite.url}?scene=Game`);
+  await playing(page);
+  const deadline = Date.now() + 20000;
+  let jackpot;
+  while (!(jackpot = testSite.posts.slice(seen).find((p) => p.path === "/SLOTs/PHP/jackpot.php")) && Date.now() < deadline)
+    await new Promise((r) => setTimeout(r, 100));
+  assert.ok(jackpot, "the machine asked for the jackpot");
+  assert.equal(jackpot.type, "application/x-www-form-urlencoded");
+  assert.match(jackpot.body, /(^|&)add=\d+(&|$)/);
+  // The server answered 404: the game plays on (offline, as on the desktop).
+  const m = await hook(page, "dump machine");
+  assert.equal(m.isInput, true);
+  assert.deepEqual(errors, []);
+  await ctx.close();
+});
+
 test("a phone shows the whole 16:9 screen in landscape and asks to be turned upright", { skip }, async () => {
   // 390 x 844 turned: wider than 16:9, so bars stand beside the screen.
   const phone = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };

@@ -19,11 +19,21 @@ const kTypes = {
 // NAME.0123456789abcdef.EXT: content-addressed, never changes.
 const kHashed = /\.[0-9a-f]{16}\.[a-z0-9]+$/;
 
-// Serves `root`; resolves to {url, close(), bytesSent()} once listening on a free port.
+// Serves `root`; resolves to {url, close(), bytesSent(), posts} once listening on a free port.
+// Every POST is answered 404 (no game server here) and kept in `posts`: {path, type, body}.
 export async function serveSite(folder) {
   const root = path.resolve(folder);
   let sent = 0;
+  const posts = [];
   const server = createServer(async (req, res) => {
+    if (req.method === "POST") {
+      const parts = [];
+      for await (const part of req) parts.push(part);
+      posts.push({ path: req.url, type: req.headers["content-type"] || "", body: Buffer.concat(parts).toString("latin1") });
+      res.writeHead(404, { "Content-Type": "text/plain" });
+      res.end("no game server here\n");
+      return;
+    }
     try {
       const url = new URL(req.url, "http://x");
       let rel = decodeURIComponent(url.pathname);
@@ -58,6 +68,7 @@ export async function serveSite(folder) {
   return {
     url: `http://127.0.0.1:${port}/`,
     bytesSent: () => sent,
+    posts,
     close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
   };
 }
