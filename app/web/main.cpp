@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <memory>
+#include <string>
 
 #include "app/web/web_app.h"
 
@@ -35,6 +36,26 @@ EMSCRIPTEN_KEEPALIVE void slots_pointer(int kind, float x, float y) {
 EMSCRIPTEN_KEEPALIVE void slots_key(const char* name, int down) {
     if (app && name) app->input().Key(name, down != 0);
 }
+
+// Text typed into the page's text input for the field that has the keyboard: the field's text
+// becomes `text` as far as it takes it; the answer is the field's text after it.
+EMSCRIPTEN_KEEPALIVE const char* slots_text(const char* text) {
+    static std::string answer;
+    answer = app && text ? app->SetFieldText(text) : "";
+    return answer.c_str();
+}
+
+// The page's text input let the keyboard go: so does the field.
+EMSCRIPTEN_KEEPALIVE void slots_text_end() {
+    if (app) app->EndTextEntry();
+}
+
+// 1 when a release at (x, y) on the logical surface gives the keyboard to a field.
+EMSCRIPTEN_KEEPALIVE int slots_field_at(float x, float y) { return app && app->FieldAt({x, y}) ? 1 : 0; }
+
+// The player chose a photo, saved at `path` in the module's files: 1 when it is a JPEG or PNG
+// picture the game took.
+EMSCRIPTEN_KEEPALIVE int slots_photo(const char* path) { return app && path && app->ChoosePhoto(path) ? 1 : 0; }
 
 // The page went to the background (1) or came back (0).
 EMSCRIPTEN_KEEPALIVE void slots_hidden(int hidden) {

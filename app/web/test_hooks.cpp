@@ -7,7 +7,11 @@
 //                                         before or after the result rules
 //   dump machine | dump texts | dump scene | dump settings
 //   dump device                           this browser's device identifier (made on first use)
-//   dump drawing                          the last frame's draw calls and the assets it lacked
+//   dump drawing                          the back-end, the last frame's draw calls and the assets
+//                                         that could not be drawn for want of their pixels
+//   dump frame-costs                      the last frames' costs on the game's thread (ms) and the
+//                                         pictures each met for the first time
+//   where NAME                            where the object NAME is drawn (logical surface)
 //   test-card X Y ...                     draws the drawing back-end's test card (every kind of
 //                                         command, see TestCard) and answers the canvas's pixels
 //                                         under the logical points (X, Y)
@@ -49,13 +53,13 @@ Dump Force(const std::vector<std::string>& w, bool afterRules) {
 }
 
 // One draw list with every kind of command, on a background of (10, 20, 30); its pixels are
-// checked by the browser tests against what the draw list's contract says they must be.
+// checked by the browser tests against what the draw list's contract says they must be. Its
+// pictures are pixels in memory, in the game's own picture table.
 struct TestCard {
     std::shared_ptr<const platform::Picture> quads, glyphs;
-    std::map<draw::PictureId, draw::PictureEntry> table;
     draw::DrawList list;
 
-    TestCard() {
+    explicit TestCard(draw::PictureTable& table) {
         // A 2 x 2 picture: red, green / blue, white.
         auto q = std::make_shared<platform::Picture>(2, 2);
         const std::uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
@@ -65,16 +69,15 @@ struct TestCard {
         auto g = std::make_shared<platform::Picture>(4, 4);
         std::fill(g->rgba.begin(), g->rgba.end(), std::uint8_t{255});
         glyphs = g;
-        table[1] = InMemory(quads);
-        table[2] = InMemory(glyphs);
+        const draw::PictureId quadsId = table.AddPixels(quads), glyphsId = table.AddPixels(glyphs);
 
         list.Fill({0, 0, 1280, 720}, {10, 20, 30, 255});
         list.Fill({100, 100, 100, 100}, {255, 0, 0, 128});  // half red over the background
-        Picture({300, 100, 100, 100}, {255, 255, 255, 255}, 0, 0);
-        Picture({450, 100, 100, 100}, {128, 255, 255, 255}, 0, 0);  // tinted
-        Picture({600, 100, 100, 100}, {255, 255, 255, 255}, 0, draw::kFlipVertical);
-        Picture({750, 100, 100, 100}, {255, 255, 255, 255}, 90, 0);  // a quarter turn about its centre
-        list.Clip({900.5f, 100, 49.2f, 100});                        // rounds out to x 900..950
+        Picture(quadsId, {300, 100, 100, 100}, {255, 255, 255, 255}, 0, 0);
+        Picture(quadsId, {450, 100, 100, 100}, {128, 255, 255, 255}, 0, 0);  // tinted
+        Picture(quadsId, {600, 100, 100, 100}, {255, 255, 255, 255}, 0, draw::kFlipVertical);
+        Picture(quadsId, {750, 100, 100, 100}, {255, 255, 255, 255}, 90, 0);  // a quarter turn about its centre
+        list.Clip({900.5f, 100, 49.2f, 100});                                 // rounds out to x 900..950
         list.Fill({900, 100, 100, 100}, {255, 255, 0, 255});
         list.Unclip();
         list.Outline({100, 300, 100, 100}, {0, 255, 0, 255});
@@ -90,34 +93,27 @@ struct TestCard {
         t.count = 3;
         list.commands.push_back(t);
         // Two glyphs scaled by 10 at (500, 300): white in blue, then orange in cyan (green).
-        list.glyphs.push_back({2, {0, 0, 4, 4}, 0, 0, {255, 255, 255, 255}});
-        list.glyphs.push_back({2, {0, 0, 4, 4}, 5, 0, {255, 128, 0, 255}});
+        list.glyphs.push_back({glyphsId, {0, 0, 4, 4}, 0, 0, {255, 255, 255, 255}});
+        list.glyphs.push_back({glyphsId, {0, 0, 4, 4}, 5, 0, {255, 128, 0, 255}});
         draw::Command text;
         text.type = draw::CommandType::Text;
         text.colour = {0, 0, 255, 255};
         text.pivot = {500, 300};
         text.scale = {10, 10};
         text.count = 1;
+        text.run = 1;
+        text.dst = {0, 0, 9, 4};
         list.commands.push_back(text);
         text.colour = {0, 255, 255, 255};
         text.first = 1;
+        text.run = 2;
         list.commands.push_back(text);
     }
 
-    static draw::PictureEntry InMemory(const std::shared_ptr<const platform::Picture>& pixels) {
-        draw::PictureEntry e;
-        e.pixels = pixels;
-        e.inMemory = true;
-        e.version = 1;
-        e.width = pixels->width;
-        e.height = pixels->height;
-        return e;
-    }
-
-    void Picture(draw::Rect dst, draw::Rgba colour, float angle, std::uint8_t flags) {
+    void Picture(draw::PictureId id, draw::Rect dst, draw::Rgba colour, float angle, std::uint8_t flags) {
         draw::Command c;
         c.type = draw::CommandType::Picture;
-        c.picture = 1;
+        c.picture = id;
         c.src = {0, 0, 2, 2};
         c.dst = dst;
         c.colour = colour;
@@ -129,22 +125,17 @@ struct TestCard {
 };
 
 Dump DrawTestCard(slots::web::WebApp& app, const std::vector<std::string>& w) {
-    if (!app.screen().open()) return Error("no WebGL2");
+    slots::web::WebScreen* screen = app.screen();
+    if (!screen) return Error("no drawing back-end");
     if (w.size() % 2 != 1) return Error("test-card takes pairs of coordinates");
-    static TestCard card;
-    app.screen().Execute(
-        card.list,
-        [](draw::PictureId id) -> const draw::PictureEntry* {
-            auto it = card.table.find(id);
-            return it == card.table.end() ? nullptr : &it->second;
-        },
-        {});
+    static TestCard card(app.pictures());
+    screen->Show(card.list);
     Dump pixels = Dump::array();
     for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
-        const auto p = app.screen().PixelAt(std::stof(w[i]), std::stof(w[i + 1]));
+        const auto p = screen->PixelAt(std::stof(w[i]), std::stof(w[i + 1]));
         pixels.push_back({p[0], p[1], p[2], p[3]});
     }
-    return Dump{{"pixels", pixels}, {"drawCalls", app.screen().drawCalls()}, {"missing", app.screen().missingPictures()}};
+    return Dump{{"pixels", pixels}, {"drawCalls", screen->drawCalls()}, {"renderer", screen->name()}};
 }
 
 Dump Run(const std::string& line) {
@@ -157,13 +148,22 @@ Dump Run(const std::string& line) {
     if (!engine || !engine->scene()) return Error("the game has not started");
     if (w[0] == "force-roll" || w[0] == "force-result") return Force(w, w[0] == "force-result");
     if (w[0] == "test-card") return DrawTestCard(*app, w);
+    if (w[0] == "where" && w.size() == 2) {
+        const platform::GameObject* obj = engine->scene()->FindObject(w[1]);
+        if (!obj || !app->drawer()) return Error("no object named " + w[1]);
+        const platform::Vec2 at = app->drawer()->SurfacePointOf(*obj);
+        return Dump{{"x", at.x}, {"y", at.y}, {"active", obj->activeInHierarchy()}};
+    }
     if (w.size() == 2 && w[0] == "dump") {
         if (w[1] == "machine")
             return slots::SlotMachine::Instance ? slots::qa::DumpMachine(*slots::SlotMachine::Instance) : Error("no machine scene");
         if (w[1] == "texts") return slots::qa::DumpTexts(*engine->scene());
         if (w[1] == "settings") return slots::qa::DumpSettings(engine->settings());
-        if (w[1] == "drawing")
-            return Dump{{"drawCalls", app->screen().drawCalls()}, {"missing", app->screen().missingAssets()}};
+        if (w[1] == "drawing" && app->screen())
+            return Dump{{"renderer", app->screen()->name()},
+                        {"drawCalls", app->screen()->drawCalls()},
+                        {"missing", app->screen()->missingAssets()}};
+        if (w[1] == "frame-costs") return Dump{{"ms", app->FrameCosts()}, {"loads", app->FrameLoads()}};
         if (w[1] == "device") return Dump{{"device", engine->device.Identifier()}};
         if (w[1] == "scene")
             return Dump{{"scene", engine->scene()->name()}, {"frames", app->framesPlayed()}, {"time", engine->time()}};

@@ -10,7 +10,6 @@
 #include "content/machine_content.h"
 #include "content/scenes.h"
 #include "online/server_address.h"
-#include "platform/assets.h"
 #include "platform/web/storage.h"
 
 // The page's side (page.js, assets.js): what the game tells it, and what it asks.
@@ -20,6 +19,10 @@ EM_JS(void, slots_page_event, (const char* what, const char* detail), {
 // 1 when the pictures and sounds a scene needs are loaded; otherwise starts loading them.
 EM_JS(int, slots_scene_assets_ready, (const char* scene), {
     return window.Slots && Slots.assets && Slots.assets.sceneReady(UTF8ToString(scene)) ? 1 : 0;
+});
+// A field of the game has the keyboard (its text, its box on the surface) or none has.
+EM_JS(void, slots_page_text_entry, (int active, const char* text, float x, float y, float w, float h), {
+    if (window.Slots && Slots.page) Slots.page.textEntry(active !== 0, UTF8ToString(text), x, y, w, h);
 });
 
 namespace slots::web {
@@ -36,6 +39,20 @@ std::uint64_t EntropySeed() {
     return (static_cast<std::uint64_t>(rd()) << 32 | rd()) | 1u;
 }
 
+// The field the pointer reaches from `obj`, as PointerInput finds its control: the nearest
+// object up the tree with an enabled control of any kind, when that control is a field.
+InputField* FieldUpFrom(GameObject* obj) {
+    for (Transform* t = obj ? &obj->transform : nullptr; t; t = t->parent()) {
+        GameObject* o = t->gameObject;
+        auto* b = o->GetComponent<Button>();
+        auto* g = o->GetComponent<Toggle>();
+        auto* f = o->GetComponent<InputField>();
+        if (f && f->isActiveAndEnabled()) return f;
+        if ((b && b->isActiveAndEnabled()) || (g && g->isActiveAndEnabled())) return nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 WebOptions ParseWebOptions(int argc, char** argv, bool testVariant) {
@@ -47,6 +64,13 @@ WebOptions ParseWebOptions(int argc, char** argv, bool testVariant) {
             o.scene = argv[++i];
         } else if (a == "--server" && hasValue) {
             o.server = argv[++i];
+        } else if (a == "--renderer" && hasValue) {
+            const std::string r = argv[++i];
+            if (r == "software" || r == "webgl")
+                o.renderer = r;
+            else
+                std::fprintf(stderr, "slots: no renderer \"%s\" (software or webgl); drawing with %s\n", r.c_str(),
+                             o.renderer.c_str());
         } else if (a == "--seed" && hasValue) {
             const char* value = argv[++i];
             if (testVariant)
@@ -76,9 +100,50 @@ WebApp::~WebApp() {
     if (engine_) {
         audio_.Uninstall(engine_->sound);
         engine_->settings().Flush();
+        pointer_.Cancel();
         engine_.reset();
     }
+    drawer_.reset();
+    text_.reset();
+    screen_.reset();
     if (current == this) current = nullptr;
+}
+
+bool WebApp::OpenDrawing() {
+    std::string why;
+    manifest_ = LoadAssetManifest(kAssetManifest, &why);
+    if (!manifest_) {
+        slots_page_event("failed", ("the game's asset list is missing: " + why).c_str());
+        return false;
+    }
+    if (std::FILE* f = std::fopen(kFontFile, "rb")) {
+        std::string bytes;
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+        font_ = std::make_unique<draw::Font>(std::move(bytes));
+    }
+    if (!font_ || !font_->ok()) {
+        slots_page_event("failed", "the game's font is missing");
+        return false;
+    }
+    pictures_.SetAssetLookup([this](const std::string& path, int* w, int* h) {
+        const AssetPicture* p = manifest_->FindPicture(path);
+        if (!p) return false;
+        *w = p->width;
+        *h = p->height;
+        return true;
+    });
+    text_ = std::make_unique<draw::TextLayouts>(*font_, pictures_);
+    drawer_ = std::make_unique<draw::SceneDrawer>(pictures_, *text_);
+    list_.Reserve(4096);
+    screen_ = options_.renderer == "webgl" ? MakeWebGlScreen(pictures_) : MakeSoftwareScreen(pictures_);
+    if (!screen_->Open("#screen")) {
+        slots_page_event("failed", "this browser cannot draw the game (it has no WebGL2)");
+        return false;
+    }
+    input_.pointerSink = [this](const PointerEvent& e) { Point(e); };
+    return true;
 }
 
 bool WebApp::Start() {
@@ -91,13 +156,8 @@ bool WebApp::Start() {
     engine_->picker.cacheDir = kDataDir;
     if (!options_.server.empty()) engine_->http.UseNetwork();
     if (!options_.mute) audio_.Install(engine_->sound);
-    if (!screen_.Open("#screen")) Log().Error("this browser has no WebGL2: the game cannot be drawn");
+    if (!OpenDrawing()) return false;
 
-    std::string why;
-    if (!LoadAssetManifest(kAssetManifest, &why)) {
-        slots_page_event("failed", ("the game's asset list is missing: " + why).c_str());
-        return false;
-    }
     content::RegisterScenes();
     std::string name = options_.scene.empty() ? content::kStartScene : options_.scene;
     if (!Engine::HasScene(name)) {
@@ -128,31 +188,136 @@ void WebApp::Frame(double nowMs) {
             phase_ = Phase::Playing;
             slots_page_event("scene-ready", waitingFor_.c_str());
             return;  // the wait is not game time: the scene starts with the next frame
-        case Phase::Playing: Play(seconds); return;
+        case Phase::Playing: {
+            if (hidden_) return;
+            const double start = emscripten_get_now();
+            const std::uint64_t seen = pictures_.spritesSeen();
+            Play(seconds);
+            const double cost = emscripten_get_now() - start;
+            const auto loads = static_cast<std::uint32_t>(pictures_.spritesSeen() - seen);
+            if (frameCosts_.size() < kFrameCostsKept) {
+                frameCosts_.push_back(cost);
+                frameLoads_.push_back(loads);
+            } else {
+                frameCosts_[framesPlayed_ % kFrameCostsKept] = cost;
+                frameLoads_[framesPlayed_ % kFrameCostsKept] = loads;
+            }
+            ++framesPlayed_;
+            return;
+        }
         case Phase::Failed: return;
     }
 }
 
 void WebApp::Play(double seconds) {
-    if (hidden_) return;
     input_.Apply(*engine_);
     engine_->Advance(seconds);
-    ++framesPlayed_;
     const Scene* scene = engine_->scene();
     audio_.Sync(scene);
     if (sceneWatch_.Changed(scene)) {
-        // A new scene: nothing pressed survives from the old one, and it waits for its
-        // pictures and sounds if they have not come yet.
+        // A new scene: nothing pressed or focused survives from the old one, and it waits for
+        // its pictures and sounds if they have not come yet.
         input_.Release();
+        pointer_.ClearFocus();
         if (scene && !slots_scene_assets_ready(scene->name().c_str())) {
             waitingFor_ = scene->name();
             phase_ = Phase::WaitingForScene;
+            TellPage();
             slots_page_event("scene-loading", waitingFor_.c_str());
             return;
         }
         if (scene) slots_page_event("scene", scene->name().c_str());
     }
     if (engine_->quitRequested) slots_page_event("quit", "");
+    Draw();
+    TellPage();
+}
+
+void WebApp::Draw() {
+    list_.Clear();
+    if (const Scene* s = engine_->scene()) {
+        drawer_->focusedField = pointer_.focused();
+        drawer_->Draw(*s, list_);
+    }
+    text_->Publish();
+    screen_->Show(list_);
+    text_->EndFrame();
+    pictures_.Sweep();
+    screen_->EndFrame();
+}
+
+void WebApp::TellPage() {
+    const InputField* field = pointer_.focused();
+    // A field that went out of sight lets the keyboard go.
+    if (field && !field->isActiveAndEnabled()) {
+        pointer_.ClearFocus();
+        field = nullptr;
+    }
+    // The page focused its text input on a tap the game did not take as one on a field (or the
+    // game gave the keyboard to another): the page is told again.
+    if (field != toldField_ || (field != nullptr) != entryOpen_) {
+        toldField_ = field;
+        entryOpen_ = field != nullptr;
+        draw::SurfaceRect box{};
+        if (field)
+            for (const draw::HitTarget& h : drawer_->hitTargets())
+                if (h.object.get() == field->gameObject()) box = h.rect;
+        slots_page_text_entry(field ? 1 : 0, field ? field->text.c_str() : "", box.x, box.y, box.w, box.h);
+    }
+    const bool picking = engine_->picker.waiting();
+    if (picking != toldPicker_) {
+        toldPicker_ = picking;
+        slots_page_event("picker", picking ? "open" : "closed");
+    }
+}
+
+void WebApp::Point(const PointerEvent& e) {
+    switch (e.kind) {
+        case PointerEvent::Kind::Press: pointer_.Press(e.at, drawer_->hitTargets()); break;
+        case PointerEvent::Kind::Move: pointer_.Move(e.at); break;
+        case PointerEvent::Kind::Release: pointer_.Release(e.at, drawer_->hitTargets()); break;
+        case PointerEvent::Kind::Cancel: pointer_.Cancel(); break;
+    }
+}
+
+const std::string& WebApp::SetFieldText(const std::string& text) {
+    static const std::string none;
+    InputField* field = pointer_.focused();
+    if (!field) return none;
+    field->text.clear();
+    field->Type(text);
+    return field->text;
+}
+
+void WebApp::EndTextEntry() {
+    pointer_.ClearFocus();
+    toldField_ = nullptr;  // the page has let it go already
+    entryOpen_ = false;
+}
+
+bool WebApp::FieldAt(Vec2 at) {
+    if (!drawer_ || !FieldUpFrom(desktop::PointerInput::TopmostAt(at, drawer_->hitTargets()))) return false;
+    entryOpen_ = true;  // the page focuses its text input now
+    return true;
+}
+
+bool WebApp::ChoosePhoto(const std::string& path) { return engine_ && engine_->picker.Choose(path); }
+
+std::vector<double> WebApp::FrameCosts() const {
+    if (frameCosts_.size() < kFrameCostsKept) return frameCosts_;
+    // framesPlayed_ has moved on past the newest entry: the oldest is the one at it.
+    std::vector<double> out;
+    out.reserve(kFrameCostsKept);
+    for (std::size_t i = 0; i < kFrameCostsKept; ++i) out.push_back(frameCosts_[(framesPlayed_ + i) % kFrameCostsKept]);
+    return out;
+}
+
+std::vector<std::uint32_t> WebApp::FrameLoads() const {
+    if (frameLoads_.size() < kFrameCostsKept) return frameLoads_;
+    std::vector<std::uint32_t> out;
+    out.reserve(kFrameCostsKept);
+    for (std::size_t i = 0; i < kFrameCostsKept; ++i) out.push_back(frameLoads_[(framesPlayed_ + i) % kFrameCostsKept]);
+    return out;
 }
 
 void WebApp::SetHidden(bool hidden) {

@@ -1,18 +1,33 @@
 #pragma once
 // The game in a browser tab: the engine on game time, driven by the browser's animation
-// frames. It starts once the browser's storage has been read in (settings, device identifier)
-// and the lobby's pictures and sounds are loaded; a scene whose pictures are not loaded yet
-// (a machine opened for the first time) waits with its game time held, while the page shows
-// the loading bar, and plays on once they are.
+// frames, its scenes drawn through the draw list (draw/) by the back-end the page chose
+// (web_screen.h). It starts once the browser's storage has been read in (settings, device
+// identifier) and the lobby's pictures and sounds are loaded; a scene whose pictures are not
+// loaded yet (a machine opened for the first time) waits with its game time held, while the
+// page shows the loading bar, and plays on once they are.
+//
+// Text entry and the photo picker use the page's own elements: a hidden text input that has
+// the focus while a field of the game has it (so that a phone shows its keyboard), and a file
+// input (page.js) whose choice goes to the engine's picker.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/desktop/pointer_input.h"
 #include "app/desktop/scene_watch.h"
 #include "app/web/browser_input.h"
 #include "app/web/web_audio.h"
-#include "app/web/webgl_executor.h"
+#include "app/web/web_screen.h"
+#include "draw/draw_list.h"
+#include "draw/font.h"
+#include "draw/pictures.h"
+#include "draw/scene_drawer.h"
+#include "draw/text.h"
+#include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/input_field.h"
 #include "platform/settings.h"
 
 namespace slots::web {
@@ -20,6 +35,7 @@ namespace slots::web {
 struct WebOptions {
     std::string scene;       // --scene NAME: start there instead of the lobby
     std::string server;      // --server URL: the game's server (the page passes its own origin)
+    std::string renderer = "software";  // --renderer software|webgl (web_screen.h)
     std::uint64_t seed = 0;  // --seed N, test variant only (0: from the browser's entropy)
     bool mute = false;       // --mute
 };
@@ -33,6 +49,7 @@ WebOptions ParseWebOptions(int argc, char** argv, bool testVariant);
 inline constexpr const char* kDataDir = "/data";          // the browser's durable storage
 inline constexpr const char* kContentDir = "/content";    // the machines' data files
 inline constexpr const char* kAssetManifest = "/assets/manifest.txt";
+inline constexpr const char* kFontFile = "/fonts/DejaVuSans.ttf";
 
 class WebApp {
 public:
@@ -48,13 +65,36 @@ public:
     // paused, its sound silenced and its settings made durable.
     void SetHidden(bool hidden);
 
+    // Text typed into the page's text input: the focused field's text becomes `text` (as far as
+    // the field takes it). Returns the field's text after it (the page shows that).
+    const std::string& SetFieldText(const std::string& text);
+    // The page's text input lost the keyboard (closed on a phone, Enter, Escape): the field
+    // lets it go too.
+    void EndTextEntry();
+    // Whether a release at surface point `at` would give the keyboard to a field (the page
+    // then focuses its text input inside the gesture, which phones need to show a keyboard).
+    bool FieldAt(platform::Vec2 at);
+    // The player chose a photo, saved in the module's files at `path`: false when it is not a
+    // JPEG or PNG picture.
+    bool ChoosePhoto(const std::string& path);
+
     BrowserInput& input() { return input_; }
-    // The canvas's drawing back-end (open once the game has started, where WebGL2 exists).
-    WebGlExecutor& screen() { return screen_; }
+    // The canvas's drawing back-end (null until the game has started).
+    WebScreen* screen() { return screen_.get(); }
+    // The scene drawer of the last frame (null until the game has started).
+    const draw::SceneDrawer* drawer() const { return drawer_.get(); }
+    draw::PictureTable& pictures() { return pictures_; }
     // Null until the game has started.
     platform::Engine* engine() { return engine_.get(); }
     // Frames the game has played (not counting those spent waiting).
     std::uint64_t framesPlayed() const { return framesPlayed_; }
+    // What the last frames cost on the game's thread (game time, drawing, and handing the frame
+    // to the canvas), in milliseconds, oldest first; at most kFrameCostsKept.
+    static constexpr std::size_t kFrameCostsKept = 600;
+    std::vector<double> FrameCosts() const;
+    // Pictures seen for the first time in each of those frames (a frame that meets one is
+    // loading, not steady), in the same order.
+    std::vector<std::uint32_t> FrameLoads() const;
 
     // The one instance the page's calls reach.
     static WebApp* Current();
@@ -62,20 +102,38 @@ public:
 private:
     enum class Phase { Storage, Playing, WaitingForScene, Failed };
     bool Start();
+    bool OpenDrawing();
     void Play(double seconds);
+    void Draw();
+    void Point(const PointerEvent& e);
+    void TellPage();
 
     WebOptions options_;
     Phase phase_ = Phase::Storage;
     std::unique_ptr<platform::SettingsStore> store_;
     std::unique_ptr<platform::Engine> engine_;
     WebAudio audio_;
-    WebGlExecutor screen_;
+    // The drawing: the scene drawer's list, shown on the canvas.
+    std::optional<platform::AssetManifest> manifest_;
+    std::unique_ptr<draw::Font> font_;
+    draw::PictureTable pictures_;
+    std::unique_ptr<draw::TextLayouts> text_;
+    std::unique_ptr<draw::SceneDrawer> drawer_;
+    std::unique_ptr<WebScreen> screen_;
+    draw::DrawList list_;
+    desktop::PointerInput pointer_;
     BrowserInput input_;
     double lastMs_ = -1;
     std::uint64_t framesPlayed_ = 0;
+    std::vector<double> frameCosts_;       // a ring of kFrameCostsKept
+    std::vector<std::uint32_t> frameLoads_;  // the same ring's pictures met first
     desktop::SceneWatch sceneWatch_;
     std::string waitingFor_;
     bool hidden_ = false;
+    // What the page was last told: the field that has the keyboard, the picker's wait.
+    const platform::InputField* toldField_ = nullptr;
+    bool entryOpen_ = false;  // the page's text input has the keyboard
+    bool toldPicker_ = false;
 };
 
 }  // namespace slots::web

@@ -38,8 +38,7 @@ target_include_directories(slots_web_host_headers SYSTEM INTERFACE ${SLOTS_HOST_
 # fmt as a header-only library (there is no WebAssembly build of libfmt).
 target_compile_definitions(slots_web_host_headers INTERFACE FMT_HEADER_ONLY)
 
-add_subdirectory(platform)
-add_subdirectory(game)
+include(${CMAKE_CURRENT_LIST_DIR}/web_libraries.cmake)
 add_subdirectory(app/web)
 
 enable_testing()

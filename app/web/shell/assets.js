@@ -12,14 +12,15 @@
   const bundles = new Map(); // bundle name -> {promise, done, bytes, total, failed}
 
   const soundsLoaded = new Set();
+  let scratch = null; // see scratchCanvas
 
   async function loadPicture(path, entry) {
     if (pictures.has(path)) return; // loaded by an earlier try of its bundle
     const reply = await fetch(entry.url);
     if (!reply.ok) throw new Error(`${entry.url}: HTTP ${reply.status}`);
     const blob = await reply.blob();
-    // Straight alpha, as the draw list's colours are; the back-end blends it itself.
-    pictures.set(path, await createImageBitmap(blob, { premultiplyAlpha: "none" }));
+    // Premultiplied alpha, as both drawing back-ends blend (web_screen.h).
+    pictures.set(path, await createImageBitmap(blob, { premultiplyAlpha: "premultiply" }));
   }
 
   async function loadSound(name, entry) {
@@ -106,6 +107,13 @@
     },
     picture(path) {
       return pictures.get(path) || null;
+    },
+    // A canvas of at least w x h to read a picture's pixels through (the software back-end).
+    scratchCanvas(w, h) {
+      if (!scratch) scratch = new OffscreenCanvas(w, h);
+      if (scratch.width < w) scratch.width = w;
+      if (scratch.height < h) scratch.height = h;
+      return scratch;
     },
     get manifest() {
       return manifest;

@@ -6,10 +6,14 @@
   const Slots = (window.Slots = window.Slots || {});
   const build = document.currentScript.dataset; // the hashed names of the module and manifest
   const kWidth = 1280, kHeight = 720;
-  const kMaxBackingScale = 2; // canvas pixels per logical pixel, at most
+  const kMaxBackingScale = 2; // canvas pixels per logical pixel, at most (webgl)
+  // The drawing back-end (web_screen.h): software draws the logical 1280 x 720 pixels (the
+  // browser scales the canvas to the page), webgl draws at the screen's own density.
+  const query = new URLSearchParams(location.search);
+  const renderer = query.get("renderer") === "webgl" ? "webgl" : "software";
 
   const $ = (id) => document.getElementById(id);
-  const stage = $("stage"), canvas = $("screen");
+  const stage = $("stage"), canvas = $("screen"), entry = $("text-entry");
   let module = null; // the game's WebAssembly module, once started
   let waitingScene = null; // a scene whose pictures are loading
   let progressTimer = 0;
@@ -37,6 +41,8 @@
         hideProgress();
       } else if (what === "failed") {
         fail(detail);
+      } else if (what === "picker") {
+        showPhotoBar(detail === "open");
       } else if (what === "quit") {
         // The game's own quit: leave the page as the back button would.
         history.go(-2);
@@ -49,6 +55,21 @@
     // The canvas's size in its own pixels (the drawing back-end draws the logical screen onto it).
     backingSize() {
       return { width: canvas.width, height: canvas.height };
+    },
+    renderer,
+    // A field of the game has the keyboard, in the box (x, y, w, h) of the logical surface, or
+    // none has (web_app.cpp).
+    textEntry(active, text, x, y, w, h) {
+      if (!active) {
+        if (document.activeElement === entry) entry.blur();
+        return;
+      }
+      Object.assign(entry.style, {
+        left: `${(x / kWidth) * 100}%`, top: `${(y / kHeight) * 100}%`,
+        width: `${Math.max(1, (w / kWidth) * 100)}%`, height: `${Math.max(1, (h / kHeight) * 100)}%`,
+      });
+      entry.value = text;
+      if (document.activeElement !== entry) entry.focus({ preventScroll: true });
     },
   });
 
@@ -93,9 +114,14 @@
       width: `${w}px`, height: `${h}px`,
       left: `${Math.floor((vw - w) / 2)}px`, top: `${Math.floor((vh - h) / 2)}px`,
     });
-    const backing = Math.min(window.devicePixelRatio || 1, kMaxBackingScale * kWidth / Math.max(w, 1));
-    canvas.width = Math.max(1, Math.round(w * backing));
-    canvas.height = Math.max(1, Math.round(h * backing));
+    if (renderer === "software") {
+      canvas.width = kWidth;
+      canvas.height = kHeight;
+    } else {
+      const backing = Math.min(window.devicePixelRatio || 1, kMaxBackingScale * kWidth / Math.max(w, 1));
+      canvas.width = Math.max(1, Math.round(w * backing));
+      canvas.height = Math.max(1, Math.round(h * backing));
+    }
     placeFullScreenButton((vw - w) / 2, (vh - h) / 2);
   }
 
@@ -153,7 +179,11 @@
       if (kind >= 2) primary = null;
       e.preventDefault();
       const [x, y] = surfacePoint(e);
-      if (module) module._slots_pointer(kind, x, y);
+      if (!module) return;
+      // A tap that gives a field the keyboard focuses the text input inside the gesture:
+      // phones show their keyboard only then.
+      if (kind === 2 && module._slots_field_at(x, y)) entry.focus({ preventScroll: true });
+      module._slots_pointer(kind, x, y);
     };
     canvas.addEventListener("pointerdown", pointer(0));
     canvas.addEventListener("pointermove", pointer(1));
@@ -163,6 +193,22 @@
     for (const type of ["contextmenu", "dblclick", "gesturestart", "selectstart"])
       document.addEventListener(type, (e) => e.preventDefault());
     document.addEventListener("touchmove", (e) => e.preventDefault(), { passive: false });
+
+    // Typing goes to the field that has the keyboard; Enter, Escape and Tab end it.
+    entry.addEventListener("input", () => {
+      if (!module) return;
+      const text = module.ccall("slots_text", "string", ["string"], [entry.value]);
+      if (text !== entry.value) entry.value = text; // past the field's limit
+    });
+    entry.addEventListener("keydown", (e) => {
+      e.stopPropagation();
+      if (e.key === "Enter" || e.key === "Escape" || e.key === "Tab") {
+        e.preventDefault();
+        entry.blur();
+      }
+    });
+    entry.addEventListener("keyup", (e) => e.stopPropagation());
+    entry.addEventListener("blur", () => module && module._slots_text_end());
 
     window.addEventListener("keydown", (e) => {
       Slots.audio.unlock();
@@ -193,6 +239,8 @@
     window.addEventListener("resize", layout);
     window.addEventListener("orientationchange", layout);
 
+    listenForPhotos();
+
     const full = $("fullscreen");
     const root = document.documentElement;
     if (document.fullscreenEnabled && root.requestFullscreen) {
@@ -216,6 +264,35 @@
       document.addEventListener("fullscreenchange", update);
       update();
     }
+  }
+
+  // ---- the photo picker ---------------------------------------------------------------------
+
+  // While the game waits for a photo a bar offers the file chooser; opened at once when the
+  // tap that asked for it still counts as the player's gesture.
+  const photoInput = $("photo-input");
+
+  function showPhotoBar(open) {
+    show("photo-bar", open);
+    $("photo-note").textContent = "";
+    if (!open) return;
+    if (navigator.userActivation && navigator.userActivation.isActive && photoInput.showPicker) {
+      try { photoInput.showPicker(); } catch (e) { /* the bar's button opens it */ }
+    }
+  }
+
+  function listenForPhotos() {
+    $("photo-choose").addEventListener("click", () => photoInput.click());
+    photoInput.addEventListener("change", async () => {
+      const file = photoInput.files && photoInput.files[0];
+      photoInput.value = "";
+      if (!file || !module) return;
+      const path = "/tmp/chosen-photo";
+      module.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()));
+      const taken = module.ccall("slots_photo", "number", ["string"], [path]);
+      module.FS.unlink(path);
+      if (!taken) $("photo-note").textContent = "That file is not a JPEG or PNG picture.";
+    });
   }
 
   // ---- starting the game ----------------------------------------------------------------------
@@ -254,8 +331,8 @@
 
   // The game's arguments from the page's address: ?scene=Game&seed=7&mute
   function gameArguments() {
-    const q = new URLSearchParams(location.search);
-    const args = [];
+    const q = query;
+    const args = ["--renderer", renderer];
     if (q.get("scene")) args.push("--scene", q.get("scene"));
     if (q.get("seed")) args.push("--seed", q.get("seed"));
     if (q.has("mute")) args.push("--mute");
