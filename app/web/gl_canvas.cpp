@@ -94,6 +94,12 @@ unsigned GlCanvas::NewTexture() {
     return name;
 }
 
+void GlCanvas::Finish() const {
+    if (!context_) return;
+    emscripten_webgl_make_context_current(context_);
+    glFinish();
+}
+
 std::array<std::uint8_t, 4> GlCanvas::PixelAt(float x, float y) const {
     std::array<std::uint8_t, 4> p{};
     if (!context_ || width_ <= 0 || height_ <= 0) return p;

@@ -32,6 +32,8 @@ public:
     // A new texture, bound, with bilinear filtering and clamped edges.
     static unsigned NewTexture();
 
+    // Waits for the GL commands given so far to be done.
+    void Finish() const;
     // The canvas's pixel under a logical point of the 1280 x 720 surface, RGBA.
     std::array<std::uint8_t, 4> PixelAt(float x, float y) const;
 

@@ -139,6 +139,7 @@ public:
     void EndFrame() override { store_.EndFrame(); }
     void Invalidate() override { damage_.Invalidate(); }
     std::string name() const override { return "software"; }
+    void Finish() override { canvas_.Finish(); }
     std::array<std::uint8_t, 4> PixelAt(float x, float y) const override { return canvas_.PixelAt(x, y); }
     const std::vector<std::string>& missingAssets() const override { return missingAssets_; }
     int drawCalls() const override { return drawCalls_; }

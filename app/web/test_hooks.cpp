@@ -11,6 +11,8 @@
 //                                         that could not be drawn for want of their pixels
 //   dump frame-costs                      the last frames' costs on the game's thread (ms) and the
 //                                         pictures each met for the first time
+//   finish-frames on|off                  every frame waits for the browser's GL to finish (so that
+//                                         its cost includes that drawing: benchmarks)
 //   where NAME                            where the object NAME is drawn (logical surface)
 //   test-card X Y ...                     draws the drawing back-end's test card (every kind of
 //                                         command, see TestCard) and answers the canvas's pixels
@@ -148,6 +150,10 @@ Dump Run(const std::string& line) {
     if (!engine || !engine->scene()) return Error("the game has not started");
     if (w[0] == "force-roll" || w[0] == "force-result") return Force(w, w[0] == "force-result");
     if (w[0] == "test-card") return DrawTestCard(*app, w);
+    if (w[0] == "finish-frames" && w.size() == 2) {
+        app->SetFinishFrames(w[1] == "on");
+        return Dump{{"ok", true}};
+    }
     if (w[0] == "where" && w.size() == 2) {
         const platform::GameObject* obj = engine->scene()->FindObject(w[1]);
         if (!obj || !app->drawer()) return Error("no object named " + w[1]);

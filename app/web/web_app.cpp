@@ -241,6 +241,7 @@ void WebApp::Draw() {
     }
     text_->Publish();
     screen_->Show(list_);
+    if (finishFrames_) screen_->Finish();
     text_->EndFrame();
     pictures_.Sweep();
     screen_->EndFrame();

@@ -96,6 +96,9 @@ public:
     // loading, not steady), in the same order.
     std::vector<std::uint32_t> FrameLoads() const;
 
+    // With `wait`, every frame waits for the browser's GL to finish its drawing (benchmarks).
+    void SetFinishFrames(bool wait) { finishFrames_ = wait; }
+
     // The one instance the page's calls reach.
     static WebApp* Current();
 
@@ -130,6 +133,7 @@ private:
     desktop::SceneWatch sceneWatch_;
     std::string waitingFor_;
     bool hidden_ = false;
+    bool finishFrames_ = false;
     // What the page was last told: the field that has the keyboard, the picker's wait.
     const platform::InputField* toldField_ = nullptr;
     bool entryOpen_ = false;  // the page's text input has the keyboard

@@ -35,6 +35,9 @@ public:
     // The next frame is drawn whole (the canvas was resized or its context restored).
     virtual void Invalidate() {}
     virtual std::string name() const = 0;
+    // Waits until the browser has done what the last frame asked of its GL (for benchmarks: a
+    // frame's cost then includes the drawing the browser does apart from the page).
+    virtual void Finish() = 0;
 
     // The canvas's pixel under a logical point, as the last frame left it (read back before
     // the browser shows the frame: for tests), RGBA.

@@ -160,6 +160,7 @@ public:
     }
 
     std::string name() const override { return "webgl"; }
+    void Finish() override { canvas_.Finish(); }
     std::array<std::uint8_t, 4> PixelAt(float x, float y) const override { return canvas_.PixelAt(x, y); }
     const std::vector<std::string>& missingAssets() const override { return missingAssets_; }
     int drawCalls() const override { return drawCalls_; }

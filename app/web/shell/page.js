@@ -8,9 +8,26 @@
   const kWidth = 1280, kHeight = 720;
   const kMaxBackingScale = 2; // canvas pixels per logical pixel, at most (webgl)
   // The drawing back-end (web_screen.h): software draws the logical 1280 x 720 pixels (the
-  // browser scales the canvas to the page), webgl draws at the screen's own density.
+  // browser scales the canvas to the page), webgl draws at the screen's own density. Where the
+  // browser's GL runs on the processor (no GPU: SwiftShader, llvmpipe) every GL frame is drawn
+  // whole by the processor, so software, which redraws only what changed, is the default there
+  // (README: measured in headless Chromium); on a GPU webgl is. ?renderer= chooses either.
   const query = new URLSearchParams(location.search);
-  const renderer = query.get("renderer") === "webgl" ? "webgl" : "software";
+  const renderer = ["software", "webgl"].includes(query.get("renderer")) ? query.get("renderer") : defaultRenderer();
+
+  function defaultRenderer() {
+    try {
+      const gl = new OffscreenCanvas(1, 1).getContext("webgl2");
+      if (!gl) return "software";
+      const info = gl.getExtension("WEBGL_debug_renderer_info");
+      const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      const lose = gl.getExtension("WEBGL_lose_context");
+      if (lose) lose.loseContext();
+      return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? "software" : "webgl";
+    } catch (e) {
+      return "software";
+    }
+  }
 
   const $ = (id) => document.getElementById(id);
   const stage = $("stage"), canvas = $("screen"), entry = $("text-entry");

@@ -1,0 +1,111 @@
+// The browser benchmark: in headless Chromium, the bytes transferred until the lobby plays,
+// and the frame times of 600 frames of auto-play at a machine, for each drawing back-end.
+//
+//   node tests/web/bench.mjs URL [--renderer software|webgl|both] [--frames N] [--viewport phone] [--finish off]
+//
+// URL is a slots-server serving the test variant's site (scripts/web --bench starts one). A
+// frame's time is its cost on the game's thread (the game's update, drawing, and handing the
+// frame to the canvas) with the browser's GL waited for at the end of every frame, so that the
+// drawing the browser does apart from the page counts too; the intervals between the page's
+// animation frames are given beside it.
+import { launch } from "./browser.mjs";
+
+const args = process.argv.slice(2);
+const url = args.find((a) => !a.startsWith("--"));
+const option = (name, fallback) => {
+  const i = args.indexOf(`--${name}`);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+if (!url) {
+  console.error("usage: bench.mjs URL [--renderer software|webgl|both] [--frames N] [--viewport phone] [--finish off]");
+  process.exit(2);
+}
+const frames = Number(option("frames", 600));
+const renderers = option("renderer", "both") === "both" ? ["software", "webgl"] : [option("renderer")];
+const phone = option("viewport", "desktop") === "phone";
+const finish = option("finish", "on") !== "off";
+const viewport = phone
+  ? { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true }
+  : { width: 1280, height: 720 };
+
+const until = (page, fn, arg, timeout = 120000) => page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+const hook = (page, command) =>
+  page.evaluate((c) => JSON.parse(Slots.module.ccall("slots_test", "string", ["string"], [c])), command);
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+}
+function summary(values) {
+  const sorted = values.slice().sort((a, b) => a - b);
+  return { median: percentile(sorted, 0.5), p99: percentile(sorted, 0.99), max: sorted[sorted.length - 1] };
+}
+const ms = (v) => `${v.toFixed(2)} ms`;
+
+// Bytes over the wire (compressed, headers included) from the page's request to the lobby
+// playing, in a fresh browser context (nothing cached).
+async function lobbyBytes(browser) {
+  const ctx = await browser.createBrowserContext();
+  const page = await ctx.newPage();
+  await page.setViewport(viewport);
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  let bytes = 0;
+  cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; });
+  const started = Date.now();
+  await page.goto(url);
+  await until(page, () => window.Slots?.page?.state === "playing");
+  const seconds = (Date.now() - started) / 1000;
+  const atPlay = bytes;
+  await ctx.close();
+  return { bytes: atPlay, seconds };
+}
+
+async function framesOf(browser, renderer) {
+  const ctx = await browser.createBrowserContext();
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.setViewport(viewport);
+  await page.goto(`${url}?scene=Game&seed=7&mute&renderer=${renderer}`);
+  await until(page, () => window.Slots?.page?.state === "playing" &&
+    Slots.page.events.some((e) => e.what === "scene-ready" || e.what === "scene"));
+  await until(page, () => JSON.parse(Slots.module.ccall("slots_test", "string", ["string"], ["dump machine"])).isInput);
+  // Auto-play: Space held for two seconds of game time switches auto-spin on.
+  await page.keyboard.down("Space");
+  await until(page, () => JSON.parse(Slots.module.ccall("slots_test", "string", ["string"], ["dump machine"])).isAuto);
+  await page.keyboard.up("Space");
+  if (finish) await hook(page, "finish-frames on");
+  const first = (await hook(page, "dump scene")).frames;
+  // The page's own animation frames, stamped while the game plays its frames.
+  await page.evaluate(() => {
+    window.benchStamps = [];
+    const stamp = (t) => { window.benchStamps.push(t); requestAnimationFrame(stamp); };
+    requestAnimationFrame(stamp);
+  });
+  await until(page, (target) =>
+    JSON.parse(Slots.module.ccall("slots_test", "string", ["string"], ["dump scene"])).frames >= target, first + frames);
+  const costs = await hook(page, "dump frame-costs");
+  const stamps = await page.evaluate(() => window.benchStamps);
+  const machine = await hook(page, "dump machine");
+  await ctx.close();
+  const n = Math.min(frames, costs.ms.length);
+  const cost = costs.ms.slice(-n), loads = costs.loads.slice(-n);
+  const intervals = stamps.slice(1).map((t, i) => t - stamps[i]).slice(-n);
+  return { cost: summary(cost), interval: summary(intervals), frames: n, loading: loads.filter((l) => l > 0).length,
+    spins: machine.totalSpin, errors };
+}
+
+const browser = await launch();
+try {
+  const lobby = await lobbyBytes(browser);
+  console.log(`lobby playing after ${(lobby.bytes / 1e6).toFixed(2)} MB transferred (${lobby.seconds.toFixed(1)} s)`);
+  for (const renderer of renderers) {
+    const r = await framesOf(browser, renderer);
+    console.log(`${renderer.padEnd(8)} ${r.frames} frames of auto-play (${r.spins} spins so far, ${r.loading} loading a picture): ` +
+      `frame time median ${ms(r.cost.median)}, 99th percentile ${ms(r.cost.p99)}, max ${ms(r.cost.max)}; ` +
+      `between animation frames median ${ms(r.interval.median)}, 99th percentile ${ms(r.interval.p99)}`);
+    if (r.errors.length) console.log(`  page errors: ${r.errors.join("; ")}`);
+  }
+} finally {
+  await browser.close();
+}
