@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
                  "AEAD suites only")
       ->type_name("FILE");
   app.add_option("--tls-key", options.tls_key, "PEM private key for --tls-cert")->type_name("FILE");
+  app.add_option("--web", options.web_dir,
+                 "folder of the web build's site (build/web/site) to serve beside the API on the same origin: "
+                 "the game in a browser at \"/\" (default: none)")
+      ->type_name("DIR");
   app.add_flag("--no-group-commit", no_group_commit,
                "commit each jackpot request in its own transaction (for comparison)");
   const std::map<std::string, server::LogFormat> log_formats = {{"text", server::LogFormat::kText},

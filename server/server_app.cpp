@@ -22,6 +22,7 @@
 #include "operations/metrics.h"
 #include "operations/operations_handler.h"
 #include "operations/server_log.h"
+#include "static_files.h"
 #include "storage.h"
 #include "validate.h"
 
@@ -157,7 +158,20 @@ int RunServer(const ServerOptions& options) {
   JackpotCommitter jackpot(*storage, options.jackpot_seed, options.commit_mode);
   jackpot.set_commit_observer([&metrics](std::size_t requests, bool ok) { metrics.CountCommit(requests, ok); });
   GameApi api(*storage, jackpot);
-  OperationsHandler handler(api, *storage, metrics, options.jackpot_seed);
+  // With a site, the page and the API share one origin: the API keeps its own paths.
+  std::unique_ptr<StaticFiles> files;
+  std::unique_ptr<WebSite> site;
+  if (!options.web_dir.empty()) {
+    try {
+      files = std::make_unique<StaticFiles>(options.web_dir);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "slots-server: %s\n", e.what());
+      return 2;
+    }
+    site = std::make_unique<WebSite>(*files, api, std::vector<std::string>{"/SLOTs/", "/healthz"});
+  }
+  http::RequestHandler& game = site ? static_cast<http::RequestHandler&>(*site) : api;
+  OperationsHandler handler(game, *storage, metrics, options.jackpot_seed);
 
   http::ServerConfig config;
   config.host = options.host;

@@ -25,6 +25,7 @@ struct ServerOptions {
   std::int64_t jackpot_seed = JackpotPool::kDefaultSeed;
   std::string tls_cert;
   std::string tls_key;
+  std::string web_dir;  // the web build's site, served beside the API (static_files.h); empty: none
   JackpotCommitter::Mode commit_mode = JackpotCommitter::Mode::kGroup;
   int threads = 128;    // threads that run requests (and wait for the database)
   int io_threads = 0;   // threads that move the connections' bytes; 0: one a core, at most 16
