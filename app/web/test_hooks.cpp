@@ -5,10 +5,14 @@
 // Commands:
 //   force-roll S*15 | force-result S*15   symbols of the next spin, reel by reel, top row first,
 //                                         before or after the result rules
-//   dump machine | dump texts | dump scene | dump settings
+//   dump machine | dump symbols | dump texts | dump settings | dump ranking | dump object NAME
+//   dump controls                         the controls of the last frame and their boxes
+//   dump scene                            the scene, frames played, game time, saves to the
+//                                         browser's storage still running, the picker's wait
 //   dump device                           this browser's device identifier (made on first use)
-//   dump drawing                          the back-end, the last frame's draw calls and the assets
-//                                         that could not be drawn for want of their pixels
+//   dump drawing                          the back-end, the last frame's draw calls, lines and
+//                                         labels, and the assets that could not be drawn for want
+//                                         of their pixels
 //   dump frame-costs                      the last frames' costs on the game's thread (ms) and the
 //                                         pictures each met for the first time
 //   finish-frames on|off                  every frame waits for the browser's GL to finish (so that
@@ -31,6 +35,9 @@
 #include "draw/pictures.h"
 #include "app/web/web_app.h"
 #include "core/slot_machine.h"
+#include "platform/input_field.h"
+#include "platform/ui.h"
+#include "platform/web/storage.h"
 
 namespace {
 
@@ -62,10 +69,15 @@ struct TestCard {
     draw::DrawList list;
 
     explicit TestCard(draw::PictureTable& table) {
-        // A 2 x 2 picture: red, green / blue, white.
-        auto q = std::make_shared<platform::Picture>(2, 2);
-        const std::uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
-        for (int i = 0; i < 4; ++i) std::copy(texels[i], texels[i] + 4, q->rgba.begin() + 4 * i);
+        // A 4 x 4 picture of four 2 x 2 quarters: red, green / blue, white. The middle of each
+        // quarter is its pure colour however a back-end samples the picture's edges.
+        auto q = std::make_shared<platform::Picture>(4, 4);
+        const std::uint8_t quarters[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const std::uint8_t* c = quarters[(y / 2) * 2 + x / 2];
+                std::copy(c, c + 4, q->rgba.begin() + 4 * (y * 4 + x));
+            }
         quads = q;
         // A glyph atlas page of one solid 4 x 4 glyph.
         auto g = std::make_shared<platform::Picture>(4, 4);
@@ -116,7 +128,7 @@ struct TestCard {
         draw::Command c;
         c.type = draw::CommandType::Picture;
         c.picture = id;
-        c.src = {0, 0, 2, 2};
+        c.src = {0, 0, 4, 4};
         c.dst = dst;
         c.colour = colour;
         c.angle = angle;
@@ -140,6 +152,25 @@ Dump DrawTestCard(slots::web::WebApp& app, const std::vector<std::string>& w) {
     return Dump{{"pixels", pixels}, {"drawCalls", screen->drawCalls()}, {"renderer", screen->name()}};
 }
 
+// The controls of the last frame as drawn (buttons, toggles and fields the pointer can reach),
+// with their boxes on the logical surface.
+Dump Controls(slots::web::WebApp& app) {
+    Dump out = Dump::array();
+    if (!app.drawer()) return out;
+    for (const draw::HitTarget& h : app.drawer()->hitTargets()) {
+        const platform::GameObject* o = h.object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        const auto* b = o->GetComponent<platform::Button>();
+        const auto* t = o->GetComponent<platform::Toggle>();
+        const auto* f = o->GetComponent<platform::InputField>();
+        if (!(b && b->isActiveAndEnabled()) && !(t && t->isActiveAndEnabled()) && !(f && f->isActiveAndEnabled())) continue;
+        const draw::SurfaceRect r = h.rect.Intersect(h.clip);
+        if (r.Empty()) continue;
+        out.push_back({{"name", o->name}, {"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}});
+    }
+    return out;
+}
+
 Dump Run(const std::string& line) {
     std::vector<std::string> w;
     std::istringstream in(line);
@@ -153,6 +184,10 @@ Dump Run(const std::string& line) {
     if (w[0] == "finish-frames" && w.size() == 2) {
         app->SetFinishFrames(w[1] == "on");
         return Dump{{"ok", true}};
+    }
+    if (w[0] == "dump" && w.size() == 3 && w[1] == "object") {
+        const platform::GameObject* obj = engine->scene()->FindObject(w[2]);
+        return obj ? slots::qa::DumpObject(*obj) : Error("no object named " + w[2]);
     }
     if (w[0] == "where" && w.size() == 2) {
         const platform::GameObject* obj = engine->scene()->FindObject(w[1]);
@@ -168,11 +203,22 @@ Dump Run(const std::string& line) {
         if (w[1] == "drawing" && app->screen())
             return Dump{{"renderer", app->screen()->name()},
                         {"drawCalls", app->screen()->drawCalls()},
-                        {"missing", app->screen()->missingAssets()}};
+                        {"missing", app->screen()->missingAssets()},
+                        {"lines", app->drawer()->counts().lines},
+                        {"labels", app->drawer()->counts().labels}};
+        if (w[1] == "ranking") return slots::qa::DumpRanking();
+        if (w[1] == "symbols")
+            return slots::SlotMachine::Instance ? slots::qa::DumpSymbols(*slots::SlotMachine::Instance) : Error("no machine scene");
         if (w[1] == "frame-costs") return Dump{{"ms", app->FrameCosts()}, {"loads", app->FrameLoads()}};
         if (w[1] == "device") return Dump{{"device", engine->device.Identifier()}};
         if (w[1] == "scene")
-            return Dump{{"scene", engine->scene()->name()}, {"frames", app->framesPlayed()}, {"time", engine->time()}};
+            return Dump{{"scene", engine->scene()->name()},
+                        {"frames", app->framesPlayed()},
+                        {"time", engine->time()},
+                        {"savesPending", platform::web::StorageSyncsPending()},
+                        {"picking", engine->picker.waiting()},
+                        {"field", app->focusedField() ? Dump(app->focusedField()->text) : Dump()}};
+        if (w[1] == "controls") return Controls(*app);
     }
     return Error("unknown command: " + line);
 }

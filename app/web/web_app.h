@@ -78,6 +78,8 @@ public:
     // JPEG or PNG picture.
     bool ChoosePhoto(const std::string& path);
 
+    // The field that has the keyboard (null: none).
+    const platform::InputField* focusedField() const { return pointer_.focused(); }
     BrowserInput& input() { return input_; }
     // The canvas's drawing back-end (null until the game has started).
     WebScreen* screen() { return screen_.get(); }
