@@ -141,6 +141,11 @@ public:
     std::string name() const override { return "software"; }
     void Finish() override { canvas_.Finish(); }
     std::array<std::uint8_t, 4> PixelAt(float x, float y) const override { return canvas_.PixelAt(x, y); }
+    std::array<std::uint8_t, 4> FramePixel(float x, float y) const override {
+        const int px = std::clamp(static_cast<int>(x), 0, kLogicalWidth - 1), py = std::clamp(static_cast<int>(y), 0, kLogicalHeight - 1);
+        const std::uint32_t p = pixels_[static_cast<std::size_t>(py) * kLogicalWidth + static_cast<std::size_t>(px)];
+        return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p), 255};
+    }
     const std::vector<std::string>& missingAssets() const override { return missingAssets_; }
     int drawCalls() const override { return drawCalls_; }
 

@@ -15,6 +15,8 @@
 //                                         of their pixels
 //   dump frame-costs                      the last frames' costs on the game's thread (ms) and the
 //                                         pictures each met for the first time
+//   frame-pixels X Y ...                  the last frame's pixels under the logical points (X, Y)
+//                                         as the back-end drew them (web_screen.h: FramePixel)
 //   finish-frames on|off                  every frame waits for the browser's GL to finish (so that
 //                                         its cost includes that drawing: benchmarks)
 //   where NAME                            where the object NAME is drawn (logical surface)
@@ -181,6 +183,14 @@ Dump Run(const std::string& line) {
     if (!engine || !engine->scene()) return Error("the game has not started");
     if (w[0] == "force-roll" || w[0] == "force-result") return Force(w, w[0] == "force-result");
     if (w[0] == "test-card") return DrawTestCard(*app, w);
+    if (w[0] == "frame-pixels" && w.size() % 2 == 1 && app->screen()) {
+        Dump pixels = Dump::array();
+        for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
+            const auto p = app->screen()->FramePixel(std::stof(w[i]), std::stof(w[i + 1]));
+            pixels.push_back({p[0], p[1], p[2]});
+        }
+        return Dump{{"pixels", pixels}};
+    }
     if (w[0] == "finish-frames" && w.size() == 2) {
         app->SetFinishFrames(w[1] == "on");
         return Dump{{"ok", true}};

@@ -42,6 +42,9 @@ public:
     // The canvas's pixel under a logical point, as the last frame left it (read back before
     // the browser shows the frame: for tests), RGBA.
     virtual std::array<std::uint8_t, 4> PixelAt(float x, float y) const = 0;
+    // The last frame's pixel at a logical point as the back-end drew it, RGBA: for software its
+    // own copy of the frame (valid between frames too), for webgl the canvas (PixelAt).
+    virtual std::array<std::uint8_t, 4> FramePixel(float x, float y) const { return PixelAt(x, y); }
     // The assets that could not be drawn so far because their pixels were not there (not
     // loaded yet), and the draw calls the last frame made.
     virtual const std::vector<std::string>& missingAssets() const = 0;

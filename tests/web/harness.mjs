@@ -17,7 +17,7 @@ export const skip = !findChromium()
     ? "SLOTS_WEB_SITE, SLOTS_WEB_TEST_SITE and SLOTS_SERVER_BIN are not set"
     : false;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms)); // between polls of the hooks
 
 // Opens `url` in a fresh browser context (its own storage), with the viewport set before the
 // first load: puppeteer reloads a page whose isMobile or hasTouch changes. Counts the bytes
@@ -122,15 +122,33 @@ export function colourStats(image) {
   return { colours: colours.size, darkShare: dark / (image.rgba.length / 4) };
 }
 
-// A swipe with one finger from `from` to `to` (CSS pixels), in ten moves.
+// Until the browser has shown `n` more animation frames.
+export const animationFrames = (page, n) => page.evaluate((n) => new Promise((resolve) => {
+  const next = (left) => (left ? requestAnimationFrame(() => next(left - 1)) : resolve());
+  next(n);
+}), n);
+
+// A swipe with one finger from `from` to `to` (CSS pixels), in ten moves a frame apart.
 export async function swipe(page, from, to) {
   const cdp = await page.createCDPSession();
   const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: p ? [{ x: p.x, y: p.y }] : [] });
   await touch("touchStart", from);
   for (let k = 1; k <= 10; ++k) {
     await touch("touchMove", { x: from.x + ((to.x - from.x) * k) / 10, y: from.y + ((to.y - from.y) * k) / 10 });
-    await sleep(16);
+    await animationFrames(page, 1);
   }
   await touch("touchEnd");
   await cdp.detach();
+}
+
+// A finger held on the page at `at` (CSS pixels) until `released()` resolves.
+export async function hold(page, at, released) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: at.x, y: at.y }] });
+  try {
+    await released();
+  } finally {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await cdp.detach();
+  }
 }

@@ -74,7 +74,9 @@ test("a reload keeps the balance, the settings and the device", { skip }, async 
   const reloaded = await hook(page, "dump settings");
   for (const [key, value] of Object.entries(settings))
     if (key !== "playerLevel" && key !== "playerCurEXP") assert.deepEqual(reloaded[key], value, `setting ${key}`);
-  assert.ok(reloaded.playerLevel >= settings.playerLevel);
+  // (A level not reached yet is not stored.)
+  const level = (s) => Number(s.playerLevel ?? 0);
+  assert.ok(level(reloaded) >= level(settings), JSON.stringify([settings, reloaded]));
   await ctx.close();
 });
 
