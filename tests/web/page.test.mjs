@@ -41,8 +41,13 @@ test("a second tab of the game says it is open elsewhere and does not play", { s
   await until(second, () => window.Slots?.page?.state === "elsewhere");
   assert.equal(await second.$eval("#elsewhere", (e) => getComputedStyle(e).display), "flex");
   assert.equal(await second.evaluate(() => window.Slots.module), undefined, "no game runs in the second tab");
-  // Once the first tab closes, the second one plays after "Play here".
+  // While the first one plays, "Play here" says so and stays.
+  await second.click("#play-here");
+  await until(second, () => document.getElementById("elsewhere-note").textContent !== "");
+  assert.equal(await second.evaluate(() => Slots.page.state), "elsewhere");
+  // Once the first tab has closed (and let go of the game), the second one plays after "Play here".
   await page.close();
+  await until(second, async () => !(await navigator.locks.query()).held.some((l) => l.name === "slots-game"));
   await Promise.all([second.waitForNavigation(), second.click("#play-here")]);
   await playing(second);
   await ctx.close();

@@ -401,7 +401,13 @@
 
   layout();
   listen();
-  $("play-here").addEventListener("click", () => location.reload());
+  // "Play here" starts the game once the other tab let go of it (a closing tab may hold the
+  // lock a moment longer); while the other one still plays, it says so.
+  $("play-here").addEventListener("click", async () => {
+    const held = navigator.locks && (await navigator.locks.query()).held.some((l) => l.name === "slots-game");
+    if (!held) location.reload();
+    else $("elsewhere-note").textContent = "The game is still open in the other tab.";
+  });
   // One tab plays: the lock is held for as long as this page lives.
   if (navigator.locks && navigator.locks.request) {
     navigator.locks.request("slots-game", { ifAvailable: true }, (lock) => {
