@@ -1,5 +1,6 @@
-// The browser benchmark: in headless Chromium, the bytes transferred until the lobby plays,
-// and the frame times of 600 frames of auto-play at a machine, for each drawing back-end.
+// The browser benchmark: in headless Chromium, the bytes transferred until the lobby plays (and
+// the size of its controls as drawn in the viewport), and the frame times of 600 frames of
+// auto-play at a machine, for each drawing back-end.
 //
 //   node tests/web/bench.mjs URL [--renderer software|webgl|both] [--frames N] [--viewport phone] [--finish off]
 //
@@ -56,8 +57,20 @@ async function lobbyBytes(browser) {
   await until(page, () => window.Slots?.page?.state === "playing");
   const seconds = (Date.now() - started) / 1000;
   const atPlay = bytes;
+  const targets = await smallestTargets(page);
   await ctx.close();
-  return { bytes: atPlay, seconds };
+  return { bytes: atPlay, seconds, targets };
+}
+
+// The lobby's controls as drawn, in CSS pixels of this viewport: how many there are, how many
+// are under 44 pixels in either direction (the least a finger needs), and the smallest side.
+async function smallestTargets(page) {
+  await until(page, () => JSON.parse(Slots.module.ccall("slots_test", "string", ["string"], ["dump controls"])).length > 0);
+  const scale = await page.$eval("#screen", (c) => c.getBoundingClientRect().width / 1280);
+  const seen = new Map();
+  for (const c of await hook(page, "dump controls")) seen.set(c.name, Math.min(c.w, c.h) * scale);
+  const sides = [...seen.values()];
+  return { controls: sides.length, under44: sides.filter((v) => v < 44).length, smallest: Math.min(...sides) };
 }
 
 async function framesOf(browser, renderer) {
@@ -91,18 +104,21 @@ async function framesOf(browser, renderer) {
   const n = Math.min(frames, costs.ms.length);
   const cost = costs.ms.slice(-n), loads = costs.loads.slice(-n);
   const intervals = stamps.slice(1).map((t, i) => t - stamps[i]).slice(-n);
-  return { cost: summary(cost), interval: summary(intervals), frames: n, loading: loads.filter((l) => l > 0).length,
+  const steady = cost.filter((_, i) => loads[i] === 0); // frames that met no picture for the first time
+  return { cost: summary(cost), steady: summary(steady), interval: summary(intervals), frames: n, loading: loads.filter((l) => l > 0).length,
     spins: machine.totalSpin, errors };
 }
 
 const browser = await launch();
 try {
   const lobby = await lobbyBytes(browser);
-  console.log(`lobby playing after ${(lobby.bytes / 1e6).toFixed(2)} MB transferred (${lobby.seconds.toFixed(1)} s)`);
+  console.log(`lobby playing after ${(lobby.bytes / 1e6).toFixed(2)} MB transferred (${lobby.seconds.toFixed(1)} s); ` +
+    `its controls: ${lobby.targets.under44} of ${lobby.targets.controls} under 44 CSS pixels, the smallest side ${lobby.targets.smallest.toFixed(1)}`);
   for (const renderer of renderers) {
     const r = await framesOf(browser, renderer);
     console.log(`${renderer.padEnd(8)} ${r.frames} frames of auto-play (${r.spins} spins so far, ${r.loading} loading a picture): ` +
-      `frame time median ${ms(r.cost.median)}, 99th percentile ${ms(r.cost.p99)}, max ${ms(r.cost.max)}; ` +
+      `frame time median ${ms(r.cost.median)}, 99th percentile ${ms(r.cost.p99)}, max ${ms(r.cost.max)} ` +
+      `(without those: 99th percentile ${ms(r.steady.p99)}, max ${ms(r.steady.max)}); ` +
       `between animation frames median ${ms(r.interval.median)}, 99th percentile ${ms(r.interval.p99)}`);
     if (r.errors.length) console.log(`  page errors: ${r.errors.join("; ")}`);
   }
