@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,10 @@ Dump Run(const std::string& line) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* slots_test(const char* command) {
     static std::string answer;
-    answer = Run(command ? command : "").dump();
+    try {
+        answer = Run(command ? command : "").dump();
+    } catch (const std::exception& e) {  // a coordinate that is no number, ...
+        answer = Error(std::string("bad command: ") + e.what()).dump();
+    }
     return answer.c_str();
 }
