@@ -1,8 +1,9 @@
 // The game played in headless Chromium from the game's own server, step by step on one page
-// as a player would: the lobby appears, a tap on a machine opens it, a tap on SPIN spins and the
-// balance label moves, a forced win shows its line, the ranking shows the player beside one
-// posted to the server, a name is typed and saved, a photo is chosen and uploaded, and when the
-// server goes away the game plays on offline and takes the server up again when it returns.
+// as a player would: the lobby appears, a tap on a machine opens it (its art loading only
+// then, behind the loading bar), a tap on SPIN spins and the balance label moves, a forced win
+// shows its line, the ranking shows the player beside one posted to the server, a name is typed
+// and saved, a photo is chosen and uploaded, and when the server goes away the game plays on
+// offline and takes the server up again when it returns.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -45,11 +46,24 @@ test("the game from its own server, played as a player would", { skip }, async (
     assert.ok(g > r + 40 && g > b + 20, `PLAY is ${[r, g, b]}`);
   });
 
-  await t.test("a tap on a machine's PLAY opens it", async () => {
+  await t.test("a tap on a machine's PLAY opens it, its art loading then behind the loading bar", async () => {
+    // Nothing of the machines' art was asked for with the lobby's.
+    const lobby = await page.evaluate(() => Slots.assets.progress("Lobby"));
+    assert.deepEqual(await page.evaluate(() => Slots.assets.progress("Game2")), lobby);
+    await page.evaluate(() => {
+      const bar = document.getElementById("loading");
+      window.loadingBarShown = false;
+      new MutationObserver(() => { if (!bar.classList.contains("hidden")) window.loadingBarShown = true; })
+        .observe(bar, { attributes: true });
+    });
     await tap(page, "LoadGame1");
     await inScene(page, "Game2");
     await untilHook(page, "dump machine", (m) => m.isInput);
     assert.deepEqual((await hook(page, "dump drawing")).missing, []);
+    assert.equal(await page.evaluate(() => window.loadingBarShown), true, "the loading bar showed");
+    const art = await page.evaluate(() => Slots.assets.progress("Game2"));
+    assert.ok(art.total > lobby.total + 1e6 && art.bytes === art.total, JSON.stringify(art));
+    assert.equal(await page.$eval("#loading", (e) => e.classList.contains("hidden")), true, "and went");
   });
 
   await t.test("a tap on SPIN spins, and the balance label shows the new balance", async () => {
