@@ -41,6 +41,7 @@
 #include "platform/input_field.h"
 #include "platform/ui.h"
 #include "platform/web/storage.h"
+#include "screens/scene_find.h"
 
 namespace {
 
@@ -49,8 +50,11 @@ namespace draw = slots::draw;
 
 Dump Error(const std::string& why) { return Dump{{"error", why}}; }
 
+// The machine of the scene playing; nullptr outside a machine.
+slots::SlotMachine* Machine() { return slots::FindInScene<slots::SlotMachine>(); }
+
 Dump Force(const std::vector<std::string>& w, bool afterRules) {
-    slots::SlotMachine* m = slots::SlotMachine::Instance;
+    slots::SlotMachine* m = Machine();
     if (!m) return Error(w[0] + " needs a machine scene");
     if (w.size() != 16) return Error(w[0] + " needs 15 symbol indices");
     std::vector<int> symbols;
@@ -208,7 +212,7 @@ Dump Run(const std::string& line) {
     }
     if (w.size() == 2 && w[0] == "dump") {
         if (w[1] == "machine")
-            return slots::SlotMachine::Instance ? slots::qa::DumpMachine(*slots::SlotMachine::Instance) : Error("no machine scene");
+            return Machine() ? slots::qa::DumpMachine(*Machine()) : Error("no machine scene");
         if (w[1] == "texts") return slots::qa::DumpTexts(*engine->scene());
         if (w[1] == "settings") return slots::qa::DumpSettings(engine->settings());
         if (w[1] == "drawing" && app->screen())
@@ -219,7 +223,7 @@ Dump Run(const std::string& line) {
                         {"labels", app->drawer()->counts().labels}};
         if (w[1] == "ranking") return slots::qa::DumpRanking();
         if (w[1] == "symbols")
-            return slots::SlotMachine::Instance ? slots::qa::DumpSymbols(*slots::SlotMachine::Instance) : Error("no machine scene");
+            return Machine() ? slots::qa::DumpSymbols(*Machine()) : Error("no machine scene");
         if (w[1] == "frame-costs") return Dump{{"ms", app->FrameCosts()}, {"loads", app->FrameLoads()}};
         if (w[1] == "device") return Dump{{"device", engine->device.Identifier()}};
         if (w[1] == "scene")

@@ -18,8 +18,8 @@ target_link_libraries(slots_web_engine PRIVATE slots_warnings slots_web_host_hea
 set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/web/stb_impl.cpp PROPERTIES COMPILE_OPTIONS "-w")
 target_link_options(slots_web_engine INTERFACE -sFETCH=1 -lidbfs.js)
 
-# The game: every folder of game code and the content builders.
-set(SLOTS_WEB_GAME_FOLDERS rules core evaluation features progression online screens content)
+# The game: every folder of game code and the content builders (a folder not there is skipped).
+set(SLOTS_WEB_GAME_FOLDERS rules core evaluation features presentation progression online screens content)
 set(SLOTS_WEB_GAME_SOURCES)
 foreach(folder IN LISTS SLOTS_WEB_GAME_FOLDERS)
   if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
