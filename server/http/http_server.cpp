@@ -317,8 +317,10 @@ class Connection final : public ConnectionBase, public std::enable_shared_from_t
         case RequestReader::Stage::kRefused:
           return Refuse(reader_.refusal());
         case RequestReader::Stage::kHead:
-          // After the stop, only a request whose head has wholly arrived is still taken.
-          if (server_.stopping()) return Close();
+          // After the stop, only a request whose head has wholly arrived is still taken, or
+          // whose bytes arrived before the stop and are not read yet (a connection accepted just
+          // before the stop may start only after it, with its request still in the socket).
+          if (server_.stopping() && !BytesWaiting()) return Close();
           if (reader_.started() && !head_started_) {
             head_started_ = true;
             head_deadline_ = (fresh_ ? accepted_ : Clock::now()) + limits_.head_timeout;
