@@ -39,10 +39,9 @@ void CoinFly::SpawObj() {
         const float dy = random.Range(-kScatter, kScatter);
         coin->transform.SetPosition(startPos->position() + Vec3{dx, dy, 0});
         const float flight = random.Range(kMinFlight, inTime * 0.5f);
-        platform::Ref<platform::GameObject> ref(coin);
-        s->tweens().Move(&coin->transform, endPos->position(), flight).OnComplete([s, ref] {
-            if (ref) s->Destroy(ref.get());
-        });
+        // The coin is the tween's target: were it destroyed first, the tween would end with it,
+        // without this callback. (Two pointers: the callback needs no heap.)
+        s->tweens().Move(&coin->transform, endPos->position(), flight).OnComplete([s, coin] { s->Destroy(coin); });
         const float spin = random.Range(kMinSpin, kMaxSpin);
         s->tweens().Rotate(&coin->transform, Vec3{720, 720, 720}, spin, platform::RotateMode::FastBeyond360);
     }

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/block_pool.h"
 #include "platform/math.h"
 
 namespace platform {
@@ -29,19 +30,26 @@ template <class T>
 class Behaviour;
 
 // Base of everything that can be destroyed while others still point at it.
+// Objects, their components and their life tokens come from the block pool: a coin that is
+// spawned as another goes takes the memory that one left.
 class Object {
 public:
-    Object() : alive_(std::make_shared<char>(0)) {}
+    Object() : alive_(NewLifeToken()) {}
     // A copy is a new object: it gets its own life token.
-    Object(const Object&) : alive_(std::make_shared<char>(0)) {}
+    Object(const Object&) : alive_(NewLifeToken()) {}
     Object& operator=(const Object&) { return *this; }
     virtual ~Object() = default;
     std::weak_ptr<char> LifeToken() const { return alive_; }
+
+    static void* operator new(std::size_t size) { return PoolAllocate(size); }
+    // (The destructor is virtual: `size` is the size of the object's own class.)
+    static void operator delete(void* p, std::size_t size) noexcept { PoolFree(p, size); }
 
 private:
     friend class TweenManager;
     friend class Scene;
     friend class Scheduler;
+    static std::shared_ptr<char> NewLifeToken() { return std::allocate_shared<char>(PoolAllocator<char>{}, 0); }
     std::shared_ptr<char> alive_;
     // Live tweens that act on this object: when it is destroyed, its scene tells them.
     mutable std::uint32_t tweenRefs_ = 0;
@@ -160,7 +168,8 @@ public:
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return components_; }
 
     // Calls the operation `name` on every component of this object that answers it; a message
     // without a receiver is ignored. Returns whether any component answered.
@@ -181,7 +190,7 @@ private:
     int hooks_ = 0;
     // Adds d to the hook count of `o` and of every object above it.
     static void AddHooks(GameObject* o, int d);
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 class Component : public Object {

@@ -7,8 +7,10 @@
 // A routine belongs to a component: it stops when the component is destroyed or its object
 // becomes inactive, or when its handle is stopped. A wait resumes at exactly its due time
 // (the frame loop jumps the clock to it), so 7 waits of 0.05 s end at 0.35 s. Once running, a
-// routine's waits allocate nothing.
+// routine's waits allocate nothing; its frame comes from the block pool (block_pool.h), so starting
+// one allocates nothing either once as many were running before.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -28,6 +30,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // The coroutine's frame, from the block pool.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

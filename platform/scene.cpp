@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/engine.h"
 
@@ -66,7 +67,9 @@ std::unique_ptr<GameObject> Scene::CloneTree(const GameObject* src, Transform* p
 
 GameObject* Scene::Instantiate(const GameObject* original, Transform* parent, bool keepLocal) {
     if (!original) return nullptr;
-    std::vector<Component*> made;
+    // The list of new components is a spare one, for its capacity (one it wakes may instantiate
+    // again, and then gets a new list).
+    std::vector<Component*> made = std::exchange(spareMade_, {});
     auto obj = CloneTree(original, parent, made);
     GameObject* raw = obj.get();
     const Vec3 world = original->transform.position();
@@ -79,6 +82,8 @@ GameObject* Scene::Instantiate(const GameObject* original, Transform* parent, bo
         if (building_) builtComponents_.push_back(c);
         else if (c->gameObject()->activeInHierarchy()) Wake(c);
     }
+    made.clear();
+    spareMade_ = std::move(made);
     return raw;
 }
 
@@ -227,8 +232,8 @@ void Scene::DestroyNow(GameObject* obj) {
 
 void Scene::FlushDestroys() {
     while (!pendingComponentDestroy_.empty() || !pendingDestroy_.empty()) {
-        auto comps = std::move(pendingComponentDestroy_);
-        pendingComponentDestroy_.clear();
+        // The lists trade places with spare ones, so their capacity is kept for the next frame.
+        auto comps = std::exchange(pendingComponentDestroy_, std::move(spareComponentDestroy_));
         for (Component* c : comps) {
             GameObject* obj = c->gameObject();
             auto it = std::find_if(obj->components_.begin(), obj->components_.end(),
@@ -247,10 +252,13 @@ void Scene::FlushDestroys() {
             if (c->tweenRefs_) tweens_.TargetDestroyed(c);
             obj->components_.erase(it);
         }
-        auto objs = std::move(pendingDestroy_);
-        pendingDestroy_.clear();
+        comps.clear();
+        spareComponentDestroy_ = std::move(comps);
+        auto objs = std::exchange(pendingDestroy_, std::move(spareDestroy_));
         for (auto& r : objs)
             if (GameObject* o = r.get(); o && !o->destroyed_) DestroyNow(o);
+        objs.clear();
+        spareDestroy_ = std::move(objs);
     }
 }
 

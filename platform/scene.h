@@ -89,6 +89,9 @@ private:
     std::vector<Ref<Component>> startBatch_;
     std::vector<Ref<GameObject>> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
+    std::vector<Ref<GameObject>> spareDestroy_;           // emptied lists, kept for their capacity
+    std::vector<Component*> spareComponentDestroy_;
+    std::vector<Component*> spareMade_;                   // Instantiate's list of new components
     // The components that have an Update or LateUpdate of their own, in tree order; rebuilt
     // only when the tree has changed since.
     std::vector<Component*> frameList_;

@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/block_pool.h"
 #include "platform/engine.h"
 
 namespace platform {
+
+// ---- routine frames ---------------------------------------------------------------------------
+
+void* Routine::promise_type::operator new(std::size_t size) { return PoolAllocate(size); }
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { PoolFree(frame, size); }
+
+// ---- routines ---------------------------------------------------------------------------------
 
 void Routine::promise_type::unhandled_exception() {
     // The game raises no errors of its own; an exception escaping a routine is a bug.
@@ -17,6 +25,21 @@ void Routine::promise_type::unhandled_exception() {
         std::fprintf(stderr, "routine failed\n");
     }
     std::terminate();
+}
+
+Scheduler::Scheduler(const std::int64_t* nowUs) : now_(nowUs) {
+    // Room for what a busy scene runs at once (lamp rings, reels, delayed actions), so that its
+    // frames do not grow the lists.
+    constexpr std::size_t kRoom = 128;
+    slots_.reserve(kRoom);
+    free_.reserve(kRoom);
+    invokes_.reserve(kRoom);
+    freeInvokes_.reserve(kRoom);
+    std::vector<Timer> timers;
+    timers.reserve(2 * kRoom);
+    timers_ = decltype(timers_)(std::greater<Timer>{}, std::move(timers));
+    frameWaiters_.reserve(kRoom);
+    frameBatch_.reserve(kRoom);
 }
 
 Scheduler::~Scheduler() {

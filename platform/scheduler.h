@@ -14,7 +14,7 @@ namespace platform {
 
 class Scheduler {
 public:
-    explicit Scheduler(const std::int64_t* nowUs) : now_(nowUs) {}
+    explicit Scheduler(const std::int64_t* nowUs);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;

@@ -116,7 +116,26 @@ Sequence& Sequence::Append(TweenHandle t) {
 
 // ---- manager ----------------------------------------------------------------------------------
 
+TweenManager::TweenManager(const std::int64_t* nowUs) : now_(nowUs) {
+    while (blocks_.size() * kBlock < kReserved) AddBlock();
+    free_.reserve(kReserved);
+    dying_.reserve(kReserved);
+    due_.reserve(64);
+    spareDue_.reserve(64);
+    dueLists_.reserve(64);
+}
+
 TweenManager::~TweenManager() = default;
+
+void TweenManager::AddBlock() {
+    const std::size_t first = blocks_.size() * kBlock;
+    blocks_.push_back(std::make_unique<Tween[]>(kBlock));
+    coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
+    for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].slot = static_cast<std::uint32_t>(first + i);
+    liveBits_.push_back(0);
+    stepBits_.push_back(0);
+    workBits_.push_back(0);
+}
 
 void TweenManager::SetSkipInBetween(bool skip) {
     skipInBetween_ = skip;
@@ -140,16 +159,7 @@ std::size_t TweenManager::NextSet(const std::vector<std::uint64_t>& bits, std::s
 
 std::uint32_t TweenManager::NewSlot() {
     const auto slot = static_cast<std::uint32_t>(count_++);
-    if (slot % kBlock == 0) {
-        blocks_.push_back(std::make_unique<Tween[]>(kBlock));
-        coldBlocks_.push_back(std::make_unique<Cold[]>(kBlock));
-        for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].slot = static_cast<std::uint32_t>(slot + i);
-    }
-    if (liveBits_.size() * 64 < count_) {
-        liveBits_.push_back(0);
-        stepBits_.push_back(0);
-        workBits_.push_back(0);
-    }
+    if (slot / kBlock >= blocks_.size()) AddBlock();
     return slot;
 }
 

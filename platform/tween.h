@@ -65,7 +65,9 @@ private:
 
 class TweenManager {
 public:
-    explicit TweenManager(const std::int64_t* nowUs) : now_(nowUs) {}
+    // Room for kReserved tweens is made at once: a reel's roll steps, a coin flight and a lamp
+    // ring together stay within it, so their frames do not grow the manager.
+    explicit TweenManager(const std::int64_t* nowUs);
     ~TweenManager();
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
@@ -236,6 +238,8 @@ private:
     // tweens. A bit per slot says which are live; another which an update visits every time
     // (those that do not skip their steps). Skipping ones wait in `due_` for their times.
     static constexpr std::size_t kBlock = 64;
+    static constexpr std::size_t kReserved = 4 * kBlock;
+    void AddBlock();
     Tween& At(std::size_t slot) { return blocks_[slot / kBlock][slot % kBlock]; }
     const Tween& At(std::size_t slot) const { return blocks_[slot / kBlock][slot % kBlock]; }
     Cold& ColdOf(const Tween& t) {
