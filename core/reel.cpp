@@ -105,7 +105,11 @@ void Reel::RollCells(bool isLinear) {
     EngineRandom random(platform::Random());
     wrap->SetSymbol(rules::DrawRollSymbol(idx, m ? m->symbols.size() : 0, random));
     items = next;
-    if (!isLinear && m) m->StopReel(idx, {items[2], items[3], items[4]});
+    if (!isLinear && m) {
+        // The visible cells go to the machine in a list kept for the next stop.
+        stopping_.assign({items[2], items[3], items[4]});
+        m->StopReel(idx, stopping_);
+    }
     for (int slot = 0; slot < 7; ++slot) items[static_cast<std::size_t>(slot)]->TweenMoveTo(slot, isLinear);
 }
 

@@ -4,6 +4,7 @@
 // the reel and gives the cell that wraps round a fresh symbol.
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/picture_sequence.h"
@@ -59,6 +60,9 @@ public:
     // One roll step; "RollCells" by name with a bool (false at the reel's last step).
     void RollCells(bool isLinear);
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
+
+private:
+    std::vector<SymbolCell*> stopping_ = std::vector<SymbolCell*>(3);  // the cells of the last step, top to bottom
 };
 
 }  // namespace slots

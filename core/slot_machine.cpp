@@ -18,6 +18,10 @@ void SlotMachine::Awake() {
     money = platform::ParseDouble(engine.settings().GetString("mm", "6000000"), stored) ? stored : 0;
     totalSpin = static_cast<int>(engine.settings().GetInt("totalSpin", 0));
     ledger.start = money;
+    // Single entries are for whoever reads the engine's records (tests, the QA driver; the
+    // simulator and the monkey ask for them): a game that keeps no records keeps the totals
+    // only, or hours of play would fill memory.
+    ledger.keepEntries = engine.recording;
     bet = rules::LineBet(betIndex);
     totalBet = bet * activePaylines;
 }

@@ -40,7 +40,8 @@ inline constexpr int kMoneyCauses = 9;
 const char* ToString(MoneyCause cause);
 
 // The credits ledger: the balance at start plus every change since, by cause. Totals are always
-// kept; single entries while keepEntries is set (tests and QA; off in long simulations).
+// kept; single entries while keepEntries is set (from the engine's recording when the machine
+// wakes: on in tests and QA, off in the game; the simulator and the monkey set it).
 struct CreditsLedger {
     struct Entry {
         double delta;
@@ -285,6 +286,10 @@ private:
     void ScatterRule(const rules::Settlement& settled, int baseX, int baseY);
     int OtherRule();
     void BonusRule(int totalBonus, int baseX, int baseY);
+    struct BonusCheck {
+        int totalBonus = 0, baseX = 0, baseY = 0;
+    };
+    BonusCheck pendingBonusCheck_;  // BonusRule's arguments for the check a second after a settlement
     void JackpotRule();
     void MarkCells(int baseX, int baseY, int symbol, float seconds);
 

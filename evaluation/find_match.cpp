@@ -72,7 +72,12 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     ScatterRule(settled, baseX, baseY);
     const int boosters = settled.booster ? OtherRule() : 0;
     showChoiceRoutine.Stop();
-    showChoiceRoutine = DelayAction(1.0f, [this, totalBonus, baseX, baseY] { BonusRule(totalBonus, baseX, baseY); });
+    // (Its arguments wait with the machine: the callback stays small enough to need no heap, and
+    // only the check started last is pending.)
+    pendingBonusCheck_ = {totalBonus, baseX, baseY};
+    showChoiceRoutine = DelayAction(1.0f, [this] {
+        BonusRule(pendingBonusCheck_.totalBonus, pendingBonusCheck_.baseX, pendingBonusCheck_.baseY);
+    });
     // Display decision: a big win or the end of a free-spin series takes over the hand-back.
     const bool displayDue = showTotalWin || settled.bigWin;
     if (displayDue) {

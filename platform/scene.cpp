@@ -15,7 +15,15 @@ Routine DestroyLater(Scene* scene, Ref<GameObject> obj, double delay) {
 }  // namespace
 
 Scene::Scene(Engine* engine, std::string name)
-    : engine_(engine), name_(std::move(name)), scheduler_(&engine->nowUsRef()), tweens_(&engine->nowUsRef()) {}
+    : engine_(engine), name_(std::move(name)), scheduler_(&engine->nowUsRef()), tweens_(&engine->nowUsRef()) {
+    // Room for the objects a busy frame lets go (a coin flight's arrivals), and their spares.
+    constexpr std::size_t kRoom = 64;
+    pendingDestroy_.reserve(kRoom);
+    spareDestroy_.reserve(kRoom);
+    pendingComponentDestroy_.reserve(kRoom);
+    spareComponentDestroy_.reserve(kRoom);
+    spareMade_.reserve(kRoom);
+}
 
 Scene::~Scene() {
     tearingDown_ = true;

@@ -14,7 +14,14 @@ int main(int argc, char** argv) {
     if (options->benchFrames > 0 && options->seed == 0) options->seed = 1;
     slots::desktop::App app(*options);
     std::string error;
-    if (!app.Open(&error) || !app.StartFirstScene(&error)) {
+    if (!app.Open(&error)) {
+        std::fprintf(stderr, "slots: %s\n", error.c_str());
+        return 1;
+    }
+    // The engine's records of sounds, triggers and requests are for tests to read: in play,
+    // hours of them would only fill memory.
+    app.engine().recording = false;
+    if (!app.StartFirstScene(&error)) {
         std::fprintf(stderr, "slots: %s\n", error.c_str());
         return 1;
     }
