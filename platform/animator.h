@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "platform/block_pool.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 
@@ -36,7 +37,8 @@ public:
 private:
     RoutineHandle selfClose_;
     std::string last_;
-    std::map<std::string, int> counts_;
+    // (From the block pool: the first trigger of a name takes a node that another left.)
+    std::map<std::string, int, std::less<>, PoolAllocator<std::pair<const std::string, int>>> counts_;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/block_pool.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -49,11 +50,19 @@ std::size_t ClassOf(std::size_t size) {
 void* PoolAllocate(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (c == kClasses || poolGone) return ::operator new(size);
-    if (FreeBlock* b = pool.free[c]) {
-        pool.free[c] = b->next;
-        return b;
+    if (!pool.free[c]) {
+        // A dry class takes several blocks at once (up to 4 KiB of them): the frame that first
+        // needs more is seldom a steady one, and the frames after it find the blocks waiting.
+        const std::size_t bytes = (c + 1) * kGrain;
+        for (std::size_t n = std::max<std::size_t>(1, 4096 / bytes); n > 0; --n) {
+            auto* b = static_cast<FreeBlock*>(::operator new(bytes));
+            b->next = pool.free[c];
+            pool.free[c] = b;
+        }
     }
-    return ::operator new((c + 1) * kGrain);
+    FreeBlock* b = pool.free[c];
+    pool.free[c] = b->next;
+    return b;
 }
 
 void PoolFree(void* block, std::size_t size) noexcept {
