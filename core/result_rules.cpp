@@ -23,7 +23,7 @@ void SlotMachine::ApplyResultRules(int column, const std::vector<SymbolCell*>& t
         outcome.rolled[reel][row] = grid[reel][row] = tiles[row]->GetSymbol();
     if (column == 0 || !resultRules_) resultRules_.emplace(symbols, permissions);
     EngineRandom random(platform::Random());
-    outcome.stopCues[reel] = resultRules_->StopReel(column, grid, indexRandom, random);
+    resultRules_->StopReel(column, grid, indexRandom, random, outcome.stopCues[reel]);
     for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row) tiles[row]->SetSymbol(grid[reel][row]);
 
     for (const rules::StopCue& cue : outcome.stopCues[reel]) {
@@ -47,10 +47,12 @@ void SlotMachine::ApplyResultRules(int column, const std::vector<SymbolCell*>& t
     if (column == reelCount - 1) {
         if (spinSound) spinSound->Stop();
         if (anticipationSound) anticipationSound->Stop();
-        std::vector<SymbolCell*> shown;
+        // (Into a list kept for the next spin: the post-spin step reads it until it settles,
+        // before another spin can stop.)
+        shownCells_.clear();
         for (Reel* line : reels)
-            for (int slot = 2; slot < 5; ++slot) shown.push_back(line->items[static_cast<std::size_t>(slot)]);
-        platform::StartRoutine(this, ChangeColumn(std::move(shown)));
+            for (int slot = 2; slot < 5; ++slot) shownCells_.push_back(line->items[static_cast<std::size_t>(slot)]);
+        platform::StartRoutine(this, ChangeColumn(shownCells_));
     }
 }
 

@@ -29,6 +29,8 @@ void SlotMachine::Awake() {
 void SlotMachine::Start() {
     SendJackpot(0, false);
     ReadSymbols();
+    // Room for what a stop owes (a landed scatter, the two-scatter cue), kept from spin to spin.
+    for (auto& cues : outcome.stopCues) cues.reserve(4);
     totalSymbols = symbols.size();
     scatterIndex = symbols.scatter();
     wildIndex = symbols.wild();

@@ -271,7 +271,9 @@ private:
     void DoRoll();
     platform::Routine RepeatAction(float dTime, int count, std::function<void()> callback1,
                                    std::function<void()> callback2, std::function<void()> callback3, int col);
-    platform::Routine ChangeColumn(std::vector<SymbolCell*> tiles);
+    // `tiles` is the machine's shownCells_ (kept for the next spin): it lives as long as the
+    // routine, which the machine owns.
+    platform::Routine ChangeColumn(const std::vector<SymbolCell*>& tiles);
     void ApplyForced(int column, const std::vector<SymbolCell*>& tiles, std::vector<int>& forced);
     void ApplyResultRules(int column, const std::vector<SymbolCell*>& tiles);
     void PlayOnce(const platform::ClipRef& clip);
@@ -294,6 +296,7 @@ private:
     void MarkCells(int baseX, int baseY, int symbol, float seconds);
 
     std::optional<rules::ResultRules> resultRules_;  // the rules of the spin under way
+    std::vector<SymbolCell*> shownCells_ = std::vector<SymbolCell*>(15);  // the grid's cells at the last stop
     friend class Reel;
 };
 

@@ -91,7 +91,11 @@ void SlotMachine::Spin() {
     ClearChoice();
     EngineRandom random(platform::Random());
     permissions = rules::DrawPermissions(totalSpin, totalFreeSpins, timeCounter > 0, random);
+    // A new outcome; the reels' cue lists keep their capacity, so that a stop allocates nothing.
+    auto cues = std::move(outcome.stopCues);
     outcome = {};
+    for (auto& list : cues) list.clear();
+    outcome.stopCues = std::move(cues);
     outcome.bet = stake.bet;
     outcome.freeSpin = freeSpin;
     outcome.permissions = permissions;
@@ -164,7 +168,7 @@ void SlotMachine::ApplyForced(int column, const std::vector<SymbolCell*>& tiles,
 
 // ---- after the last reel -----------------------------------------------------------------------
 
-Routine SlotMachine::ChangeColumn(std::vector<SymbolCell*> tiles) {
+Routine SlotMachine::ChangeColumn(const std::vector<SymbolCell*>& tiles) {
     keepCheck = false;
     boostOfSpin = -1;
     co_await Wait(1.0);

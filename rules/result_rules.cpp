@@ -23,6 +23,12 @@ bool ResultRules::ReplaceFirst(std::array<int, kRows>& reel, int symbol, RandomS
 
 std::vector<StopCue> ResultRules::StopReel(int column, Grid& grid, int boostSymbol, RandomSource& random) {
     std::vector<StopCue> cues;
+    StopReel(column, grid, boostSymbol, random, cues);
+    return cues;
+}
+
+void ResultRules::StopReel(int column, Grid& grid, int boostSymbol, RandomSource& random, std::vector<StopCue>& cues) {
+    cues.clear();
     auto& reel = grid[static_cast<std::size_t>(column)];
     const int scatter = table_.scatter(), wild = table_.wild(), bonus = table_.bonus(), other = table_.other();
     const Permissions& p = permissions_;
@@ -49,13 +55,21 @@ std::vector<StopCue> ResultRules::StopReel(int column, Grid& grid, int boostSymb
     // pays anywhere on the line and is left alone).
     if (!p.lineWins && column == 1 && boostSymbol == -1 && stoppedCount_ >= 1) {
         const auto& first = grid[static_cast<std::size_t>(stopped_[0])];
-        std::vector<int> choices;
-        for (int s : table_.normals())
-            if (std::find(first.begin(), first.end(), s) == first.end()) choices.push_back(s);
+        // The choices are the normal symbols reel 1 does not show, in their order: counted,
+        // then each cell's draw picked by its place among them (a reel stop allocates nothing).
+        const auto& normals = table_.normals();
+        auto allowed = [&](int s) { return std::find(first.begin(), first.end(), s) == first.end(); };
+        const int n = static_cast<int>(std::count_if(normals.begin(), normals.end(), allowed));
         // With fewer than four normal symbols there may be nothing to choose from: the reel stays.
-        const int n = static_cast<int>(choices.size());
         if (n > 0)
-            for (int& cell : reel) cell = choices[static_cast<std::size_t>(random.Range(0, n))];
+            for (int& cell : reel) {
+                int place = random.Range(0, n);
+                for (int s : normals)
+                    if (allowed(s) && place-- == 0) {
+                        cell = s;
+                        break;
+                    }
+            }
     }
     // A wild only ever stops in the middle row.
     if (wild >= 0) {
@@ -107,7 +121,6 @@ std::vector<StopCue> ResultRules::StopReel(int column, Grid& grid, int boostSymb
             }
         }
     }
-    return cues;
 }
 
 }  // namespace slots::rules

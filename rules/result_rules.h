@@ -32,6 +32,9 @@ public:
     // `boostSymbol`: the free-spin boost symbol current at the stop, -1 when none (a boost
     // spares reel 2 the no-win rule). Returns the stop's cues.
     std::vector<StopCue> StopReel(int column, Grid& grid, int boostSymbol, RandomSource& random);
+    // The same with the cues put into `cues` (emptied first): a list kept with its capacity
+    // makes a stop allocate nothing.
+    void StopReel(int column, Grid& grid, int boostSymbol, RandomSource& random, std::vector<StopCue>& cues);
 
     const Permissions& permissions() const { return permissions_; }
     // Scatters landed so far in this spin, each announced by a cue.
