@@ -84,11 +84,24 @@ std::uint64_t Fnv1a(std::string_view bytes) {
     return h;
 }
 
-std::string Hex16(std::uint64_t v) {
+void AppendHex16(std::string& out, std::uint64_t v) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string s(16, '0');
+    char s[16];
     for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 0xf];
+    out.append(s, sizeof s);
+}
+
+std::string Hex16(std::uint64_t v) {
+    std::string s;
+    AppendHex16(s, v);
     return s;
+}
+
+template <class Integer>
+void AppendNumber(std::string& out, Integer v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
 }
 
 int HexDigit(char c) {
@@ -182,23 +195,28 @@ bool SplitThree(std::string_view line, std::string_view (&f)[3]) {
 }  // namespace
 
 std::string FileSettingsStore::Serialize(const std::map<std::string, Value>& values) {
-    std::string out(kHeader);
+    std::string out;
+    SerializeInto(out, values);
+    return out;
+}
+
+void FileSettingsStore::SerializeInto(std::string& out, const std::map<std::string, Value>& values) {
+    out.assign(kHeader);
     for (const auto& [key, value] : values) {
         const auto* i = std::get_if<std::int64_t>(&value);
         out += i ? "i " : "s ";
         AppendEscaped(out, key);
         out += ' ';
-        if (i) out += std::to_string(*i);
+        if (i) AppendNumber(out, *i);
         else AppendEscaped(out, std::get<std::string>(value));
         out += '\n';
     }
     std::uint64_t sum = Fnv1a(out);
     out += kEnd;
-    out += std::to_string(values.size());
+    AppendNumber(out, values.size());
     out += ' ';
-    out += Hex16(sum);
+    AppendHex16(out, sum);
     out += '\n';
-    return out;
 }
 
 std::optional<std::map<std::string, SettingsStore::Value>> FileSettingsStore::Parse(const std::string& text) {
@@ -304,13 +322,21 @@ FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) 
 
 bool FileSettingsStore::Flush() {
     if (!dirty_) return true;
-    const std::string dir = ParentDir(path_);
+    // The names and the text are kept from flush to flush: a balance change that the game
+    // flushes allocates nothing.
+    if (dir_.empty()) dir_ = ParentDir(path_);
+    const std::string& dir = dir_;
     if (!MakeDirs(dir)) return false;
     // A name of our own: another process flushing the same file never writes into it.
-    const std::string tmp = path_ + ".tmp." + std::to_string(::getpid());
+    if (const int pid = ::getpid(); pid != tmpPid_) {
+        tmpPid_ = pid;
+        tmp_ = path_ + ".tmp." + std::to_string(pid);
+    }
+    const std::string& tmp = tmp_;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, Serialize(values_)) && ::fsync(fd) == 0;
+    SerializeInto(text_, values_);
+    bool ok = WriteAll(fd, text_) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     // The data is on disk before the name points at it, and the new name is on disk after.
     ok = ok && ::rename(tmp.c_str(), path_.c_str()) == 0;

@@ -61,9 +61,13 @@ public:
     // (including a torn or non-canonical file); Parse(Serialize(v)) == v for any values.
     static std::optional<std::map<std::string, Value>> Parse(const std::string& text);
     static std::string Serialize(const std::map<std::string, Value>& values);
+    // The same into `out` (its capacity kept).
+    static void SerializeInto(std::string& out, const std::map<std::string, Value>& values);
 
 private:
     std::string path_;
+    std::string dir_, tmp_, text_;  // the folder, the file a flush writes first, its text
+    int tmpPid_ = -1;               // the process tmp_ is named for
 };
 
 // The user's data directory for this game ($XDG_DATA_HOME/slots or ~/.local/share/slots),

@@ -46,6 +46,7 @@ Mix_Chunk* Audio::Chunk(const std::string& name) {
     auto it = chunks_.find(name);
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* chunk = nullptr;
+    ++clipsLoaded_;
     // Clip names are plain names; anything that could leave the folder is not a clip.
     const bool plain = !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
     const std::string file = folder_ + "/" + name + ".wav";
@@ -108,15 +109,17 @@ void Audio::Sync(const platform::Scene* scene) {
     }
     // Every quarter second: the loops still held by a playing source.
     if (!scene || loops_.empty() || ++frame_ % 15 != 0) return;
-    std::set<std::string> held;
+    // (Into lists kept from one look to the next: a frame that looks allocates nothing.)
+    held_.clear();
     for (const auto& root : scene->roots()) {
-        std::vector<platform::AudioSource*> sources;
-        root->GetComponentsInChildren(sources, false);
-        for (auto* s : sources)
-            if (s->loop && s->clip && s->isActiveAndEnabled() && s->isPlaying()) held.insert(s->clip->name);
+        sources_.clear();
+        root->GetComponentsInChildren(sources_, false);
+        for (auto* s : sources_)
+            if (s->loop && s->clip && s->isActiveAndEnabled() && s->isPlaying()) held_.push_back(&s->clip->name);
     }
     for (auto it = loops_.begin(); it != loops_.end();) {
-        if (!held.count(it->second)) {
+        const std::string& clip = it->second;
+        if (std::none_of(held_.begin(), held_.end(), [&](const std::string* name) { return *name == clip; })) {
             Mix_HaltChannel(it->first);
             it = loops_.erase(it);
         } else {

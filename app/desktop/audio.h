@@ -9,8 +9,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/desktop/scene_watch.h"
+#include "platform/block_pool.h"
 #include "platform/scene.h"
 #include "platform/sound.h"
 
@@ -40,6 +42,8 @@ public:
     const std::set<std::string>& missing() const { return missing_; }
     // Plays started on the device so far.
     int started() const { return started_; }
+    // Clips met for the first time so far (each loads its file once, or is found missing).
+    int clipsLoaded() const { return clipsLoaded_; }
     // Looping clips playing now.
     std::set<std::string> loopsPlaying() const;
 
@@ -50,10 +54,14 @@ private:
     bool open_ = false;
     std::map<std::string, Mix_Chunk*> chunks_;
     std::set<std::string> missing_;
-    std::map<int, std::string> loops_;  // channel -> looping clip
+    // channel -> looping clip (from the block pool: starting a loop allocates nothing)
+    std::map<int, std::string, std::less<>, platform::PoolAllocator<std::pair<const int, std::string>>> loops_;
     SceneWatch scene_;
     int frame_ = 0;
     int started_ = 0;
+    int clipsLoaded_ = 0;
+    std::vector<platform::AudioSource*> sources_;  // Sync's look at the scene's sources
+    std::vector<const std::string*> held_;         // and the looping clips they hold
 };
 
 }  // namespace slots::desktop

@@ -195,9 +195,12 @@ public:
         Until([&] { return m.totalSpin > spins && m.isInput; }, seconds, "the spin to settle");
     }
 
-    // Pictures decoded and sprites met for the first time so far: a frame that adds to them is
-    // loading.
-    std::uint64_t Loaded() const { return app_.screen().picturesDecoded() + app_.pictures().spritesSeen(); }
+    // Pictures decoded, sprites and sound clips met for the first time so far: a frame that
+    // adds to them is loading.
+    std::uint64_t Loaded() const {
+        return app_.screen().picturesDecoded() + app_.pictures().spritesSeen() +
+               static_cast<std::uint64_t>(app_.audio().clipsLoaded());
+    }
 
     BenchFigures Figures(const std::string& name) const {
         BenchFigures f = Summarise(name, samples_);
