@@ -13,6 +13,9 @@ constexpr int kChannels = 32;
 }
 
 Audio::Audio(std::string soundFolder, bool mute) : folder_(std::move(soundFolder)) {
+    // Room for a scene's sources, so that Sync's first look grows no list.
+    sources_.reserve(128);
+    held_.reserve(32);
     if (mute) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
