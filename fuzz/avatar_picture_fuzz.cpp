@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "online/ranking_controller.h"
 #include "platform/picture.h"
-#include "validate.h"
+#include "avatar_picture.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::WriteGeneratedSeeds(*argc, *argv,

@@ -13,8 +13,10 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <variant>
 
 #include "fuzz/fuzz_support.h"
+#include "avatar_picture.h"
 #include "http/request_reader.h"
 #include "http/response_writer.h"
 #include "http_api.h"
@@ -29,7 +31,8 @@ class MemoryStorage final : public server::Storage {
 public:
     long changes = 0;
 
-    void SavePlayer(const server::PlayerRecord& r) override {
+    std::optional<server::Refusal> SavePlayer(const server::PlayerRecord& r, std::span<const server::RateCharge>,
+                                              std::int64_t) override {
         fuzz::Require(server::IsGameId(r.game) && server::IsDeviceId(r.device) && server::IsPlayerName(r.name) &&
                           server::IsCredit(r.credit) && server::IsAvatarRef(r.avatar, r.device) && r.exp >= 0 &&
                           r.level >= 0,
@@ -38,6 +41,7 @@ public:
         if (!players_.count(key)) order_[key] = next_++;
         players_[key] = r;
         ++changes;
+        return std::nullopt;
     }
     std::vector<server::RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) override {
         std::vector<server::RankedPlayer> all;
@@ -54,28 +58,42 @@ public:
         }
         return out;
     }
-    void SaveAvatar(std::string_view game, std::string_view device, std::string_view jpeg) override {
+    std::optional<server::Refusal> Charge(std::span<const server::RateCharge>, std::int64_t) override {
+        return std::nullopt;
+    }
+    std::optional<server::Refusal> SaveAvatar(std::string_view game, std::string_view device,
+                                              std::string_view jpeg) override {
         fuzz::Require(server::IsGameId(game) && server::IsDeviceId(device) && !server::AvatarProblem(jpeg),
                       "only checked avatars are stored");
+        fuzz::Require(std::holds_alternative<server::JpegLayout>(server::ReadJpegLayout(jpeg)) &&
+                          !std::get<server::JpegLayout>(server::ReadJpegLayout(jpeg)).progressive &&
+                          std::get<server::JpegLayout>(server::ReadJpegLayout(jpeg)).end == jpeg.size(),
+                      "what is stored is the server's own baseline encoding, nothing after its end");
         avatars_[{std::string(game), std::string(device)}] = std::string(jpeg);
         ++changes;
+        return std::nullopt;
     }
-    std::optional<std::string> LoadAvatar(std::string_view game, std::string_view device) override {
+    std::optional<server::AvatarRow> LoadAvatar(std::string_view game, std::string_view device) override {
         fuzz::Require(server::IsGameId(game) && server::IsDeviceId(device), "avatars are looked up by checked names");
         auto it = avatars_.find({std::string(game), std::string(device)});
         if (it == avatars_.end()) return std::nullopt;
-        return it->second;
+        return server::AvatarRow{it->second, true};
     }
+    void ReplaceOldAvatar(std::string_view, std::string_view, std::optional<std::string_view>) override {
+        fuzz::Require(false, "only avatars of the server's own encoding are stored here");
+    }
+    void Housekeep(std::int64_t) override {}
     std::int64_t JackpotAmount(std::string_view game, std::int64_t seed) override {
         auto it = pools_.find(std::string(game));
         return it == pools_.end() ? seed : it->second.Amount();
     }
-    std::vector<std::int64_t> ApplyJackpot(std::span<const server::JackpotRequest> requests, std::int64_t seed) override {
-        std::vector<std::int64_t> answers;
+    std::vector<server::JackpotAnswer> ApplyJackpot(std::span<const server::JackpotRequest> requests, std::int64_t seed,
+                                                    std::int64_t) override {
+        std::vector<server::JackpotAnswer> answers;
         for (const auto& q : requests) {
             fuzz::Require(server::IsGameId(q.game), "jackpots are kept under checked names");
             auto it = pools_.try_emplace(q.game, seed).first;
-            answers.push_back(it->second.Apply(q.add, q.win));
+            answers.push_back({it->second.Apply(q.add, q.win), std::nullopt});
             ++changes;
         }
         return answers;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "avatar_picture.h"
 #include "http/forms.h"
 #include "operations/server_log.h"
 #include "server_app.h"
@@ -50,6 +51,27 @@ Response Failure(const Request& req, std::exception_ptr error) {
   }
   return Response::Text(500, "internal error");
 }
+
+// The reply to a write the limits refused.
+Response Refused(const Refusal& refusal) {
+  Response res = Response::Text(refusal.status, refusal.reason);
+  if (refusal.status == 429) {
+    res.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, refusal.retry_after_s)));
+  }
+  return res;
+}
+
+// Holds one of a few slots while it lives.
+class Slot {
+ public:
+  explicit Slot(std::counting_semaphore<1024>& slots) : slots_(slots) { slots_.acquire(); }
+  ~Slot() { slots_.release(); }
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+ private:
+  std::counting_semaphore<1024>& slots_;
+};
 
 // The fields of a URL-encoded form posted in the body, each required exactly once.
 class Form {
@@ -133,48 +155,6 @@ nlohmann::json RankingJson(const std::vector<RankedPlayer>& rows) {
   return nlohmann::json{{"Items", std::move(items)}};
 }
 
-// POST "type", "game", "name", "device", "exp", "level", "credit", "avatar": saves the record;
-// for "getrank" answers the game's ranking as {"Items": [UserRank…]}, for "update" "Done".
-Response HandleControl(Storage& storage, const Request& req) {
-  const Form form(req);
-  const std::string& type = form["type"];
-  Check(type == "update" || type == "getrank", "type");
-  PlayerRecord record;
-  record.game = form["game"];
-  Check(IsGameId(record.game), "game");
-  record.name = form["name"];
-  Check(IsPlayerName(record.name), "name");
-  record.device = form["device"];
-  Check(IsDeviceId(record.device), "device");
-  record.exp = Require(ParseExperience(form["exp"]), "exp");
-  record.level = Require(ParseLevel(form["level"]), "level");
-  record.credit = form["credit"];
-  Check(IsCredit(record.credit), "credit");
-  record.avatar = form["avatar"];
-  Check(IsAvatarRef(record.avatar, record.device), "avatar");
-
-  storage.SavePlayer(record);
-  if (type == "update") return Text("Done");
-  const auto rows = storage.Ranking(record.game, record.device, kRankingTopRows);
-  Response res = Text(RankingJson(rows).dump());
-  res.content_type = "application/json";
-  return res;
-}
-
-// Multipart "game", "device", file "fileUpload" named <device>.jpg: stores the avatar, "Done".
-Response HandleUpload(Storage& storage, const Request& req) {
-  const MultipartForm form(req);
-  const std::string& game = form["game"].content;
-  Check(IsGameId(game), "game");
-  const std::string& device = form["device"].content;
-  Check(IsDeviceId(device), "device");
-  const http::FormPart& file = form["fileUpload"];
-  Check(file.filename == device + ".jpg", "file name");
-  if (const auto problem = AvatarProblem(file.content)) throw BadRequest(*problem);
-  storage.SaveAvatar(game, device, file.content);
-  return Text("Done");
-}
-
 // The one byte range of a "Range: bytes=…" header within `size` bytes: [first, last]. Nothing
 // when the header is to be ignored (malformed, another unit, or several ranges: a request for
 // many ranges is answered with the whole picture once); {size, 0} when it cannot be satisfied.
@@ -206,8 +186,111 @@ std::optional<std::pair<std::size_t, std::size_t>> ByteRange(std::string_view he
   return std::pair{*first, to.empty() ? size - 1 : std::min(*last, size - 1)};
 }
 
-// GET …/avatars/<game>/<device>.jpg: the stored picture (or one range of it), or 404.
-Response HandleAvatar(Storage& storage, const Request& req, std::string_view rest) {
+// The jackpot request of a POST "name" (game), "add", "isJackpot" from `client`.
+JackpotRequest ReadJackpot(const Request& req, const std::string& client, const RateRule& rate) {
+  const Form form(req);
+  JackpotRequest request;
+  request.game = form["name"];
+  Check(IsGameId(request.game), "name");
+  request.add = Require(ParseContribution(form["add"]), "add");
+  request.win = Require(ParseJackpotFlag(form["isJackpot"]), "isJackpot");
+  request.client = client;
+  request.rate = {"jackpot/a/" + client, rate};
+  return request;
+}
+
+// The answer to a jackpot request once settled.
+Response JackpotReply(const JackpotAnswer& answer) {
+  if (answer.refusal) return Refused(*answer.refusal);
+  return Text(std::to_string(answer.amount));
+}
+
+constexpr std::string_view kAvatars = "/SLOTs/PHP/avatars/";
+constexpr std::string_view kJackpot = "/SLOTs/PHP/jackpot.php";
+
+bool IsRead(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
+
+Response NotAllowed(const char* allow) {
+  Response res = Response::Text(405, "method not allowed");
+  res.headers = {{"Allow", allow}};
+  return res;
+}
+
+}  // namespace
+
+GameApi::GameApi(Storage& storage, JackpotCommitter& jackpot, ApiOptions options)
+    : storage_(storage),
+      jackpot_(jackpot),
+      options_(std::move(options)),
+      ranking_reads_(std::clamp(options_.ranking_reads, 1, 1024)),
+      avatar_decodes_(std::clamp(options_.avatar_decodes, 1, 1024)) {}
+
+std::size_t GameApi::BodyLimit(const Request& head) const {
+  return head.path == "/SLOTs/PHP/uploadPNG.php" ? kMaxPayload : kMaxFormBytes;
+}
+
+// POST "type", "game", "name", "device", "exp", "level", "credit", "avatar": saves the record;
+// for "getrank" answers the game's ranking as {"Items": [UserRank…]}, for "update" "Done".
+Response GameApi::HandleControl(const Request& req, const std::string& client) {
+  const Form form(req);
+  const std::string& type = form["type"];
+  Check(type == "update" || type == "getrank", "type");
+  PlayerRecord record;
+  record.game = form["game"];
+  Check(IsGameId(record.game), "game");
+  record.name = form["name"];
+  Check(IsPlayerName(record.name), "name");
+  record.device = form["device"];
+  Check(IsDeviceId(record.device), "device");
+  record.exp = Require(ParseExperience(form["exp"]), "exp");
+  record.level = Require(ParseLevel(form["level"]), "level");
+  record.credit = form["credit"];
+  Check(IsCredit(record.credit), "credit");
+  record.avatar = form["avatar"];
+  Check(IsAvatarRef(record.avatar, record.device), "avatar");
+
+  const RateCharge charges[] = {{"records/a/" + client, options_.rates.records_per_address},
+                                {"records/d/" + record.device, options_.rates.records_per_device}};
+  if (const auto refusal = storage_.SavePlayer(record, charges, options_.clock())) return Refused(*refusal);
+  if (type == "update") return Text("Done");
+  std::vector<RankedPlayer> rows;
+  {
+    const Slot reading(ranking_reads_);
+    rows = storage_.Ranking(record.game, record.device, kRankingTopRows);
+  }
+  Response res = Text(RankingJson(rows).dump());
+  res.content_type = "application/json";
+  return res;
+}
+
+// Multipart "game", "device", file "fileUpload" named <device>.jpg: stores the avatar, "Done".
+// The picture stored is the server's own encoding of what was uploaded.
+Response GameApi::HandleUpload(const Request& req, const std::string& client) {
+  const MultipartForm form(req);
+  const std::string& game = form["game"].content;
+  Check(IsGameId(game), "game");
+  const std::string& device = form["device"].content;
+  Check(IsDeviceId(device), "device");
+  const http::FormPart& file = form["fileUpload"];
+  Check(file.filename == device + ".jpg", "file name");
+  // Charged before the picture costs anything to check.
+  const RateCharge charges[] = {{"uploads/a/" + client, options_.rates.uploads_per_address},
+                                {"uploads/d/" + device, options_.rates.uploads_per_device}};
+  if (const auto refusal = storage_.Charge(charges, options_.clock())) return Refused(*refusal);
+  StoredAvatar stored;
+  {
+    const Slot decoding(avatar_decodes_);
+    stored = MakeStoredAvatar(file.content);
+  }
+  if (!stored.jpeg) throw BadRequest(stored.problem);
+  if (const auto refusal = storage_.SaveAvatar(game, device, *stored.jpeg)) return Refused(*refusal);
+  return Text("Done");
+}
+
+// GET …/avatars/<game>/<device>.jpg: the stored picture (or one range of it), or 404. A picture
+// stored before the server encoded its own is encoded afresh on its first read (or, when it is
+// not one the upload would now accept, deleted).
+Response GameApi::HandleAvatar(const Request& req, std::string_view rest) {
   const std::size_t slash = rest.find('/');
   constexpr std::string_view kSuffix = ".jpg";
   if (slash == std::string_view::npos) throw BadRequest("bad avatar path");
@@ -217,8 +300,19 @@ Response HandleAvatar(Storage& storage, const Request& req, std::string_view res
   file.remove_suffix(kSuffix.size());
   Check(IsGameId(game), "game");
   Check(IsDeviceId(file), "device");
-  auto jpeg = storage.LoadAvatar(game, file);
-  if (!jpeg) return Response::Text(404, "no such avatar");
+  auto row = storage_.LoadAvatar(game, file);
+  if (!row) return Response::Text(404, "no such avatar");
+  if (!row->encoded_here) {
+    StoredAvatar stored;
+    {
+      const Slot decoding(avatar_decodes_);
+      stored = MakeStoredAvatar(row->jpeg);
+    }
+    storage_.ReplaceOldAvatar(game, file, stored.jpeg ? std::optional<std::string_view>(*stored.jpeg) : std::nullopt);
+    if (!stored.jpeg) return Response::Text(404, "no such avatar");
+    row->jpeg = std::move(*stored.jpeg);
+  }
+  std::string* jpeg = &row->jpeg;
   Response res;
   res.content_type = "image/jpeg";
   res.headers = {{"Accept-Ranges", "bytes"}, {"Cache-Control", "no-cache"}};
@@ -240,40 +334,12 @@ Response HandleAvatar(Storage& storage, const Request& req, std::string_view res
   return res;
 }
 
-// The jackpot request of a POST "name" (game), "add", "isJackpot".
-JackpotRequest ReadJackpot(const Request& req) {
-  const Form form(req);
-  JackpotRequest request;
-  request.game = form["name"];
-  Check(IsGameId(request.game), "name");
-  request.add = Require(ParseContribution(form["add"]), "add");
-  request.win = Require(ParseJackpotFlag(form["isJackpot"]), "isJackpot");
-  return request;
-}
-
-constexpr std::string_view kAvatars = "/SLOTs/PHP/avatars/";
-constexpr std::string_view kJackpot = "/SLOTs/PHP/jackpot.php";
-
-bool IsRead(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
-
-Response NotAllowed(const char* allow) {
-  Response res = Response::Text(405, "method not allowed");
-  res.headers = {{"Allow", allow}};
-  return res;
-}
-
-}  // namespace
-
-std::size_t GameApi::BodyLimit(const Request& head) const {
-  return head.path == "/SLOTs/PHP/uploadPNG.php" ? kMaxPayload : kMaxFormBytes;
-}
-
-Response GameApi::Serve(const Request& req) {
+Response GameApi::Serve(const Request& req, const std::string& client) {
   const std::string& path = req.path;
   try {
     if (path.starts_with(kAvatars)) {
       if (!IsRead(req)) return NotAllowed("GET, HEAD");
-      return HandleAvatar(storage_, req, std::string_view(path).substr(kAvatars.size()));
+      return HandleAvatar(req, std::string_view(path).substr(kAvatars.size()));
     }
     if (path == "/healthz") {
       if (!IsRead(req)) return NotAllowed("GET, HEAD");
@@ -284,9 +350,9 @@ Response GameApi::Serve(const Request& req) {
     const bool upload = path == "/SLOTs/PHP/uploadPNG.php";
     if (!control && !upload && path != kJackpot) return Response::Text(404, "not found");
     if (req.method != "POST") return NotAllowed("POST");
-    if (control) return HandleControl(storage_, req);
-    if (upload) return HandleUpload(storage_, req);
-    const JackpotRequest request = ReadJackpot(req);
+    if (control) return HandleControl(req, client);
+    if (upload) return HandleUpload(req, client);
+    const JackpotRequest request = ReadJackpot(req, client, options_.rates.jackpot_per_address);
     return Text(std::to_string(storage_.JackpotAmount(request.game, jackpot_.seed())));
   } catch (...) {
     return Failure(req, std::current_exception());
@@ -294,11 +360,14 @@ Response GameApi::Serve(const Request& req) {
 }
 
 void GameApi::Handle(Request req, http::Reply reply, const http::Offload& offload) {
+  const std::optional<std::string> address = http::ClientAddress(req, options_.trusted_proxies);
+  if (!address) return reply(Response::Text(400, "bad X-Forwarded-For"));
+  std::string client = http::ClientName(*address);
   // A jackpot change is checked here and queued for the next group commit, without a worker.
   if (req.path == kJackpot && req.method == "POST") {
     std::optional<JackpotRequest> change;
     try {
-      change = ReadJackpot(req);
+      change = ReadJackpot(req, client, options_.rates.jackpot_per_address);
     } catch (...) {
       return reply(Failure(req, std::current_exception()));
     }
@@ -308,8 +377,8 @@ void GameApi::Handle(Request req, http::Reply reply, const http::Offload& offloa
       about.method = req.method;
       about.path = req.path;
       auto submit = [this, change = std::move(*change), reply = std::move(reply), about = std::move(about)]() mutable {
-        jackpot_.SubmitAsync(std::move(change), [reply, about](std::int64_t answer, std::exception_ptr error) {
-          reply(error ? Failure(about, error) : Text(std::to_string(answer)));
+        jackpot_.SubmitAsync(std::move(change), [reply, about](JackpotAnswer answer, std::exception_ptr error) {
+          reply(error ? Failure(about, error) : JackpotReply(answer));
         });
       };
       // With one commit a request, the commit happens in the call: a worker waits for it.
@@ -321,7 +390,9 @@ void GameApi::Handle(Request req, http::Reply reply, const http::Offload& offloa
       return;
     }
   }
-  offload([this, req = std::move(req), reply = std::move(reply)] { reply(Serve(req)); });
+  offload([this, req = std::move(req), reply = std::move(reply), client = std::move(client)] {
+    reply(Serve(req, client));
+  });
 }
 
 }  // namespace server

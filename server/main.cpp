@@ -50,6 +50,27 @@ CLI::Option* AddSeconds(CLI::App& app, const char* name, std::chrono::millisecon
       ->type_name("S");
 }
 
+// A token bucket's rule into `target`, written as ParseRateRule reads it.
+CLI::Option* AddRate(CLI::App& app, const char* name, server::RateRule& target, const std::string& text) {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [&target, name](const std::string& value) {
+            const auto rule = server::ParseRateRule(value);
+            if (!rule) throw CLI::ValidationError(name, "wants COUNT/UNIT,BURST (UNIT s, min or h) or off");
+            target = *rule;
+          },
+          text + " (default " + server::FormatRateRule(target) + "; COUNT/UNIT,BURST with UNIT s, min or h, or off)")
+      ->type_name("RATE");
+}
+
+// A count from 1 to 2^62 into `target`, with its default in the text.
+CLI::Option* AddQuota(CLI::App& app, const char* name, std::int64_t& target, const std::string& text) {
+  return app.add_option(name, target, text + " (default " + std::to_string(target) + "), refused with 403 past it")
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 62).description(""))
+      ->type_name("N");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,12 +157,66 @@ int main(int argc, char** argv) {
                  "1 to 1000000 (default 128)")
       ->check(CLI::Range(1, 1000000).description(""))
       ->type_name("N");
+
+  server::RateLimits& rates = options.rates;
+  AddRate(app, "--records-rate-per-address", rates.records_per_address,
+          "ranking posts (\"update\" and \"getrank\") one client address may make, refused with 429 and "
+          "Retry-After past it");
+  AddRate(app, "--records-rate-per-device", rates.records_per_device, "ranking posts one device may make");
+  AddRate(app, "--uploads-rate-per-address", rates.uploads_per_address, "avatar uploads one client address may make");
+  AddRate(app, "--uploads-rate-per-device", rates.uploads_per_device, "avatar uploads one device may make");
+  AddRate(app, "--jackpot-rate-per-address", rates.jackpot_per_address,
+          "jackpot contributions and claims one client address may make");
+  bool no_rate_limits = false;
+  app.add_flag("--no-rate-limits", no_rate_limits, "turn every rate above off (for benchmarks); quotas and claim rules stay");
+  server::ClaimRules& claims = options.storage.claims;
+  app.add_option_function<int>(
+         "--claim-window", [&claims](int s) { claims.window = std::chrono::seconds(s); },
+         "seconds within which a client address must have contributed to a jackpot pool for its claim of that "
+         "pool to be paid, 1 to 86400 (default 600); other claims are refused with 403")
+      ->check(CLI::Range(1, 86400).description(""))
+      ->type_name("S");
+  app.add_option_function<int>(
+         "--claim-interval", [&claims](int s) { claims.interval = std::chrono::seconds(s); },
+         "seconds after a paid claim before the same client address is paid the same pool again, 0 to 604800 "
+         "(default 3600; 0: no wait); earlier claims are refused with 429")
+      ->check(CLI::Range(0, 604800).description(""))
+      ->type_name("S");
+  server::Quotas& quotas = options.storage.quotas;
+  AddQuota(app, "--max-games-per-device", quotas.games_per_device,
+           "games one device may hold a record, or an avatar, in");
+  AddQuota(app, "--max-players-per-game", quotas.players_per_game, "player records one game may hold");
+  AddQuota(app, "--max-avatars-per-game", quotas.avatars_per_game, "avatars one game may hold");
+  AddQuota(app, "--max-games", quotas.games, "games the server keeps (records, avatars and a jackpot pool each)");
+  AddQuota(app, "--max-players", quotas.players, "player records the server keeps in all");
+  AddQuota(app, "--max-avatars", quotas.avatars, "avatars the server keeps in all");
+  AddQuota(app, "--max-avatar-bytes", quotas.avatar_bytes, "bytes of avatars the server keeps in all");
+  app.add_option_function<std::uint64_t>(
+         "--min-free-disk",
+         [&options](std::uint64_t mb) { options.storage.min_free_disk_bytes = mb << 20; },
+         "MiB of free space kept on the SQLite database's file system, 0 to 1048576 (default 256): below it new "
+         "records and avatars are refused with 507, while the jackpot keeps its room")
+      ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 20).description(""))
+      ->type_name("MB");
+  std::vector<std::string> proxies;
+  app.add_option("--trusted-proxy", proxies,
+                 "ADDRESS or ADDRESS/BITS of a load balancer (repeatable): its requests are counted for the client "
+                 "that its X-Forwarded-For names, and its connections not held to the per-address limit; nobody "
+                 "else's X-Forwarded-For counts (default: none)")
+      ->type_name("NET");
+  app.add_option("--ranking-reads", options.ranking_reads,
+                 "ranking queries at once, 1 to 1024 (default: half the cores the process may use, at least 1); "
+                 "more wait, so that reads never take every core from the jackpot's writer")
+      ->check(CLI::Range(1, 1024).description(""))
+      ->type_name("N");
   for (CLI::Option* option : app.get_options([](CLI::Option*) { return true; })) {
     option->description(Wrap(option->get_description()));
   }
   app.footer(
       "Requests over 1 MiB and 64 KiB of body are refused with 413; an avatar request for several byte\n"
-      "ranges is answered with the whole picture.");
+      "ranges is answered with the whole picture. An avatar upload must be a JPEG of at most 1 MiB, sides\n"
+      "of 1 to 4096 pixels, at most 32 scans and 512 segments, that decodes within 128 MiB and 2 s of\n"
+      "processor time; the server stores its own baseline encoding of it, its shorter side 128 pixels.");
 
   try {
     app.parse(argc, argv);
@@ -152,6 +227,12 @@ int main(int argc, char** argv) {
     return Fail(e.what());
   }
   options.max_connections_given = app.count("--max-connections") > 0;
+  if (no_rate_limits) options.rates = server::RateLimits{{}, {}, {}, {}, {}};
+  for (const std::string& proxy : proxies) {
+    const auto network = server::http::ParseNetwork(proxy);
+    if (!network) return Fail("--trusted-proxy wants ADDRESS or ADDRESS/BITS, got \"" + proxy + "\"");
+    options.trusted_proxies.push_back(*network);
+  }
   if (no_group_commit) options.commit_mode = server::JackpotCommitter::Mode::kPerRequest;
   const auto address = server::ParseListenAddress(listen);
   if (!address) return Fail("--listen wants HOST:PORT, got \"" + listen + "\"");

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <charconv>
 #include <csignal>
 #include <chrono>
@@ -57,7 +60,76 @@ rlim_t RaiseDescriptorLimit() {
   return limit.rlim_cur;
 }
 
+// Calls storage.Housekeep a few times a second on a thread of its own, until it ends.
+class Housekeeper {
+ public:
+  explicit Housekeeper(Storage& storage) : thread_([this, &storage] { Loop(storage); }) {}
+  ~Housekeeper() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  void Loop(Storage& storage) {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) {
+      lock.unlock();
+      try {
+        storage.Housekeep(WallClockMicros());
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "slots-server: housekeeping: %s\n", e.what());
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
+
+std::optional<RateRule> ParseRateRule(std::string_view text) {
+  if (text == "off") return RateRule{};
+  const std::size_t slash = text.find('/');
+  const std::size_t comma = text.find(',');
+  if (slash == std::string_view::npos || comma == std::string_view::npos || comma < slash) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<double> {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || !(value > 0) ||
+        !std::isfinite(value) || value > 1e9) {
+      return std::nullopt;
+    }
+    return value;
+  };
+  const auto count = number(text.substr(0, slash));
+  const auto burst = number(text.substr(comma + 1));
+  const std::string_view unit = text.substr(slash + 1, comma - slash - 1);
+  const double seconds = unit == "s" ? 1 : unit == "min" ? 60 : unit == "h" ? 3600 : 0;
+  if (!count || !burst || seconds == 0 || *burst < 1) return std::nullopt;
+  return RateRule{*count / seconds, *burst};
+}
+
+std::string FormatRateRule(const RateRule& rule) {
+  if (!rule.limited()) return "off";
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+  char text[64];
+  if (whole(rule.per_second)) {
+    std::snprintf(text, sizeof text, "%.0f/s,%.0f", rule.per_second, rule.burst);
+  } else if (whole(rule.per_second * 60)) {
+    std::snprintf(text, sizeof text, "%.0f/min,%.0f", rule.per_second * 60, rule.burst);
+  } else {
+    std::snprintf(text, sizeof text, "%g/h,%.0f", rule.per_second * 3600, rule.burst);
+  }
+  return text;
+}
 
 std::optional<std::pair<std::string, int>> ParseListenAddress(std::string_view text) {
   std::string_view host;
@@ -146,10 +218,12 @@ int RunServer(const ServerOptions& options) {
     limits.max_connections = fit;
   }
   std::signal(SIGPIPE, SIG_IGN);  // a client that hung up is an error on its socket, not our end
+  // A file that may grow no more (a size limit) is a failed write, answered 503, not our end.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   std::unique_ptr<Storage> storage;
   try {
-    storage = OpenStorage(db);
+    storage = OpenStorage(db, options.storage);
   } catch (const StorageError& e) {
     std::fprintf(stderr, "slots-server: %s\n", e.what());
     return 1;
@@ -157,7 +231,12 @@ int RunServer(const ServerOptions& options) {
   Metrics metrics;
   JackpotCommitter jackpot(*storage, options.jackpot_seed, options.commit_mode);
   jackpot.set_commit_observer([&metrics](std::size_t requests, bool ok) { metrics.CountCommit(requests, ok); });
-  GameApi api(*storage, jackpot);
+  ApiOptions api_options;
+  api_options.rates = options.rates;
+  api_options.trusted_proxies = options.trusted_proxies;
+  api_options.ranking_reads = options.ranking_reads > 0 ? options.ranking_reads
+                                                        : static_cast<int>(std::max(1u, UsableCores() / 2));
+  GameApi api(*storage, jackpot, api_options);
   // With a site, the page and the API share one origin: the API keeps its own paths.
   std::unique_ptr<StaticFiles> files;
   std::unique_ptr<WebSite> site;
@@ -172,6 +251,7 @@ int RunServer(const ServerOptions& options) {
   }
   http::RequestHandler& game = site ? static_cast<http::RequestHandler&>(*site) : api;
   OperationsHandler handler(game, *storage, metrics, options.jackpot_seed);
+  auto housekeeper = std::make_unique<Housekeeper>(*storage);
 
   http::ServerConfig config;
   config.host = options.host;
@@ -184,6 +264,7 @@ int RunServer(const ServerOptions& options) {
                           ? options.io_threads
                           : static_cast<int>(std::clamp(UsableCores(), 1u, 16u));
   config.limits = limits;
+  config.trusted_proxies = options.trusted_proxies;
   std::unique_ptr<http::Server> http;
   try {
     http = std::make_unique<http::Server>(config, handler);
@@ -205,6 +286,7 @@ int RunServer(const ServerOptions& options) {
   http.reset();
   // Every handler has returned; commit what is still pending before closing the database.
   jackpot.Stop();
+  housekeeper.reset();
   storage.reset();
   if (options.log_format == LogFormat::kJson) server_log::Event("stopped", "stopped");
   server_log::Flush();

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "http/client_address.h"
 #include "http/limits.h"
+#include "http_api.h"
 #include "jackpot_committer.h"
 #include "jackpot_pool.h"
 #include "operations/server_log.h"
@@ -34,7 +36,17 @@ struct ServerOptions {
   // Whether limits.max_connections was asked for (then being unable to serve that many is worth
   // a warning; the default is lowered to what the descriptor limit allows without one).
   bool max_connections_given = false;
+  StoragePolicy storage;  // quotas, claim rules, free disk kept
+  RateLimits rates;
+  std::vector<http::Network> trusted_proxies;
+  int ranking_reads = 0;  // 0: half the cores the process may use, at least 1
 };
+
+// A rate as the options write it: "COUNT/UNIT,BURST" (UNIT s, min or h; "20/min,20": twenty a
+// minute, bursts of twenty), or "off" for no limit. Nothing when malformed.
+std::optional<RateRule> ParseRateRule(std::string_view text);
+// The same rule as text, in the form ParseRateRule reads.
+std::string FormatRateRule(const RateRule& rule);
 
 // Splits "HOST:PORT" ("[::1]:PORT" for IPv6); nothing when malformed.
 std::optional<std::pair<std::string, int>> ParseListenAddress(std::string_view text);

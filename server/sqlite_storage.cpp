@@ -1,12 +1,14 @@
 #include "sqlite_storage.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
+#include <filesystem>
 #include <map>
 #include <type_traits>
 #include <utility>
 
-#include "jackpot_pool.h"
+#include "jackpot_batch.h"
 #include "rank_buckets.h"
 
 namespace server {
@@ -15,8 +17,12 @@ namespace {
 constexpr int kBusyTimeoutMs = 10'000;
 // Database sessions per server; requests beyond that wait their turn.
 constexpr std::size_t kMaxConnections = 32;
+// Rows a pruning transaction deletes at most, so that it holds the write lock only briefly.
+constexpr int kPruneChunk = 5000;
+constexpr std::int64_t kPruneEveryUs = 60'000'000;
 
-constexpr const char* kSchema = R"sql(
+// The tables of the first version; CreateOrUpgrade brings them to the current one.
+constexpr const char* kBaseSchema = R"sql(
 CREATE TABLE IF NOT EXISTS players (
   id INTEGER PRIMARY KEY,  -- grows with each first registration; breaks ranking ties
   game TEXT NOT NULL,
@@ -88,6 +94,56 @@ INSERT INTO rank_counts (game, bucket, players)
   FROM players AS p WHERE NOT EXISTS (SELECT 1 FROM rank_counts) GROUP BY 1, 2;
 )sql";
 
+// Version 1: the limits' state, the quotas' counts (filled from what is stored), and the mark of
+// the avatars that the server encoded itself (the older ones are encoded afresh when read).
+constexpr const char* kVersion1 = R"sql(
+ALTER TABLE avatars ADD COLUMN encoded_here INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX IF NOT EXISTS players_by_device ON players (device);
+CREATE INDEX IF NOT EXISTS avatars_by_device ON avatars (device);
+CREATE TABLE IF NOT EXISTS games (
+  game TEXT PRIMARY KEY,
+  players INTEGER NOT NULL DEFAULT 0,
+  avatars INTEGER NOT NULL DEFAULT 0,
+  avatar_bytes INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS totals (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  games INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  avatars INTEGER NOT NULL,
+  avatar_bytes INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS rate_buckets (
+  key TEXT PRIMARY KEY,
+  tokens REAL NOT NULL,
+  at_us INTEGER NOT NULL,
+  full_us INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS rate_buckets_by_full ON rate_buckets (full_us);
+CREATE TABLE IF NOT EXISTS jackpot_contributions (
+  game TEXT NOT NULL,
+  client TEXT NOT NULL,
+  at_us INTEGER NOT NULL,
+  PRIMARY KEY (game, client)
+);
+CREATE INDEX IF NOT EXISTS jackpot_contributions_by_time ON jackpot_contributions (at_us);
+CREATE TABLE IF NOT EXISTS jackpot_claims (
+  game TEXT NOT NULL,
+  client TEXT NOT NULL,
+  at_us INTEGER NOT NULL,
+  PRIMARY KEY (game, client)
+);
+CREATE INDEX IF NOT EXISTS jackpot_claims_by_time ON jackpot_claims (at_us);
+INSERT INTO games (game) SELECT game FROM players UNION SELECT game FROM avatars UNION SELECT game FROM jackpots;
+UPDATE games SET
+  players = (SELECT COUNT(*) FROM players p WHERE p.game = games.game),
+  avatars = (SELECT COUNT(*) FROM avatars a WHERE a.game = games.game),
+  avatar_bytes = (SELECT COALESCE(SUM(LENGTH(jpeg)), 0) FROM avatars a WHERE a.game = games.game);
+INSERT INTO totals (id, games, players, avatars, avatar_bytes)
+  SELECT 1, COUNT(*), COALESCE(SUM(players), 0), COALESCE(SUM(avatars), 0), COALESCE(SUM(avatar_bytes), 0) FROM games;
+PRAGMA user_version = 1;
+)sql";
+
 }  // namespace
 
 // One open database handle with its prepared statements.
@@ -139,15 +195,12 @@ class SqliteStorage::Connection {
   }
 
   void Bind(sqlite3_stmt* stmt, int index, std::string_view text) {
-    Check(sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
-                            SQLITE_TRANSIENT));
+    Check(sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
   }
-  void Bind(sqlite3_stmt* stmt, int index, std::int64_t value) {
-    Check(sqlite3_bind_int64(stmt, index, value));
-  }
+  void Bind(sqlite3_stmt* stmt, int index, std::int64_t value) { Check(sqlite3_bind_int64(stmt, index, value)); }
+  void Bind(sqlite3_stmt* stmt, int index, double value) { Check(sqlite3_bind_double(stmt, index, value)); }
   void BindBlob(sqlite3_stmt* stmt, int index, std::string_view bytes) {
-    Check(sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()),
-                            SQLITE_TRANSIENT));
+    Check(sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
   }
 
   // Steps once: true when a row is ready, false when the statement is done.
@@ -156,6 +209,29 @@ class SqliteStorage::Connection {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     Fail("step");
+  }
+
+  // Runs a statement that returns nothing, binding `values` in order; returns the rows changed.
+  template <class... Values>
+  int Run(const char* sql, const Values&... values) {
+    sqlite3_stmt* stmt = Prepare(sql);
+    int index = 0;
+    (Bind(stmt, ++index, values), ...);
+    while (Step(stmt)) {
+    }
+    return sqlite3_changes(db_);
+  }
+
+  // The first column of the first row of a query, if there is a row.
+  template <class... Values>
+  std::optional<std::int64_t> Number(const char* sql, const Values&... values) {
+    sqlite3_stmt* stmt = Prepare(sql);
+    int index = 0;
+    (Bind(stmt, ++index, values), ...);
+    std::optional<std::int64_t> value;
+    if (Step(stmt)) value = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    return value;
   }
 
   static std::string Text(sqlite3_stmt* stmt, int column) {
@@ -180,9 +256,11 @@ class SqliteStorage::Connection {
 
 namespace {
 
+using Connection = SqliteStorage::Connection;
+
 // Runs `body` inside BEGIN IMMEDIATE … COMMIT, rolling back when it throws.
 template <class Body>
-auto WriteTransaction(SqliteStorage::Connection& db, Body&& body) {
+auto WriteTransaction(Connection& db, Body&& body) {
   db.Exec("BEGIN IMMEDIATE");
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
@@ -203,9 +281,26 @@ auto WriteTransaction(SqliteStorage::Connection& db, Body&& body) {
   }
 }
 
+// The same for a write that may be refused: a refusal rolls everything back.
+template <class Body>
+std::optional<Refusal> RefusableTransaction(Connection& db, Body&& body) {
+  db.Exec("BEGIN IMMEDIATE");
+  try {
+    std::optional<Refusal> refusal = body();
+    db.Exec(refusal ? "ROLLBACK" : "COMMIT");
+    return refusal;
+  } catch (...) {
+    try {
+      db.Exec("ROLLBACK");
+    } catch (const StorageError&) {
+    }
+    throw;
+  }
+}
+
 // Runs `body` on a pooled connection; a connection that saw a failure is closed, not reused.
 template <class Body>
-auto WithConnection(ConnectionPool<SqliteStorage::Connection>& pool, Body&& body) {
+auto WithConnection(ConnectionPool<Connection>& pool, Body&& body) {
   auto db = pool.Acquire();
   try {
     return body(*db);
@@ -215,13 +310,94 @@ auto WithConnection(ConnectionPool<SqliteStorage::Connection>& pool, Body&& body
   }
 }
 
+class HoldWriteLock {
+ public:
+  HoldWriteLock(WriteLock& lock, bool urgent) : lock_(lock) { lock_.Lock(urgent); }
+  ~HoldWriteLock() { lock_.Unlock(); }
+  HoldWriteLock(const HoldWriteLock&) = delete;
+  HoldWriteLock& operator=(const HoldWriteLock&) = delete;
+
+ private:
+  WriteLock& lock_;
+};
+
+std::optional<BucketState> LoadBucket(Connection& db, const std::string& key) {
+  sqlite3_stmt* stmt = db.Prepare("SELECT tokens, at_us FROM rate_buckets WHERE key = ?1");
+  db.Bind(stmt, 1, key);
+  std::optional<BucketState> state;
+  if (db.Step(stmt)) state = BucketState{sqlite3_column_double(stmt, 0), sqlite3_column_int64(stmt, 1)};
+  sqlite3_reset(stmt);
+  return state;
+}
+
+void WriteBucket(Connection& db, const std::string& key, const BucketWrite& write) {
+  db.Run("INSERT INTO rate_buckets (key, tokens, at_us, full_us) VALUES (?1, ?2, ?3, ?4) "
+         "ON CONFLICT (key) DO UPDATE SET tokens = excluded.tokens, at_us = excluded.at_us, full_us = excluded.full_us",
+         key, write.state.tokens, write.state.at_us, write.full_us);
+}
+
+// Takes a token of every charge, or refuses (taking none) when one has none.
+std::optional<Refusal> ChargeIn(Connection& db, std::span<const RateCharge> charges, std::int64_t now_us) {
+  std::vector<std::pair<const RateCharge*, BucketState>> taken;
+  for (const RateCharge& charge : charges) {
+    if (charge.key.empty() || !charge.rule.limited()) continue;
+    BucketState bucket = BucketAt(LoadBucket(db, charge.key), charge.rule, now_us);
+    if (bucket.tokens < 1.0) {
+      return Refusal{429, "too many requests: try again later", SecondsUntilToken(bucket, charge.rule)};
+    }
+    bucket.tokens -= 1.0;
+    taken.emplace_back(&charge, bucket);
+  }
+  for (const auto& [charge, bucket] : taken) WriteBucket(db, charge->key, {bucket, FullAt(bucket, charge->rule)});
+  return std::nullopt;
+}
+
+Refusal OverQuota(std::string what) { return Refusal{403, "quota: " + std::move(what), 0}; }
+
+// Registers `game` if it is new, within the games quota.
+std::optional<Refusal> RegisterGame(Connection& db, std::string_view game, const Quotas& quotas) {
+  if (db.Run("INSERT INTO games (game) VALUES (?1) ON CONFLICT (game) DO NOTHING", game) == 0) return std::nullopt;
+  if (db.Run("UPDATE totals SET games = games + 1 WHERE id = 1 AND games < ?1", quotas.games) == 0) {
+    return OverQuota("the server keeps at most " + std::to_string(quotas.games) + " games");
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> LowDiskRefusal() { return Refusal{507, "the server's storage is full", 0}; }
+
 }  // namespace
 
-SqliteStorage::SqliteStorage(std::string path)
+void WriteLock::Lock(bool urgent) {
+  std::unique_lock lock(mutex_);
+  if (urgent) {
+    ++urgent_waiting_;
+    changed_.wait(lock, [this] { return !held_; });
+    --urgent_waiting_;
+  } else {
+    changed_.wait(lock, [this] { return !held_ && urgent_waiting_ == 0; });
+  }
+  held_ = true;
+}
+
+void WriteLock::Unlock() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  changed_.notify_all();
+}
+
+SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
     : path_(std::move(path)),
+      policy_(policy),
       pool_([this] { return std::make_unique<Connection>(path_); }, kMaxConnections) {
-  std::lock_guard lock(write_mutex_);
-  WithConnection(pool_, [](Connection& db) { db.Exec(kSchema); });
+  HoldWriteLock hold(write_lock_, false);
+  WithConnection(pool_, [](Connection& db) {
+    WriteTransaction(db, [&db] {
+      db.Exec(kBaseSchema);
+      if (db.Number("PRAGMA user_version").value_or(0) < 1) db.Exec(kVersion1);
+    });
+  });
   WithConnection(pool_, [](Connection& db) {
     WriteTransaction(db, [&db] {
       db.Exec(kRankCountsSchema);
@@ -230,31 +406,55 @@ SqliteStorage::SqliteStorage(std::string path)
       db.Exec(kRankCountsFill);
     });
   });
+  jackpot_db_ = std::make_unique<Connection>(path_);
+  // Its commits never stop to copy the log into the database; the housekeeping does that.
+  jackpot_db_->Exec("PRAGMA wal_autocheckpoint=0");
 }
 
 SqliteStorage::~SqliteStorage() = default;
 
-void SqliteStorage::SavePlayer(const PlayerRecord& r) {
-  std::lock_guard lock(write_mutex_);
-  WithConnection(pool_, [&](Connection& db) {
-    sqlite3_stmt* stmt = db.Prepare(
-        "INSERT INTO players (game, device, name, exp, level, credit, avatar) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-        "ON CONFLICT (game, device) DO UPDATE SET name = excluded.name, exp = excluded.exp, "
-        "level = excluded.level, credit = excluded.credit, avatar = excluded.avatar");
-    db.Bind(stmt, 1, r.game);
-    db.Bind(stmt, 2, r.device);
-    db.Bind(stmt, 3, r.name);
-    db.Bind(stmt, 4, r.exp);
-    db.Bind(stmt, 5, std::int64_t{r.level});
-    db.Bind(stmt, 6, r.credit);
-    db.Bind(stmt, 7, r.avatar);
-    db.Step(stmt);
+bool SqliteStorage::LowOnDisk() const {
+  if (policy_.min_free_disk_bytes == 0) return false;
+  std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+  if (dir.empty()) dir = ".";
+  struct statvfs fs{};
+  if (statvfs(dir.c_str(), &fs) != 0) return false;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < policy_.min_free_disk_bytes;
+}
+
+std::optional<Refusal> SqliteStorage::SavePlayer(const PlayerRecord& r, std::span<const RateCharge> charges,
+                                                 std::int64_t now_us) {
+  HoldWriteLock hold(write_lock_, false);
+  return WithConnection(pool_, [&](Connection& db) {
+    return RefusableTransaction(db, [&]() -> std::optional<Refusal> {
+      if (auto refusal = ChargeIn(db, charges, now_us)) return refusal;
+      if (db.Run("UPDATE players SET name = ?3, exp = ?4, level = ?5, credit = ?6, avatar = ?7 "
+                 "WHERE game = ?1 AND device = ?2",
+                 r.game, r.device, r.name, r.exp, std::int64_t{r.level}, r.credit, r.avatar) > 0) {
+        return std::nullopt;
+      }
+      // A new record.
+      if (LowOnDisk()) return LowDiskRefusal();
+      const Quotas& q = policy_.quotas;
+      if (db.Number("SELECT COUNT(*) FROM players WHERE device = ?1", r.device).value_or(0) >= q.games_per_device) {
+        return OverQuota("a device keeps records in at most " + std::to_string(q.games_per_device) + " games");
+      }
+      if (auto refusal = RegisterGame(db, r.game, q)) return refusal;
+      if (db.Run("UPDATE games SET players = players + 1 WHERE game = ?1 AND players < ?2", r.game,
+                 q.players_per_game) == 0) {
+        return OverQuota("a game keeps at most " + std::to_string(q.players_per_game) + " players");
+      }
+      if (db.Run("UPDATE totals SET players = players + 1 WHERE id = 1 AND players < ?1", q.players) == 0) {
+        return OverQuota("the server keeps at most " + std::to_string(q.players) + " players");
+      }
+      db.Run("INSERT INTO players (game, device, name, exp, level, credit, avatar) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+             r.game, r.device, r.name, r.exp, std::int64_t{r.level}, r.credit, r.avatar);
+      return std::nullopt;
+    });
   });
 }
 
-std::vector<RankedPlayer> SqliteStorage::Ranking(std::string_view game, std::string_view device,
-                                                 int top) {
+std::vector<RankedPlayer> SqliteStorage::Ranking(std::string_view game, std::string_view device, int top) {
   return WithConnection(pool_, [&](Connection& db) {
     // The top rows and the asker's own row, in one statement so that both come from one snapshot.
     // The top rows are the first entries of players_by_rank. The asker's rank adds the counts of
@@ -302,77 +502,199 @@ ORDER BY place
   });
 }
 
-void SqliteStorage::SaveAvatar(std::string_view game, std::string_view device,
-                               std::string_view jpeg) {
-  std::lock_guard lock(write_mutex_);
-  WithConnection(pool_, [&](Connection& db) {
-    sqlite3_stmt* stmt = db.Prepare(
-        "INSERT INTO avatars (game, device, jpeg) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (game, device) DO UPDATE SET jpeg = excluded.jpeg");
-    db.Bind(stmt, 1, game);
-    db.Bind(stmt, 2, device);
-    db.BindBlob(stmt, 3, jpeg);
-    db.Step(stmt);
+std::optional<Refusal> SqliteStorage::Charge(std::span<const RateCharge> charges, std::int64_t now_us) {
+  bool any = false;
+  for (const RateCharge& c : charges) any = any || (!c.key.empty() && c.rule.limited());
+  if (!any) return std::nullopt;
+  HoldWriteLock hold(write_lock_, false);
+  return WithConnection(pool_, [&](Connection& db) {
+    return RefusableTransaction(db, [&] { return ChargeIn(db, charges, now_us); });
   });
 }
 
-std::optional<std::string> SqliteStorage::LoadAvatar(std::string_view game,
-                                                     std::string_view device) {
-  return WithConnection(pool_, [&](Connection& db) -> std::optional<std::string> {
-    sqlite3_stmt* stmt = db.Prepare("SELECT jpeg FROM avatars WHERE game = ?1 AND device = ?2");
+std::optional<Refusal> SqliteStorage::SaveAvatar(std::string_view game, std::string_view device,
+                                                 std::string_view jpeg) {
+  HoldWriteLock hold(write_lock_, false);
+  return WithConnection(pool_, [&](Connection& db) {
+    return RefusableTransaction(db, [&]() -> std::optional<Refusal> {
+      if (LowOnDisk()) return LowDiskRefusal();
+      const Quotas& q = policy_.quotas;
+      const auto size = static_cast<std::int64_t>(jpeg.size());
+      const auto old = db.Number("SELECT LENGTH(jpeg) FROM avatars WHERE game = ?1 AND device = ?2", game, device);
+      const std::int64_t stored_bytes = db.Number("SELECT avatar_bytes FROM totals WHERE id = 1").value_or(0);
+      const std::int64_t growth = size - old.value_or(0);
+      if (growth > 0 && stored_bytes + growth > q.avatar_bytes) {
+        return OverQuota("the server keeps at most " + std::to_string(q.avatar_bytes) + " bytes of avatars");
+      }
+      if (old) {
+        db.Run("UPDATE avatars SET jpeg = ?3, encoded_here = 1 WHERE game = ?1 AND device = ?2", game, device, jpeg);
+        db.Run("UPDATE games SET avatar_bytes = avatar_bytes + ?2 WHERE game = ?1", game, growth);
+        db.Run("UPDATE totals SET avatar_bytes = avatar_bytes + ?1 WHERE id = 1", growth);
+        return std::nullopt;
+      }
+      if (db.Number("SELECT COUNT(*) FROM avatars WHERE device = ?1", device).value_or(0) >= q.games_per_device) {
+        return OverQuota("a device keeps avatars in at most " + std::to_string(q.games_per_device) + " games");
+      }
+      if (db.Number("SELECT avatars FROM totals WHERE id = 1").value_or(0) >= q.avatars) {
+        return OverQuota("the server keeps at most " + std::to_string(q.avatars) + " avatars");
+      }
+      if (auto refusal = RegisterGame(db, game, q)) return refusal;
+      if (db.Run("UPDATE games SET avatars = avatars + 1, avatar_bytes = avatar_bytes + ?2 "
+                 "WHERE game = ?1 AND avatars < ?3",
+                 game, size, q.avatars_per_game) == 0) {
+        return OverQuota("a game keeps at most " + std::to_string(q.avatars_per_game) + " avatars");
+      }
+      db.Run("UPDATE totals SET avatars = avatars + 1, avatar_bytes = avatar_bytes + ?1 WHERE id = 1", size);
+      sqlite3_stmt* insert = db.Prepare(
+          "INSERT INTO avatars (game, device, jpeg, encoded_here) VALUES (?1, ?2, ?3, 1)");
+      db.Bind(insert, 1, game);
+      db.Bind(insert, 2, device);
+      db.BindBlob(insert, 3, jpeg);
+      db.Step(insert);
+      return std::nullopt;
+    });
+  });
+}
+
+std::optional<AvatarRow> SqliteStorage::LoadAvatar(std::string_view game, std::string_view device) {
+  return WithConnection(pool_, [&](Connection& db) -> std::optional<AvatarRow> {
+    sqlite3_stmt* stmt = db.Prepare("SELECT jpeg, encoded_here FROM avatars WHERE game = ?1 AND device = ?2");
     db.Bind(stmt, 1, game);
     db.Bind(stmt, 2, device);
     if (!db.Step(stmt)) return std::nullopt;
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, 0));
-    std::string jpeg(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    AvatarRow row{std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))),
+                  sqlite3_column_int64(stmt, 1) != 0};
     sqlite3_reset(stmt);  // ends the read
-    return jpeg;
+    return row;
+  });
+}
+
+void SqliteStorage::ReplaceOldAvatar(std::string_view game, std::string_view device,
+                                     std::optional<std::string_view> jpeg) {
+  HoldWriteLock hold(write_lock_, false);
+  WithConnection(pool_, [&](Connection& db) {
+    WriteTransaction(db, [&] {
+      const auto old = db.Number("SELECT LENGTH(jpeg) FROM avatars WHERE game = ?1 AND device = ?2 AND encoded_here = 0",
+                                 game, device);
+      if (!old) return;
+      if (jpeg) {
+        sqlite3_stmt* update = db.Prepare("UPDATE avatars SET jpeg = ?3, encoded_here = 1 WHERE game = ?1 AND device = ?2");
+        db.Bind(update, 1, game);
+        db.Bind(update, 2, device);
+        db.BindBlob(update, 3, *jpeg);
+        db.Step(update);
+        const std::int64_t growth = static_cast<std::int64_t>(jpeg->size()) - *old;
+        db.Run("UPDATE games SET avatar_bytes = avatar_bytes + ?2 WHERE game = ?1", game, growth);
+        db.Run("UPDATE totals SET avatar_bytes = avatar_bytes + ?1 WHERE id = 1", growth);
+      } else {
+        db.Run("DELETE FROM avatars WHERE game = ?1 AND device = ?2", game, device);
+        db.Run("UPDATE games SET avatars = avatars - 1, avatar_bytes = avatar_bytes - ?2 WHERE game = ?1", game, *old);
+        db.Run("UPDATE totals SET avatars = avatars - 1, avatar_bytes = avatar_bytes - ?1 WHERE id = 1", *old);
+      }
+    });
   });
 }
 
 std::int64_t SqliteStorage::JackpotAmount(std::string_view game, std::int64_t seed) {
   return WithConnection(pool_, [&](Connection& db) {
-    sqlite3_stmt* stmt = db.Prepare("SELECT pool FROM jackpots WHERE game = ?1");
-    db.Bind(stmt, 1, game);
-    const std::int64_t amount = db.Step(stmt) ? sqlite3_column_int64(stmt, 0) : seed;
-    sqlite3_reset(stmt);
-    return amount;
+    return db.Number("SELECT pool FROM jackpots WHERE game = ?1", game).value_or(seed);
   });
 }
 
-std::vector<std::int64_t> SqliteStorage::ApplyJackpot(std::span<const JackpotRequest> requests,
-                                                      std::int64_t seed) {
-  std::lock_guard lock(write_mutex_);
-  return WithConnection(pool_, [&](Connection& db) {
+std::vector<JackpotAnswer> SqliteStorage::ApplyJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
+                                                       std::int64_t now_us) {
+  std::lock_guard own(jackpot_mutex_);
+  HoldWriteLock hold(write_lock_, true);
+  Connection& db = *jackpot_db_;
+  try {
     return WriteTransaction(db, [&] {
       // BEGIN IMMEDIATE holds the database's write lock, so read-modify-write is safe across
-      // processes; each pool is read once and written once per batch.
-      std::map<std::string_view, JackpotPool> pools;
-      std::vector<std::int64_t> answers;
-      answers.reserve(requests.size());
-      for (const JackpotRequest& request : requests) {
-        auto it = pools.find(request.game);
-        if (it == pools.end()) {
-          sqlite3_stmt* read = db.Prepare("SELECT pool FROM jackpots WHERE game = ?1");
-          db.Bind(read, 1, request.game);
-          const std::int64_t amount = db.Step(read) ? sqlite3_column_int64(read, 0) : seed;
-          sqlite3_reset(read);
-          it = pools.emplace(request.game, JackpotPool(seed, amount)).first;
+      // processes; each row is read once and written once per group.
+      const JackpotBatchKeys keys = KeysOf(requests);
+      JackpotBatchState state;
+      for (const std::string& game : keys.games) {
+        if (auto pool = db.Number("SELECT pool FROM jackpots WHERE game = ?1", game)) state.pools[game] = *pool;
+        if (db.Number("SELECT 1 FROM games WHERE game = ?1", game)) state.known_games.insert(game);
+      }
+      state.games_in_all = db.Number("SELECT games FROM totals WHERE id = 1").value_or(0);
+      for (const std::string& key : keys.rate_keys) {
+        if (auto bucket = LoadBucket(db, key)) state.buckets[key] = *bucket;
+      }
+      for (const GameClient& who : keys.game_clients) {
+        if (auto at = db.Number("SELECT at_us FROM jackpot_contributions WHERE game = ?1 AND client = ?2", who.first,
+                                who.second)) {
+          state.contributed_us[who] = *at;
         }
-        answers.push_back(it->second.Apply(request.add, request.win));
+        if (auto at = db.Number("SELECT at_us FROM jackpot_claims WHERE game = ?1 AND client = ?2", who.first,
+                                who.second)) {
+          state.claimed_us[who] = *at;
+        }
       }
-      sqlite3_stmt* write = db.Prepare(
-          "INSERT INTO jackpots (game, pool) VALUES (?1, ?2) "
-          "ON CONFLICT (game) DO UPDATE SET pool = excluded.pool");
-      for (const auto& [game, pool] : pools) {
-        sqlite3_reset(write);
-        db.Bind(write, 1, game);
-        db.Bind(write, 2, pool.Amount());
-        db.Step(write);
+      JackpotBatchChanges changes = SettleJackpotBatch(requests, seed, now_us, policy_, state);
+      for (const auto& [game, pool] : changes.pools) {
+        db.Run("INSERT INTO jackpots (game, pool) VALUES (?1, ?2) ON CONFLICT (game) DO UPDATE SET pool = excluded.pool",
+               game, pool);
       }
-      return answers;
+      for (const std::string& game : changes.new_games) {
+        db.Run("INSERT INTO games (game) VALUES (?1) ON CONFLICT (game) DO NOTHING", game);
+      }
+      if (!changes.new_games.empty()) {
+        db.Run("UPDATE totals SET games = games + ?1 WHERE id = 1", static_cast<std::int64_t>(changes.new_games.size()));
+      }
+      for (const auto& [key, write] : changes.buckets) WriteBucket(db, key, write);
+      for (const auto& [who, at] : changes.contributed_us) {
+        db.Run("INSERT INTO jackpot_contributions (game, client, at_us) VALUES (?1, ?2, ?3) "
+               "ON CONFLICT (game, client) DO UPDATE SET at_us = excluded.at_us",
+               who.first, who.second, at);
+      }
+      for (const auto& [who, at] : changes.claimed_us) {
+        db.Run("INSERT INTO jackpot_claims (game, client, at_us) VALUES (?1, ?2, ?3) "
+               "ON CONFLICT (game, client) DO UPDATE SET at_us = excluded.at_us",
+               who.first, who.second, at);
+      }
+      return std::move(changes.answers);
     });
-  });
+  } catch (...) {
+    // A connection that saw a failure may be broken: the next group opens a fresh one.
+    try {
+      jackpot_db_ = std::make_unique<Connection>(path_);
+      jackpot_db_->Exec("PRAGMA wal_autocheckpoint=0");
+    } catch (const StorageError&) {
+      // The failure stays visible through the next group's own attempt.
+    }
+    throw;
+  }
+}
+
+void SqliteStorage::Housekeep(std::int64_t now_us) {
+  // The jackpot's connection never copies the log into the database itself.
+  WithConnection(pool_, [](Connection& db) { db.Exec("PRAGMA wal_checkpoint(PASSIVE)"); });
+  if (now_us - last_prune_us_ < kPruneEveryUs && now_us >= last_prune_us_) return;
+  last_prune_us_ = now_us;
+  const std::int64_t window_us = std::chrono::duration_cast<std::chrono::microseconds>(policy_.claims.window).count();
+  const std::int64_t interval_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(policy_.claims.interval).count();
+  const struct {
+    const char* sql;
+    std::int64_t before;
+  } steps[] = {
+      {"DELETE FROM rate_buckets WHERE rowid IN (SELECT rowid FROM rate_buckets WHERE full_us < ?1 LIMIT ?2)", now_us},
+      {"DELETE FROM jackpot_contributions WHERE rowid IN "
+       "(SELECT rowid FROM jackpot_contributions WHERE at_us < ?1 LIMIT ?2)",
+       now_us - window_us},
+      {"DELETE FROM jackpot_claims WHERE rowid IN (SELECT rowid FROM jackpot_claims WHERE at_us < ?1 LIMIT ?2)",
+       now_us - interval_us},
+  };
+  for (const auto& step : steps) {
+    for (;;) {
+      HoldWriteLock hold(write_lock_, false);
+      const int deleted = WithConnection(pool_, [&](Connection& db) {
+        return WriteTransaction(db, [&] { return db.Run(step.sql, step.before, std::int64_t{kPruneChunk}); });
+      });
+      if (deleted < kPruneChunk) break;
+    }
+  }
 }
 
 }  // namespace server

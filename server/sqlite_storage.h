@@ -2,6 +2,8 @@
 // Storage in one SQLite file (write-ahead log, full sync, busy timeout), which several server
 // processes on one machine may share.
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -10,29 +12,56 @@
 
 namespace server {
 
+// SQLite allows one writer at a time. The writers of this process queue here rather than in
+// SQLite's busy-wait (only needed against other processes), and the jackpot's commits go first:
+// a record or an avatar being written delays them by at most its own transaction.
+class WriteLock {
+ public:
+  void Lock(bool urgent);
+  void Unlock();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  int urgent_waiting_ = 0;
+};
+
 class SqliteStorage final : public Storage {
  public:
-  // Opens or creates the file at `path` and its schema; throws StorageError.
-  explicit SqliteStorage(std::string path);
+  // Opens or creates the file at `path` and its schema (upgrading an older one); throws
+  // StorageError.
+  SqliteStorage(std::string path, const StoragePolicy& policy);
   ~SqliteStorage() override;
 
-  void SavePlayer(const PlayerRecord& record) override;
-  std::vector<RankedPlayer> Ranking(std::string_view game, std::string_view device,
-                                    int top) override;
-  void SaveAvatar(std::string_view game, std::string_view device, std::string_view jpeg) override;
-  std::optional<std::string> LoadAvatar(std::string_view game, std::string_view device) override;
+  std::optional<Refusal> SavePlayer(const PlayerRecord& record, std::span<const RateCharge> charges,
+                                    std::int64_t now_us) override;
+  std::vector<RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) override;
+  std::optional<Refusal> Charge(std::span<const RateCharge> charges, std::int64_t now_us) override;
+  std::optional<Refusal> SaveAvatar(std::string_view game, std::string_view device, std::string_view jpeg) override;
+  std::optional<AvatarRow> LoadAvatar(std::string_view game, std::string_view device) override;
+  void ReplaceOldAvatar(std::string_view game, std::string_view device,
+                        std::optional<std::string_view> jpeg) override;
   std::int64_t JackpotAmount(std::string_view game, std::int64_t seed) override;
-  std::vector<std::int64_t> ApplyJackpot(std::span<const JackpotRequest> requests,
-                                         std::int64_t seed) override;
+  std::vector<JackpotAnswer> ApplyJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
+                                          std::int64_t now_us) override;
+  void Housekeep(std::int64_t now_us) override;
 
   class Connection;
 
  private:
+  // True when the database's file system has less free space than the policy keeps.
+  bool LowOnDisk() const;
+
   std::string path_;
+  StoragePolicy policy_;
   ConnectionPool<Connection> pool_;
-  // SQLite allows one writer at a time; writers of this process queue here rather than in
-  // SQLite's busy-wait, which is only needed against other processes.
-  std::mutex write_mutex_;
+  WriteLock write_lock_;
+  // The jackpot's writer has a connection of its own: readers holding every pooled one never
+  // keep it waiting.
+  std::mutex jackpot_mutex_;
+  std::unique_ptr<Connection> jackpot_db_;
+  std::int64_t last_prune_us_ = 0;  // of the housekeeping thread
 };
 
 }  // namespace server

@@ -1,7 +1,5 @@
 #include "validate.h"
 
-#include <turbojpeg.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -30,10 +28,6 @@ std::optional<T> ParseUnsigned(std::string_view text, std::size_t max_digits, T 
   if (ec != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
   return value;
 }
-
-struct TjDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
 
 }  // namespace
 
@@ -95,29 +89,6 @@ std::optional<std::int64_t> ParseContribution(std::string_view text) {
 std::optional<bool> ParseJackpotFlag(std::string_view text) {
   if (text == "True") return true;
   if (text == "False") return false;
-  return std::nullopt;
-}
-
-std::optional<std::string> AvatarProblem(std::string_view bytes) {
-  if (bytes.empty()) return "empty picture";
-  if (bytes.size() > kMaxAvatarBytes) return "picture larger than 1 MiB";
-  const std::unique_ptr<void, TjDeleter> tj(tjInitDecompress());
-  if (!tj) return "cannot check the picture";
-  // turbojpeg's 2.x interface takes non-const pointers but does not write through them.
-  auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
-  const auto size = static_cast<unsigned long>(bytes.size());
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) {
-    return "not a JPEG picture";
-  }
-  if (width < 1 || height < 1 || width > kMaxAvatarSide || height > kMaxAvatarSide) {
-    return "picture size out of range";
-  }
-  // Decode the whole picture once, so that what other players download is known to display.
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  if (tjDecompress2(tj.get(), data, size, pixels.data(), width, 0, height, TJPF_GRAY, 0) != 0) {
-    return "JPEG picture does not decode";
-  }
   return std::nullopt;
 }
 

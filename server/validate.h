@@ -35,8 +35,5 @@ bool IsAvatarRef(std::string_view ref, std::string_view device);
 std::optional<std::int64_t> ParseContribution(std::string_view text);
 // The jackpot flag: exactly "True" or "False".
 std::optional<bool> ParseJackpotFlag(std::string_view text);
-// Why `bytes` is not an acceptable avatar picture (empty, too large, not a JPEG that decodes,
-// sides outside 1..kMaxAvatarSide), or nothing when it is one.
-std::optional<std::string> AvatarProblem(std::string_view bytes);
 
 }  // namespace server

@@ -29,11 +29,11 @@ std::string ClientKey(std::string_view address) {
   return Key('?', text.data(), text.size());
 }
 
-bool ConnectionLimiter::TryAdd(const std::string& client) {
+bool ConnectionLimiter::TryAdd(const std::string& client, bool unlimited) {
   std::lock_guard lock(mutex_);
   if (total_ >= max_total_) return false;
   std::size_t& mine = per_client_[client];
-  if (mine >= max_per_client_) {
+  if (mine >= max_per_client_ && !unlimited) {
     if (mine == 0) per_client_.erase(client);
     return false;
   }

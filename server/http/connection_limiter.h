@@ -20,8 +20,9 @@ class ConnectionLimiter {
   ConnectionLimiter(std::size_t max_total, std::size_t max_per_client)
       : max_total_(max_total), max_per_client_(max_per_client) {}
 
-  // Counts a new connection of `client`; false, counting nothing, when a limit is reached.
-  bool TryAdd(const std::string& client);
+  // Counts a new connection of `client`; false, counting nothing, when a limit is reached. A
+  // client `unlimited` (a trusted proxy, which carries many clients) only counts in all.
+  bool TryAdd(const std::string& client, bool unlimited = false);
   // Forgets one connection of `client`.
   void Remove(const std::string& client);
   std::size_t total();

@@ -572,7 +572,7 @@ void Server::Impl::OnAccepted(tcp::socket socket) {
   }
   std::string peer = address.to_string();
   std::string client = ClientKey(peer);
-  if (!limiter_.TryAdd(client)) {
+  if (!limiter_.TryAdd(client, InNetworks(peer, config_.trusted_proxies))) {
     if (!tls_) {
       static constexpr std::string_view kBusy =
           "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 20\r\nContent-Type: text/plain\r\n"

@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "http/client_address.h"
 #include "http/limits.h"
 #include "http/message.h"
 #include "http/server_events.h"
@@ -24,6 +26,9 @@ struct ServerConfig {
   int worker_threads = 16;
   ServerEvents* events = nullptr;  // told of bytes and refusals when set; must outlive the server
   Limits limits;
+  // Proxies (load balancers) whose connections carry many clients: not held to the limit of
+  // connections per address.
+  std::vector<Network> trusted_proxies;
 };
 
 class Server {

@@ -5,8 +5,10 @@
 // was in flight), and no record is torn. The jackpot's own kill test is jackpot_load_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -40,7 +42,22 @@ struct Device {
     std::map<long, std::string> pictures;  // the versions still in question
 };
 
-std::string Picture(long n) { return MakeJpeg(8 + static_cast<int>(n % 13), 8 + static_cast<int>(n % 7), 30 + static_cast<int>(n % 60)); }
+// Version n of a device's picture: one of eight far-apart colours, so that the server's own
+// encoding of it still tells which version it was.
+constexpr unsigned char kColours[8][3] = {{230, 30, 30}, {30, 230, 30}, {30, 30, 230}, {230, 230, 30},
+                                         {230, 30, 230}, {30, 230, 230}, {240, 240, 240}, {20, 20, 20}};
+std::string Picture(long n) {
+    const unsigned char* c = kColours[n % 8];
+    return MakeSolidJpeg(8 + static_cast<int>(n % 13), 8 + static_cast<int>(n % 7), c[0], c[1], c[2],
+                         30 + static_cast<int>(n % 60));
+}
+// Whether a stored picture shows version n's colour.
+bool Shows(const std::string& stored, long n) {
+    const auto colour = JpegCentreColour(stored);
+    int distance = 0;
+    for (int k = 0; k < 3; ++k) distance = std::max(distance, std::abs(colour[static_cast<std::size_t>(k)] - kColours[n % 8][k]));
+    return distance < 40;
+}
 
 TEST_P(ServerKillTest, AKilledServerLosesNoAnsweredRecordOrAvatar) {
     const int kKills = GetParam() == Backend::kSqlite ? 12 : 4;
@@ -54,7 +71,7 @@ TEST_P(ServerKillTest, AKilledServerLosesNoAnsweredRecordOrAvatar) {
 
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        auto server = StartServer();
+        auto server = StartServer({"--no-rate-limits"});
         std::atomic<bool> gone{false};
         std::mutex mutex;
         std::vector<std::thread> players;
@@ -113,7 +130,7 @@ TEST_P(ServerKillTest, AKilledServerLosesNoAnsweredRecordOrAvatar) {
         for (auto& t : players) t.join();
 
         // The database opens again, and holds what was answered.
-        auto again = StartServer();
+        auto again = StartServer({"--no-rate-limits"});
         auto client = again->Client();
         const auto health = client->Get("/healthz");
         ASSERT_TRUE(health && health->status == 200) << "the database does not open cleanly";
@@ -145,7 +162,7 @@ TEST_P(ServerKillTest, AKilledServerLosesNoAnsweredRecordOrAvatar) {
                 if (got->status == 200) {
                     long found = -1;
                     for (const auto& [n, bytes] : d.pictures)
-                        if (bytes == got->body) found = n;
+                        if (Shows(got->body, n)) found = n;
                     EXPECT_TRUE(found >= 0 && found >= d.pictureAnswered) << "the avatar is not one answered or in flight";
                     d.pictureAnswered = d.pictureSent = found;
                     for (auto it = d.pictures.begin(); it != d.pictures.end();)

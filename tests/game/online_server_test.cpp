@@ -130,15 +130,28 @@ TEST_P(OnlineServerTest, ContributionsFeedThePoolAndAWinCreditsExactlyWhatTheSer
     Start();
     engine.Advance(5);  // the start-up count-up of the balance is over
     const double before = m->money;
+    // A win claimed before this player's address contributed is refused: nothing is credited.
     m->SendJackpot(0, true);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(m->money, before + 5'000'000);
-    EXPECT_EQ(m->labelJackpot->text, std::string(kPrefix) + "0");
+    EXPECT_EQ(m->money, before) << "a refused claim credits nothing";
+    EXPECT_EQ(server_test::Jackpot(*client_, "game1", "0", false), "5000000") << "and changes nothing";
 
     m->totalBet = 450'000;
     m->SendJackpot(rules::JackpotContribution(m->totalBet), false);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(m->labelJackpot->text, std::string(kPrefix) + "5,045,000");
+    m->SendJackpot(0, true);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(m->money, before + 5'045'000);
+    EXPECT_EQ(m->labelJackpot->text, std::string(kPrefix) + "0");
+    EXPECT_EQ(server_test::Jackpot(*client_, "game1", "0", false), "5000000") << "refilled with the seed";
+
+    // A second claim within the claim interval is refused too.
+    m->SendJackpot(rules::JackpotContribution(m->totalBet), false);
+    ASSERT_TRUE(Settle());
+    m->SendJackpot(0, true);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(m->money, before + 5'045'000) << "a refused claim credits nothing";
     EXPECT_EQ(server_test::Jackpot(*client_, "game1", "0", false), "5045000");
 }
 

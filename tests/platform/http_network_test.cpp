@@ -51,10 +51,10 @@ TEST_F(HttpNetworkTest, FormsUploadsAndDownloadsReachTheServer) {
 
     auto down = engine.http.Get(Base() + "/SLOTs/PHP/avatars/g1/dev1.jpg");
     ASSERT_TRUE(Finish(*down));
-    EXPECT_EQ(down->text(), jpeg);
-    const auto picture = down->texture();
+    const auto picture = down->texture();  // the server's own encoding of the upload
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 170);
+    EXPECT_EQ(picture->height, 128);
     EXPECT_EQ(engine.http.InFlight(), 0u);
 }
 

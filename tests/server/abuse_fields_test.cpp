@@ -146,7 +146,7 @@ std::vector<Case> Cases() {
 
 TEST_P(AbuseFieldsTest, EveryAbusiveRequestIsRefusedAndChangesNothing) {
   // A body that claims more than it sends is waited for until the client timeout.
-  auto server = StartServer({"--client-timeout", "1"});
+  auto server = StartServer({"--client-timeout", "1", "--no-rate-limits"});
   auto client = server->Client();
   Update(*client, "Game", Player{.device = "victim", .name = "Victim", .exp = "100", .level = "3"});
   ASSERT_EQ(UploadAvatar(*client, "Game", "victim", MakeJpeg(32, 32))->body, "Done");
@@ -166,7 +166,7 @@ TEST_P(AbuseFieldsTest, EveryAbusiveRequestIsRefusedAndChangesNothing) {
 }
 
 TEST_P(AbuseFieldsTest, APlayerNameOfSqlMetacharactersIsStoredAsSentAndTouchesNothingElse) {
-  auto server = StartServer();
+  auto server = StartServer({"--no-rate-limits"});
   auto client = server->Client();
   Update(*client, "Game", Player{.device = "victim", .name = "Victim", .exp = "100", .level = "3"});
   Jackpot(*client, "Game", "45000", false);
@@ -192,12 +192,13 @@ TEST_P(AbuseFieldsTest, APlayerNameOfSqlMetacharactersIsStoredAsSentAndTouchesNo
 }
 
 TEST_P(AbuseFieldsTest, AFormContentTypeWithItsCharsetIsStillAForm) {
-  auto server = StartServer();
+  auto server = StartServer({"--no-rate-limits"});
   auto client = server->Client();
-  const auto res = client->Post("/SLOTs/PHP/jackpot.php", FormBody(JackpotFields("7")),
+  const auto res = client->Post("/SLOTs/PHP/jackpot.php", FormBody(Set(JackpotFields("7"), "isJackpot", "False")),
                                 "application/x-www-form-urlencoded; charset=UTF-8");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, "10000007");
 }
 
 }  // namespace

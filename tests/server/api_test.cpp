@@ -124,7 +124,7 @@ TEST_P(ApiTest, GetrankReflectsTheRecordItCarriesAndEachGameRanksApart) {
 }
 
 TEST_P(ApiTest, JackpotPoolsGrowPayOutAndRefillWithTheSeed) {
-  auto server = StartServer();
+  auto server = StartServer({"--claim-interval", "0"});
   auto client = server->Client();
   EXPECT_EQ(Jackpot(*client, "Game", "0", false), "10000000");
   // A total bet of 450,000 makes the game send 45,000.
@@ -160,14 +160,12 @@ TEST_P(ApiTest, UploadedAvatarIsServedUnderItsGameAndDevice) {
   ASSERT_TRUE(down);
   EXPECT_EQ(down->status, 200);
   EXPECT_EQ(down->get_header_value("Content-Type"), "image/jpeg");
-  EXPECT_EQ(down->body, picture);
   EXPECT_EQ(JpegSize(down->body), (std::pair{128, 170}));
 
   // Another game's folder lacks it; a new upload replaces it.
   EXPECT_EQ(client->Get("/SLOTs/PHP/avatars/Game2/dev-1.jpg")->status, 404);
-  const std::string replacement = MakeJpeg(170, 128);
-  EXPECT_EQ(UploadAvatar(*client, "Game", "dev-1", replacement)->body, "Done");
-  EXPECT_EQ(client->Get("/SLOTs/PHP/avatars/Game/dev-1.jpg")->body, replacement);
+  EXPECT_EQ(UploadAvatar(*client, "Game", "dev-1", MakeJpeg(1024, 768))->body, "Done");
+  EXPECT_EQ(JpegSize(client->Get("/SLOTs/PHP/avatars/Game/dev-1.jpg")->body), (std::pair{170, 128}));
 }
 
 TEST_P(ApiTest, HealthCheckAnswers) {

@@ -189,8 +189,9 @@ TEST(Attack, AHeaderFloodIsRefusedAtTheLimitBeforeTheHeadEnds) {
 TEST(Attack, AnAvatarIsSentAtMostOnceAReplyWhateverRangesAreAsked) {
   const TempDir dir;
   ServerProcess server({"--db", dir.path() + "/s.db"});
-  const std::string picture = MakeJpeg(64, 48);
-  ASSERT_EQ(UploadAvatar(*server.Client(), "Game", "dev", picture)->body, "Done");
+  ASSERT_EQ(UploadAvatar(*server.Client(), "Game", "dev", MakeJpeg(64, 48))->body, "Done");
+  const std::string picture = server.Client()->Get("/SLOTs/PHP/avatars/Game/dev.jpg")->body;  // as stored
+  ASSERT_GT(picture.size(), 10u);
   const auto get = [&](const std::string& range) {
     RawConnection c(server.port(), "127.0.3.4");
     EXPECT_TRUE(c.Send("GET /SLOTs/PHP/avatars/Game/dev.jpg HTTP/1.1\r\nHost: x\r\nRange: " + range + "\r\n\r\n"));

@@ -188,7 +188,7 @@ std::vector<Case> BadCases() {
 }
 
 TEST_P(BadInputTest, EveryEndpointRefusesBadInputAndChangesNothing) {
-  auto server = StartServer();
+  auto server = StartServer({"--no-rate-limits"});
   auto client = server->Client();
   Update(*client, "Game", Player{.device = "victim", .name = "Victim", .exp = "100", .level = "3"});
   ASSERT_EQ(UploadAvatar(*client, "Game", "victim", MakeJpeg(32, 32))->body, "Done");
@@ -213,7 +213,10 @@ TEST_P(BadInputTest, AvatarOfExactlyOneMebibyteIsAccepted) {
   const auto res = UploadAvatar(*client, "Game", "victim", picture);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, "Done");
-  EXPECT_EQ(client->Get("/SLOTs/PHP/avatars/Game/victim.jpg")->body, picture);
+  // What is served is the server's own encoding, without the padding.
+  const std::string served = client->Get("/SLOTs/PHP/avatars/Game/victim.jpg")->body;
+  EXPECT_EQ(JpegSize(served), (std::pair{128, 128}));
+  EXPECT_LT(served.size(), 64u * 1024);
 }
 
 }  // namespace

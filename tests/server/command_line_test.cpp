@@ -126,7 +126,7 @@ TEST(Server, StopsCleanlyOnSigtermAndKeepsEverythingForTheNextStart) {
   EXPECT_EQ(Jackpot(*client, "Game", "0", false), "10045000");
   const auto ranking = GetRank(*client, "Game", Player{.device = "other"});
   EXPECT_EQ(ranking["Items"][0]["Name"], "Keeper");
-  EXPECT_EQ(client->Get("/SLOTs/PHP/avatars/Game/dev.jpg")->body, picture);
+  EXPECT_EQ(JpegSize(client->Get("/SLOTs/PHP/avatars/Game/dev.jpg")->body), (std::pair{170, 128}));
 }
 
 TEST(Server, KeepsItsDefaultDatabaseInTheDataDirectory) {
@@ -150,7 +150,7 @@ TEST(Server, KeepsItsDefaultDatabaseInTheDataDirectory) {
 
 TEST(Server, OneCommitPerRequestModeIsExactToo) {
   const TempDir dir;
-  ServerProcess server({"--db", dir.path() + "/s.db", "--no-group-commit"});
+  ServerProcess server({"--db", dir.path() + "/s.db", "--no-group-commit", "--no-rate-limits"});
   constexpr int kClients = 16;
   constexpr int kEach = 50;
   std::vector<std::thread> clients;

@@ -25,29 +25,39 @@ using server::StorageError;
 // released, and can be told to fail the next commit.
 class FakeStorage final : public server::Storage {
  public:
-  void SavePlayer(const server::PlayerRecord&) override {}
+  std::optional<server::Refusal> SavePlayer(const server::PlayerRecord&, std::span<const server::RateCharge>,
+                                            std::int64_t) override {
+    return std::nullopt;
+  }
   std::vector<server::RankedPlayer> Ranking(std::string_view, std::string_view, int) override {
     return {};
   }
-  void SaveAvatar(std::string_view, std::string_view, std::string_view) override {}
-  std::optional<std::string> LoadAvatar(std::string_view, std::string_view) override {
+  std::optional<server::Refusal> Charge(std::span<const server::RateCharge>, std::int64_t) override {
     return std::nullopt;
   }
+  std::optional<server::Refusal> SaveAvatar(std::string_view, std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+  std::optional<server::AvatarRow> LoadAvatar(std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+  void ReplaceOldAvatar(std::string_view, std::string_view, std::optional<std::string_view>) override {}
+  void Housekeep(std::int64_t) override {}
   std::int64_t JackpotAmount(std::string_view game, std::int64_t seed) override {
     std::lock_guard lock(mutex_);
     const auto it = pools_.find(std::string(game));
     return it == pools_.end() ? seed : it->second.Amount();
   }
-  std::vector<std::int64_t> ApplyJackpot(std::span<const JackpotRequest> requests,
-                                         std::int64_t seed) override {
+  std::vector<server::JackpotAnswer> ApplyJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
+                                                  std::int64_t) override {
     std::unique_lock lock(mutex_);
     batches_.push_back(requests.size());
     changed_.notify_all();
     changed_.wait(lock, [this] { return !hold_; });
     if (batches_.size() == fail_commit_) throw StorageError("disk full");
-    std::vector<std::int64_t> answers;
+    std::vector<server::JackpotAnswer> answers;
     for (const JackpotRequest& r : requests) {
-      answers.push_back(pools_.try_emplace(r.game, seed).first->second.Apply(r.add, r.win));
+      answers.push_back({pools_.try_emplace(r.game, seed).first->second.Apply(r.add, r.win), std::nullopt});
     }
     return answers;
   }
@@ -85,6 +95,14 @@ class FakeStorage final : public server::Storage {
   std::size_t fail_commit_ = 0;
 };
 
+// A contribution of `add` to the pool "Game".
+JackpotRequest Contribution(std::int64_t add) {
+  JackpotRequest request;
+  request.game = "Game";
+  request.add = add;
+  return request;
+}
+
 // Waits until `count` requests queue behind the commit in progress.
 void AwaitPending(JackpotCommitter& committer, std::size_t count) {
   while (committer.PendingCount() < count) std::this_thread::yield();
@@ -95,14 +113,14 @@ TEST(JackpotCommitter, RequestsArrivingDuringACommitShareTheNextOne) {
   JackpotCommitter committer(storage, 1000, JackpotCommitter::Mode::kGroup);
   storage.Hold();
   std::int64_t first = 0;
-  std::thread opener([&] { first = committer.Submit({"Game", 1, false}); });
+  std::thread opener([&] { first = committer.Submit(Contribution(1)).amount; });
   storage.AwaitCommits(1);
 
   constexpr int kWaiting = 20;
   std::vector<std::int64_t> answers(kWaiting);
   std::vector<std::thread> callers;
   for (int i = 0; i < kWaiting; ++i) {
-    callers.emplace_back([&, i] { answers[i] = committer.Submit({"Game", 10, false}); });
+    callers.emplace_back([&, i] { answers[i] = committer.Submit(Contribution(10)).amount; });
   }
   AwaitPending(committer, kWaiting);
   storage.Release();
@@ -119,7 +137,7 @@ TEST(JackpotCommitter, PerRequestModeCommitsEachRequestAlone) {
   FakeStorage storage;
   JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kPerRequest);
   std::vector<std::thread> callers;
-  for (int i = 0; i < 8; ++i) callers.emplace_back([&] { committer.Submit({"Game", 1, false}); });
+  for (int i = 0; i < 8; ++i) callers.emplace_back([&] { committer.Submit(Contribution(1)); });
   for (auto& t : callers) t.join();
   EXPECT_EQ(storage.Batches(), std::vector<std::size_t>(8, 1));
   EXPECT_EQ(storage.JackpotAmount("Game", 0), 8);
@@ -130,7 +148,7 @@ TEST(JackpotCommitter, AFailedCommitFailsEveryRequestInItAndTheNextOneWorks) {
   JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
   storage.FailCommit(2);
   storage.Hold();
-  std::thread opener([&] { committer.Submit({"Game", 1, false}); });
+  std::thread opener([&] { committer.Submit(Contribution(1)); });
   storage.AwaitCommits(1);
   std::vector<std::thread> callers;
   int failures = 0;
@@ -138,7 +156,7 @@ TEST(JackpotCommitter, AFailedCommitFailsEveryRequestInItAndTheNextOneWorks) {
   for (int i = 0; i < 5; ++i) {
     callers.emplace_back([&] {
       try {
-        committer.Submit({"Game", 100, false});
+        committer.Submit(Contribution(100));
       } catch (const StorageError&) {
         std::lock_guard lock(failures_mutex);
         ++failures;
@@ -150,7 +168,7 @@ TEST(JackpotCommitter, AFailedCommitFailsEveryRequestInItAndTheNextOneWorks) {
   opener.join();
   for (auto& t : callers) t.join();
   EXPECT_EQ(failures, 5);
-  EXPECT_EQ(committer.Submit({"Game", 2, false}), 3);
+  EXPECT_EQ(committer.Submit(Contribution(2)).amount, 3);
 }
 
 TEST(JackpotCommitter, StopCommitsWhatIsPendingThenRefusesNewRequests) {
@@ -158,9 +176,9 @@ TEST(JackpotCommitter, StopCommitsWhatIsPendingThenRefusesNewRequests) {
   JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
   storage.Hold();
   std::vector<std::thread> callers;
-  callers.emplace_back([&] { committer.Submit({"Game", 5, false}); });
+  callers.emplace_back([&] { committer.Submit(Contribution(5)); });
   storage.AwaitCommits(1);
-  for (int i = 0; i < 3; ++i) callers.emplace_back([&] { committer.Submit({"Game", 5, false}); });
+  for (int i = 0; i < 3; ++i) callers.emplace_back([&] { committer.Submit(Contribution(5)); });
   AwaitPending(committer, 3);
   std::thread stopper([&] { committer.Stop(); });
   storage.Release();
@@ -168,7 +186,7 @@ TEST(JackpotCommitter, StopCommitsWhatIsPendingThenRefusesNewRequests) {
   for (auto& t : callers) t.join();
   EXPECT_EQ(storage.Batches(), (std::vector<std::size_t>{1, 3}));
   EXPECT_EQ(storage.JackpotAmount("Game", 0), 20);
-  EXPECT_THROW(committer.Submit({"Game", 5, false}), std::runtime_error);
+  EXPECT_THROW(committer.Submit(Contribution(5)), std::runtime_error);
 }
 
 }  // namespace

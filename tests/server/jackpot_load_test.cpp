@@ -59,8 +59,8 @@ std::int64_t Contribute(httplib::Client& client, std::int64_t add, std::string* 
 }
 
 TEST_P(JackpotLoadTest, TwoServersCountEveryContributionExactlyOnce) {
-  auto a = StartServer();
-  auto b = StartServer();
+  auto a = StartServer({"--no-rate-limits"});
+  auto b = StartServer({"--no-rate-limits"});
   ServerProcess* servers[] = {a.get(), b.get()};
 
   std::vector<std::vector<std::int64_t>> answers(kClients);
@@ -104,8 +104,8 @@ TEST_P(JackpotLoadTest, TwoServersCountEveryContributionExactlyOnce) {
 }
 
 TEST_P(JackpotLoadTest, ServerKilledMidLoadLosesNoAnsweredContribution) {
-  auto a = StartServer();
-  auto b = StartServer();
+  auto a = StartServer({"--no-rate-limits"});
+  auto b = StartServer({"--no-rate-limits"});
   ServerProcess* servers[] = {a.get(), b.get()};
 
   std::atomic<int> claimed{0};
@@ -137,7 +137,7 @@ TEST_P(JackpotLoadTest, ServerKilledMidLoadLosesNoAnsweredContribution) {
   EXPECT_LT(answered_sum.load(), sent_sum.load()) << "the kill interrupted nothing";
   // A server started afterwards finds the same pool.
   b->Terminate();
-  auto c = StartServer();
+  auto c = StartServer({"--no-rate-limits"});
   EXPECT_EQ(Pool(*c), pool);
 }
 

@@ -90,7 +90,7 @@ httplib::Result PostForm(httplib::Client& client, const std::string& path, const
   return client.Post(path, FormBody(fields), "application/x-www-form-urlencoded");
 }
 
-std::string MakeJpeg(int width, int height, int quality) {
+std::string MakeJpeg(int width, int height, int quality, bool progressive) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width * height * 3));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -104,12 +104,63 @@ std::string MakeJpeg(int width, int height, int quality) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
   const int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420,
-                             quality, 0);
+                             quality, progressive ? TJFLAG_PROGRESSIVE : 0);
   std::string jpeg = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
   tjFree(out);
   tjDestroy(tj);
   if (jpeg.empty()) throw std::runtime_error("JPEG encoding failed");
   return jpeg;
+}
+
+std::string MakeScanBomb(int side, std::size_t bytes) {
+  std::vector<unsigned char> grey(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 3, 128);
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(tj, grey.data(), side, 0, side, TJPF_RGB, &out, &size, TJSAMP_420, 75,
+                             TJFLAG_PROGRESSIVE);
+  std::string picture = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(tj);
+  const std::size_t last_scan = picture.rfind("\xFF\xDA");
+  if (last_scan == std::string::npos) throw std::runtime_error("JPEG encoding failed");
+  const std::string scan = picture.substr(last_scan, picture.size() - 2 - last_scan);  // up to the end marker
+  std::string bomb = picture.substr(0, picture.size() - 2);
+  while (bomb.size() + scan.size() + 2 <= bytes) bomb += scan;
+  return bomb + "\xFF\xD9";
+}
+
+std::string MakeSolidJpeg(int width, int height, unsigned char r, unsigned char g, unsigned char b, int quality) {
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = r;
+    rgb[i + 1] = g;
+    rgb[i + 2] = b;
+  }
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
+  std::string jpeg = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(tj);
+  if (jpeg.empty()) throw std::runtime_error("JPEG encoding failed");
+  return jpeg;
+}
+
+std::array<int, 3> JpegCentreColour(const std::string& jpeg) {
+  const auto [width, height] = JpegSize(jpeg);
+  if (width == 0) return {-1, -1, -1};
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  tjhandle tj = tjInitDecompress();
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(jpeg.data()));
+  const int rc = tjDecompress2(tj, data, static_cast<unsigned long>(jpeg.size()), rgb.data(), width, 0, height,
+                               TJPF_RGB, 0);
+  tjDestroy(tj);
+  if (rc != 0) return {-1, -1, -1};
+  const unsigned char* p = &rgb[(static_cast<std::size_t>(height / 2) * static_cast<std::size_t>(width) +
+                                 static_cast<std::size_t>(width / 2)) * 3];
+  return {p[0], p[1], p[2]};
 }
 
 std::pair<int, int> JpegSize(const std::string& jpeg) {

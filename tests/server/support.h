@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,8 +39,16 @@ std::string FormBody(const Fields& fields);
 // POSTs `fields` as "application/x-www-form-urlencoded".
 httplib::Result PostForm(httplib::Client& client, const std::string& path, const Fields& fields);
 
-// A JPEG picture of the given size with a gradient in it.
-std::string MakeJpeg(int width, int height, int quality = 75);
+// A JPEG picture of the given size with a gradient in it (baseline, or progressive: 10 scans).
+std::string MakeJpeg(int width, int height, int quality = 75, bool progressive = false);
+// The hostile avatar of the scan-bomb attack: a uniform progressive picture of side x side
+// pixels, then its last scan repeated until the file holds about `bytes` (thousands of scans
+// that each cost a pass over the whole picture).
+std::string MakeScanBomb(int side = 4096, std::size_t bytes = 1'000'000);
+// A JPEG picture of one colour.
+std::string MakeSolidJpeg(int width, int height, unsigned char r, unsigned char g, unsigned char b, int quality = 75);
+// The colour at the centre of a JPEG picture, or {-1, -1, -1} when it does not decode.
+std::array<int, 3> JpegCentreColour(const std::string& jpeg);
 // The size of a JPEG picture, or {0, 0} when it does not decode.
 std::pair<int, int> JpegSize(const std::string& jpeg);
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "support.h"
 
 namespace {
 
@@ -87,19 +86,6 @@ TEST(Validate, JackpotFlagIsExactlyTrueOrFalse) {
   for (const char* bad : {"true", "false", "TRUE", "1", "0", "", "True "}) {
     EXPECT_EQ(ParseJackpotFlag(bad), std::nullopt) << bad;
   }
-}
-
-TEST(Validate, AvatarsMustBeWholeJpegsOfReasonableSize) {
-  const std::string jpeg = server_test::MakeJpeg(128, 170);
-  EXPECT_EQ(AvatarProblem(jpeg), std::nullopt);
-  EXPECT_NE(AvatarProblem(""), std::nullopt);
-  EXPECT_NE(AvatarProblem("GIF89a"), std::nullopt);
-  EXPECT_NE(AvatarProblem(jpeg.substr(0, jpeg.size() - 40)), std::nullopt) << "truncated";
-  EXPECT_EQ(AvatarProblem(server_test::MakeJpeg(kMaxAvatarSide, 8)), std::nullopt);
-  EXPECT_NE(AvatarProblem(server_test::MakeJpeg(kMaxAvatarSide + 1, 8)), std::nullopt);
-  std::string padded = jpeg;
-  padded.resize(kMaxAvatarBytes + 1, '\0');
-  EXPECT_NE(AvatarProblem(padded), std::nullopt);
 }
 
 }  // namespace
