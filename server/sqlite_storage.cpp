@@ -369,6 +369,7 @@ std::optional<Refusal> LowDiskRefusal() { return Refusal{507, "the server's stor
 
 void WriteLock::Lock(bool urgent) {
   std::unique_lock lock(mutex_);
+  ++waiting_;
   if (urgent) {
     ++urgent_waiting_;
     changed_.wait(lock, [this] { return !held_; });
@@ -376,7 +377,13 @@ void WriteLock::Lock(bool urgent) {
   } else {
     changed_.wait(lock, [this] { return !held_ && urgent_waiting_ == 0; });
   }
+  --waiting_;
   held_ = true;
+}
+
+int WriteLock::Waiting() {
+  std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 void WriteLock::Unlock() {

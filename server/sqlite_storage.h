@@ -19,12 +19,15 @@ class WriteLock {
  public:
   void Lock(bool urgent);
   void Unlock();
+  // Writers waiting for the lock (for tests and diagnostics).
+  int Waiting();
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   bool held_ = false;
   int urgent_waiting_ = 0;
+  int waiting_ = 0;
 };
 
 class SqliteStorage final : public Storage {

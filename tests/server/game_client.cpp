@@ -47,10 +47,11 @@ void BackendTest::SetUp() {
   if (!database_) GTEST_SKIP() << why_not;
 }
 
-std::unique_ptr<ServerProcess> BackendTest::StartServer(const std::vector<std::string>& extra) const {
+std::unique_ptr<ServerProcess> BackendTest::StartServer(const std::vector<std::string>& extra,
+                                                        const std::string& log_path) const {
   std::vector<std::string> args{"--db", database_->Url()};
   args.insert(args.end(), extra.begin(), extra.end());
-  return std::make_unique<ServerProcess>(args);
+  return std::make_unique<ServerProcess>(args, std::map<std::string, std::string>{}, log_path);
 }
 
 }  // namespace server_test

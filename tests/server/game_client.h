@@ -43,8 +43,9 @@ httplib::Result UploadAvatar(httplib::Client& client, const std::string& game,
 class BackendTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override;
-  // Starts a server on this test's database with extra arguments.
-  std::unique_ptr<ServerProcess> StartServer(const std::vector<std::string>& extra = {}) const;
+  // Starts a server on this test's database with extra arguments (its stderr into `log_path`).
+  std::unique_ptr<ServerProcess> StartServer(const std::vector<std::string>& extra = {},
+                                             const std::string& log_path = "") const;
 
   std::unique_ptr<TestDatabase> database_;
 };

@@ -30,13 +30,16 @@ int DecodeStatus(int status) {
 // Starts `argv` with stdout (and, when `merge_stderr`, stderr) into a new pipe whose read end is
 // returned in `read_fd`.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            bool merge_stderr, int& read_fd) {
+            bool merge_stderr, int& read_fd, const std::string& stderr_path = "") {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   if (merge_stderr) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  if (!stderr_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
 
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
@@ -92,10 +95,10 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
 }
 
 ServerProcess::ServerProcess(const std::vector<std::string>& args,
-                             const std::map<std::string, std::string>& env) {
+                             const std::map<std::string, std::string>& env, const std::string& log_path) {
   std::vector<std::string> argv{ServerBinary(), "--listen", "127.0.0.1:0"};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = Spawn(argv, env, /*merge_stderr=*/false, stdout_fd_);
+  pid_ = Spawn(argv, env, /*merge_stderr=*/false, stdout_fd_, log_path);
 
   // The first line is "listening 127.0.0.1:PORT".
   std::string line;

@@ -23,11 +23,12 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env = {});
 
 // A running slots-server. It is started with `--listen 127.0.0.1:0` plus `args`, and is ready
-// (its port known) when the constructor returns. The destructor stops it with SIGTERM.
+// (its port known) when the constructor returns. Its stderr goes to `log_path` when one is given.
+// The destructor stops it with SIGTERM.
 class ServerProcess {
  public:
   explicit ServerProcess(const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env = {});
+                         const std::map<std::string, std::string>& env = {}, const std::string& log_path = "");
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
   ~ServerProcess();
