@@ -1,7 +1,8 @@
 // Avatar pictures: the bytes a download answers (or a picked file holds) are decoded by the game,
-// and the bytes an upload carries are checked by the server. Neither crashes on any bytes; a
-// picture the server accepts is one every game can show; and the picture the game uploads from
-// any decodable file passes the server's check.
+// and the bytes an upload carries are checked and encoded afresh by the server. Neither crashes on
+// any bytes; a picture the server accepts, and what it stores of it, are pictures every game shows
+// within its bounds; and the picture the game uploads from any decodable file passes the server's
+// check.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,7 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    if (!server::AvatarProblem(bytes))
-        fuzz::Require(picture.has_value(), "a picture the server accepts is one the game can show");
+    // Downloads are decoded within the avatar bounds: what passes them decodes as it would unbounded.
+    const auto bounded = platform::DecodePicture(bytes, platform::kAvatarBounds);
+    if (bounded) fuzz::Require(picture && bounded->rgba == picture->rgba, "the bounds only refuse, never alter");
+    const server::StoredAvatar stored = server::MakeStoredAvatar(bytes);
+    if (stored.jpeg) {
+        fuzz::Require(bounded.has_value(), "a picture the server accepts is one the game shows within its bounds");
+        fuzz::Require(platform::DecodePicture(*stored.jpeg, platform::kAvatarBounds).has_value(),
+                      "what the server stores and serves, the game shows within its bounds");
+    }
     return 0;
 }

@@ -130,7 +130,11 @@ platform::Routine ItemRank::GetAvatar(std::string avatar) {
     const platform::HttpRequestRef req = Engine::Current().http.Get(url);
     while (!req->isDone()) co_await platform::Wait(0.1);
     if (!req->error().empty()) co_return;
-    std::optional<platform::Picture> picture = req->texture();
+    // Decoded within the avatar bounds on the decoding thread; the frames go on meanwhile, and
+    // the picture is taken at the next poll (waiting only for what a slow decode has left).
+    const auto decode = platform::DecodePictureInBackground(req->text(), platform::kAvatarBounds);
+    co_await platform::Wait(0.1);
+    std::optional<platform::Picture> picture = decode->Take();
     if (!picture || !self || !self->Avatar) co_return;
     self->Avatar->sprite = platform::SpriteFromPicture(std::make_shared<const platform::Picture>(std::move(*picture)));
 }

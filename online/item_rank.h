@@ -36,8 +36,9 @@ public:
     void UpdateData(const UserRank& rank);
     // Saves the typed name ("playerName") and sends it with a "getrank".
     void SaveUpdate();
-    // Downloads an uploaded avatar into Avatar. A failed download, or a row destroyed
-    // meanwhile, changes nothing.
+    // Downloads an uploaded avatar into Avatar, decoded within the avatar bounds off the main
+    // thread. A failed download, a picture out of bounds, or a row destroyed meanwhile, changes
+    // nothing.
     platform::Routine GetAvatar(std::string avatar);
 
     // Points references into the original's children at the same children of this copy.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/picture.h"
+#include "support.h"
 #include "tests/game/online_fixture.h"
 
 namespace slots::testing {
@@ -163,6 +164,24 @@ TEST_F(AvatarTest, ARowDownloadsAnUploadedAvatarAndKeepsItsPictureWhenThatFails)
     EXPECT_EQ(SpritePath(rows[1]->Avatar), templatePicture);
     EXPECT_EQ(SpritePath(rows[2]->Avatar), templatePicture);
     EXPECT_TRUE(platform::PictureOf(*Panel()->Avatar->sprite)) << "the panel downloads too";
+}
+
+TEST_F(AvatarTest, AHostileAvatarInARowIsNeverDecodedAndTheFramesGoOn) {
+    // The scan bomb would cost 40 s of decoding; refused by its structure, it costs nothing.
+    http->table["/SLOTs/PHP/avatars/game1/bomb.jpg"] = {server_test::MakeScanBomb()};
+    http->table["/SLOTs/PHP/avatars/game1/abc.jpg"] = {platform::EncodeJpeg(Gradient(170, 128), 75)};
+    http->table[kControl] = {Reply({Row("a", "1", "", "bomb"), Row("b", "2", "", "abc")})};
+    const std::string templatePicture = SpritePath(Ranking()->itemRank->GetComponent<ItemRank>()->Avatar);
+    const std::uint64_t frames = engine.frameCount();
+    Ranking()->PostData("getrank");
+    engine.Advance(0.5);
+    EXPECT_EQ(engine.frameCount() - frames, 30u) << "every frame of the half second ran";
+    const auto rows = Listed();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(SpritePath(rows[0]->Avatar), templatePicture) << "the hostile avatar is not shown";
+    const auto other = platform::PictureOf(*rows[1]->Avatar->sprite);
+    ASSERT_TRUE(other) << "the next row's avatar still is";
+    EXPECT_EQ(other->width, 170);
 }
 
 TEST_F(AvatarTest, ADownloadForARowThatIsGoneIsDropped) {

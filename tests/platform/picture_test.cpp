@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "platform/picker.h"
 #include "platform/picture.h"
+#include "support.h"
 
 using namespace platform;
 
@@ -54,6 +57,54 @@ TEST(Picture, WhatIsNotAPictureOrTooLargeDecodesToNothing) {
     EXPECT_FALSE(DecodePicture(std::string("\xFF\xD8\xFF", 3) + "garbage"));
     EXPECT_FALSE(DecodePicture(EncodePng(Solid(kMaxPictureSide + 1, 1, 0, 0, 0))));
     EXPECT_TRUE(DecodePicture(EncodePng(Solid(kMaxPictureSide, 1, 0, 0, 0))));
+}
+
+TEST(Picture, APictureFromOutsideIsCheckedForItsStructureBeforeItIsDecoded) {
+    std::string arithmetic = EncodeJpeg(Solid(16, 16, 9, 9, 9), 80);
+    arithmetic[arithmetic.find("\xFF\xC0") + 1] = '\xC9';
+    std::string oversized = EncodeJpeg(Solid(16, 16, 9, 9, 9), 80);
+    oversized.resize(kAvatarBounds.maxBytes + 1, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } refused[] = {
+        {"the scan bomb: 4096 x 4096 with its last scan repeated", server_test::MakeScanBomb(), "scans"},
+        {"a JPEG side over 4096", server_test::MakeJpeg(4097, 8), "size"},
+        {"a PNG side over 4096", EncodePng(Solid(4097, 1, 0, 0, 0)), "size"},
+        {"over 1 MiB", oversized, "larger"},
+        {"arithmetic coding", arithmetic, "coding"},
+        {"cut short", server_test::MakeJpeg(64, 64).substr(0, 300), "cut short"},
+        {"neither JPEG nor PNG", "GIF89a", "neither"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const auto problem = PictureBoundsProblem(c.bytes, kAvatarBounds);
+        ASSERT_TRUE(problem);
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        EXPECT_FALSE(DecodePicture(c.bytes, kAvatarBounds));
+    }
+    for (const std::string& within : {EncodeJpeg(Solid(170, 128, 1, 2, 3), 75), server_test::MakeJpeg(1024, 768, 75, true),
+                                      EncodePng(Columns(6, 3)), server_test::MakeJpeg(4096, 8)}) {
+        EXPECT_FALSE(PictureBoundsProblem(within, kAvatarBounds));
+        EXPECT_TRUE(DecodePicture(within, kAvatarBounds));
+    }
+}
+
+TEST(Picture, ABackgroundDecodeRunsOnTheDecodingThread) {
+    std::vector<std::shared_ptr<PictureDecode>> decodes;
+    for (int i = 0; i < 8; ++i)
+        decodes.push_back(DecodePictureInBackground(EncodeJpeg(Solid(170, 128, 200, 100, 50), 75), kAvatarBounds));
+    const auto bomb = DecodePictureInBackground(server_test::MakeScanBomb(), kAvatarBounds);
+    for (auto& d : decodes) {
+        const auto picture = d->Take();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width, 170);
+        EXPECT_NEAR(picture->At(85, 64)[0], 200, 4);
+        EXPECT_TRUE(d->done());
+        EXPECT_TRUE(d->ranInBackground()) << "not on the caller's (the frame loop's) thread";
+    }
+    EXPECT_FALSE(bomb->Take()) << "refused, never decoded";
 }
 
 TEST(Picture, BilinearScalingSamplesTexelCentres) {
