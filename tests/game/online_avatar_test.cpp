@@ -167,19 +167,22 @@ TEST_F(AvatarTest, ARowDownloadsAnUploadedAvatarAndKeepsItsPictureWhenThatFails)
 }
 
 TEST_F(AvatarTest, AHostileAvatarInARowIsNeverDecodedAndTheFramesGoOn) {
-    // The scan bomb would cost 40 s of decoding; refused by its structure, it costs nothing.
+    // The scan bomb would cost minutes of decoding, a picture of 190 valid scans a pass over its
+    // 4 million pixels for each. Refused by their structure, they cost nothing.
+    http->table["/SLOTs/PHP/avatars/game1/scans.jpg"] = {server_test::MakeManyScansJpeg()};
     http->table["/SLOTs/PHP/avatars/game1/bomb.jpg"] = {server_test::MakeScanBomb()};
     http->table["/SLOTs/PHP/avatars/game1/abc.jpg"] = {platform::EncodeJpeg(Gradient(170, 128), 75)};
-    http->table[kControl] = {Reply({Row("a", "1", "", "bomb"), Row("b", "2", "", "abc")})};
+    http->table[kControl] = {Reply({Row("a", "1", "", "scans"), Row("b", "2", "", "bomb"), Row("c", "3", "", "abc")})};
     const std::string templatePicture = SpritePath(Ranking()->itemRank->GetComponent<ItemRank>()->Avatar);
     const std::uint64_t frames = engine.frameCount();
     Ranking()->PostData("getrank");
     engine.Advance(0.5);
     EXPECT_EQ(engine.frameCount() - frames, 30u) << "every frame of the half second ran";
     const auto rows = Listed();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(SpritePath(rows[0]->Avatar), templatePicture) << "the hostile avatar is not shown";
-    const auto other = platform::PictureOf(*rows[1]->Avatar->sprite);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(SpritePath(rows[0]->Avatar), templatePicture) << "the hostile avatars are not shown";
+    EXPECT_EQ(SpritePath(rows[1]->Avatar), templatePicture);
+    const auto other = platform::PictureOf(*rows[2]->Avatar->sprite);
     ASSERT_TRUE(other) << "the next row's avatar still is";
     EXPECT_EQ(other->width, 170);
 }

@@ -70,6 +70,7 @@ TEST(Picture, APictureFromOutsideIsCheckedForItsStructureBeforeItIsDecoded) {
         const char* problem;
     } refused[] = {
         {"the scan bomb: 4096 x 4096 with its last scan repeated", server_test::MakeScanBomb(), "scans"},
+        {"190 scans of a valid progression", server_test::MakeManyScansJpeg(), "scans"},
         {"a JPEG side over 4096", server_test::MakeJpeg(4097, 8), "size"},
         {"a PNG side over 4096", EncodePng(Solid(4097, 1, 0, 0, 0)), "size"},
         {"over 1 MiB", oversized, "larger"},

@@ -69,6 +69,7 @@ TEST(AvatarPicture, HostileStructuresAreRefusedBeforeAnythingDecodesThem) {
     const char* reason;
   } cases[] = {
       {"the scan bomb: 4096 x 4096, its last scan repeated", MakeScanBomb(), "too many scans"},
+      {"190 scans of a valid progression", server_test::MakeManyScansJpeg(), "too many scans"},
       {"empty", "", "empty"},
       {"not a JPEG", "GIF89a....", "not a JPEG"},
       {"over 1 MiB", oversized, "larger than"},

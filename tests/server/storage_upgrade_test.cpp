@@ -122,32 +122,34 @@ TEST_P(StorageUpgradeTest, OldRecordsAndPoolsStayAndOldAvatarsAreEncodedAfreshOr
 }
 
 TEST(WriteLock, TheJackpotsWriterGoesBeforeWritersThatCameFirst) {
-  server::WriteLock lock;
-  lock.Lock(false);  // a record being written
-  std::vector<std::string> order;
-  std::mutex order_mutex;
-  const auto writer = [&](bool urgent, const char* name) {
-    return std::thread([&, urgent, name] {
-      lock.Lock(urgent);
-      {
-        std::lock_guard hold(order_mutex);
-        order.push_back(name);
-      }
-      lock.Unlock();
-    });
-  };
-  std::thread record = writer(false, "record");
-  while (lock.Waiting() < 1) std::this_thread::yield();
-  std::thread avatar = writer(false, "avatar");
-  while (lock.Waiting() < 2) std::this_thread::yield();
-  std::thread jackpot = writer(true, "jackpot");
-  while (lock.Waiting() < 3) std::this_thread::yield();
-  lock.Unlock();
-  record.join();
-  avatar.join();
-  jackpot.join();
-  ASSERT_EQ(order.size(), 3u);
-  EXPECT_EQ(order[0], "jackpot");
+  for (int round = 0; round < 50; ++round) {
+    server::WriteLock lock;
+    lock.Lock(false);  // a record being written
+    std::vector<std::string> order;
+    std::mutex order_mutex;
+    std::vector<std::thread> writers;
+    const auto start = [&](bool urgent, std::string name) {
+      writers.emplace_back([&, urgent, name] {
+        lock.Lock(urgent);
+        {
+          std::lock_guard hold(order_mutex);
+          order.push_back(name);
+        }
+        lock.Unlock();
+      });
+    };
+    // Three writers of records and avatars come first, then the jackpot's.
+    for (int i = 0; i < 3; ++i) {
+      start(false, "record");
+      while (lock.Waiting() < i + 1) std::this_thread::yield();
+    }
+    start(true, "jackpot");
+    while (lock.Waiting() < 4) std::this_thread::yield();
+    lock.Unlock();
+    for (auto& t : writers) t.join();
+    ASSERT_EQ(order.size(), 4u);
+    ASSERT_EQ(order[0], "jackpot") << "round " << round;
+  }
 }
 
 }  // namespace

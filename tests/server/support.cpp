@@ -4,6 +4,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <turbojpeg.h>
+// libjpeg's header needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -161,6 +164,38 @@ std::array<int, 3> JpegCentreColour(const std::string& jpeg) {
   const unsigned char* p = &rgb[(static_cast<std::size_t>(height / 2) * static_cast<std::size_t>(width) +
                                  static_cast<std::size_t>(width / 2)) * 3];
   return {p[0], p[1], p[2]};
+}
+
+std::string MakeManyScansJpeg(int side) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(side);
+  c.image_height = static_cast<JDIMENSION>(side);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  std::vector<jpeg_scan_info> scans{{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+  for (int component = 0; component < 3; ++component) {
+    for (int k = 1; k <= 63; ++k) scans.push_back({1, {component, 0, 0, 0}, k, k, 0, 0});
+  }
+  c.scan_info = scans.data();
+  c.num_scans = static_cast<int>(scans.size());
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(side) * 3, 128);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&c, &line, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string jpeg(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return jpeg;
 }
 
 std::pair<int, int> JpegSize(const std::string& jpeg) {

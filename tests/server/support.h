@@ -45,6 +45,10 @@ std::string MakeJpeg(int width, int height, int quality = 75, bool progressive =
 // pixels, then its last scan repeated until the file holds about `bytes` (thousands of scans
 // that each cost a pass over the whole picture).
 std::string MakeScanBomb(int side = 4096, std::size_t bytes = 1'000'000);
+// A uniform progressive picture of side x side pixels whose 190 scans are a valid progression
+// (one for the DC coefficients, then one for each AC coefficient of each component): it decodes
+// without a fault, but has far more scans than the avatar bounds allow.
+std::string MakeManyScansJpeg(int side = 2048);
 // A JPEG picture of one colour.
 std::string MakeSolidJpeg(int width, int height, unsigned char r, unsigned char g, unsigned char b, int quality = 75);
 // The colour at the centre of a JPEG picture, or {-1, -1, -1} when it does not decode.
