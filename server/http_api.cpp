@@ -61,18 +61,6 @@ Response Refused(const Refusal& refusal) {
   return res;
 }
 
-// Holds one of a few slots while it lives.
-class Slot {
- public:
-  explicit Slot(std::counting_semaphore<1024>& slots) : slots_(slots) { slots_.acquire(); }
-  ~Slot() { slots_.release(); }
-  Slot(const Slot&) = delete;
-  Slot& operator=(const Slot&) = delete;
-
- private:
-  std::counting_semaphore<1024>& slots_;
-};
-
 // The fields of a URL-encoded form posted in the body, each required exactly once.
 class Form {
  public:
@@ -253,11 +241,8 @@ Response GameApi::HandleControl(const Request& req, const std::string& client) {
                                 {"records/d/" + record.device, options_.rates.records_per_device}};
   if (const auto refusal = storage_.SavePlayer(record, charges, options_.clock())) return Refused(*refusal);
   if (type == "update") return Text("Done");
-  std::vector<RankedPlayer> rows;
-  {
-    const Slot reading(ranking_reads_);
-    rows = storage_.Ranking(record.game, record.device, kRankingTopRows);
-  }
+  const std::vector<RankedPlayer> rows =
+      ranking_reads_.Run([&] { return storage_.Ranking(record.game, record.device, kRankingTopRows); });
   Response res = Text(RankingJson(rows).dump());
   res.content_type = "application/json";
   return res;
@@ -277,11 +262,7 @@ Response GameApi::HandleUpload(const Request& req, const std::string& client) {
   const RateCharge charges[] = {{"uploads/a/" + client, options_.rates.uploads_per_address},
                                 {"uploads/d/" + device, options_.rates.uploads_per_device}};
   if (const auto refusal = storage_.Charge(charges, options_.clock())) return Refused(*refusal);
-  StoredAvatar stored;
-  {
-    const Slot decoding(avatar_decodes_);
-    stored = MakeStoredAvatar(file.content);
-  }
+  const StoredAvatar stored = avatar_decodes_.Run([&] { return MakeStoredAvatar(file.content); });
   if (!stored.jpeg) throw BadRequest(stored.problem);
   if (const auto refusal = storage_.SaveAvatar(game, device, *stored.jpeg)) return Refused(*refusal);
   return Text("Done");
@@ -303,11 +284,7 @@ Response GameApi::HandleAvatar(const Request& req, std::string_view rest) {
   auto row = storage_.LoadAvatar(game, file);
   if (!row) return Response::Text(404, "no such avatar");
   if (!row->encoded_here) {
-    StoredAvatar stored;
-    {
-      const Slot decoding(avatar_decodes_);
-      stored = MakeStoredAvatar(row->jpeg);
-    }
+    StoredAvatar stored = avatar_decodes_.Run([&] { return MakeStoredAvatar(row->jpeg); });
     storage_.ReplaceOldAvatar(game, file, stored.jpeg ? std::optional<std::string_view>(*stored.jpeg) : std::nullopt);
     if (!stored.jpeg) return Response::Text(404, "no such avatar");
     row->jpeg = std::move(*stored.jpeg);

@@ -6,12 +6,12 @@
 // a sentence, never a number the game could take for an amount.
 
 #include <functional>
-#include <semaphore>
 #include <vector>
 
 #include "http/client_address.h"
 #include "http/message.h"
 #include "jackpot_committer.h"
+#include "low_priority_pool.h"
 #include "storage.h"
 
 namespace server {
@@ -35,9 +35,9 @@ struct ApiOptions {
   RateLimits rates;
   // Proxies allowed to name the client in X-Forwarded-For.
   std::vector<http::Network> trusted_proxies;
-  // Ranking queries at once; more wait, so that reads never take every core from the writers.
+  // Ranking queries at once, on threads of lower priority than the writers and the I/O; more wait.
   int ranking_reads = 4;
-  // Avatar decodes at once (each may take its bounds' memory).
+  // Avatar decodes at once (each may take its bounds' memory), at the same lower priority.
   int avatar_decodes = 2;
   std::function<std::int64_t()> clock = WallClockMicros;
 };
@@ -63,8 +63,8 @@ class GameApi final : public http::RequestHandler {
   Storage& storage_;
   JackpotCommitter& jackpot_;
   const ApiOptions options_;
-  std::counting_semaphore<1024> ranking_reads_;
-  std::counting_semaphore<1024> avatar_decodes_;
+  LowPriorityPool ranking_reads_;
+  LowPriorityPool avatar_decodes_;
 };
 
 }  // namespace server

@@ -162,6 +162,11 @@ class SqliteStorage::Connection {
     Exec("PRAGMA journal_mode=WAL");
     // A reply promises durability, so every commit reaches the disk.
     Exec("PRAGMA synchronous=FULL");
+    // The log is copied into the database when it holds this many pages (40 MB), by the commit
+    // that crosses it, while that commit still holds the write lock: the copy then takes every
+    // page, and the log starts over. The jackpot's commits rewrite the same few pages, so a copy
+    // writes few pages however long the log; rare copies keep its cost off most commits.
+    Exec("PRAGMA wal_autocheckpoint=10000");
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -394,10 +399,23 @@ void WriteLock::Unlock() {
   changed_.notify_all();
 }
 
+namespace {
+
+// SQLite counts every allocation under one process-wide lock unless told not to: with readers
+// sorting the ranking, the jackpot's writer then waits on that lock at each statement.
+int WithoutMemoryStatistics() {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused (harmlessly) once SQLite has started
+  return sqlite3_initialize();
+}
+
+}  // namespace
+
 SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
     : path_(std::move(path)),
       policy_(policy),
       pool_([this] { return std::make_unique<Connection>(path_); }, kMaxConnections) {
+  static const int initialized = WithoutMemoryStatistics();
+  if (initialized != SQLITE_OK) throw StorageError(std::string("SQLite: ") + sqlite3_errstr(initialized));
   HoldWriteLock hold(write_lock_, false);
   WithConnection(pool_, [](Connection& db) {
     WriteTransaction(db, [&db] {
@@ -414,8 +432,6 @@ SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
     });
   });
   jackpot_db_ = std::make_unique<Connection>(path_);
-  // Its commits never stop to copy the log into the database; the housekeeping does that.
-  jackpot_db_->Exec("PRAGMA wal_autocheckpoint=0");
 }
 
 SqliteStorage::~SqliteStorage() = default;
@@ -666,7 +682,6 @@ std::vector<JackpotAnswer> SqliteStorage::ApplyJackpot(std::span<const JackpotRe
     // A connection that saw a failure may be broken: the next group opens a fresh one.
     try {
       jackpot_db_ = std::make_unique<Connection>(path_);
-      jackpot_db_->Exec("PRAGMA wal_autocheckpoint=0");
     } catch (const StorageError&) {
       // The failure stays visible through the next group's own attempt.
     }
@@ -675,8 +690,6 @@ std::vector<JackpotAnswer> SqliteStorage::ApplyJackpot(std::span<const JackpotRe
 }
 
 void SqliteStorage::Housekeep(std::int64_t now_us) {
-  // The jackpot's connection never copies the log into the database itself.
-  WithConnection(pool_, [](Connection& db) { db.Exec("PRAGMA wal_checkpoint(PASSIVE)"); });
   if (now_us - last_prune_us_ < kPruneEveryUs && now_us >= last_prune_us_) return;
   last_prune_us_ = now_us;
   const std::int64_t window_us = std::chrono::duration_cast<std::chrono::microseconds>(policy_.claims.window).count();

@@ -146,10 +146,9 @@ class Storage {
   virtual std::vector<JackpotAnswer> ApplyJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
                                                   std::int64_t now_us) = 0;
 
-  // Housekeeping, called a few times a second from one thread: now and then forgets the limits'
-  // state that no longer matters at `now_us` (full buckets, contributions and claims older than
-  // their rules); SQLite also copies its write-ahead log into the database here, so that the
-  // jackpot's commits never stop to do it.
+  // Housekeeping, called a few times a second from one thread: now and then (once a minute)
+  // forgets the limits' state that no longer matters at `now_us` (full buckets, contributions and
+  // claims older than their rules), a few thousand rows a transaction.
   virtual void Housekeep(std::int64_t now_us) = 0;
 };
 
