@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "avatar_picture.h"
 #include "game_client.h"
 
 namespace server_test {
@@ -166,6 +168,32 @@ TEST_P(ApiTest, UploadedAvatarIsServedUnderItsGameAndDevice) {
   EXPECT_EQ(client->Get("/SLOTs/PHP/avatars/Game2/dev-1.jpg")->status, 404);
   EXPECT_EQ(UploadAvatar(*client, "Game", "dev-1", MakeJpeg(1024, 768))->body, "Done");
   EXPECT_EQ(JpegSize(client->Get("/SLOTs/PHP/avatars/Game/dev-1.jpg")->body), (std::pair{170, 128}));
+}
+
+TEST_P(ApiTest, AnAvatarIsServedAsTheServersOwnEncodingAndTheScanBombIsRefusedByItsStructure) {
+  auto server = StartServer();
+  auto client = server->Client();
+  // 25 KB after the end of a progressive picture: none of it is kept.
+  const std::string upload = MakeJpeg(340, 256, 90, true) + "TRAILING DATA " + std::string(25'000, 'x');
+  ASSERT_EQ(UploadAvatar(*client, "Game", "dev-1", upload)->body, "Done");
+  const std::string served = client->Get("/SLOTs/PHP/avatars/Game/dev-1.jpg")->body;
+  const auto layout = server::ReadJpegLayout(served);
+  ASSERT_TRUE(std::holds_alternative<server::JpegLayout>(layout));
+  const auto& l = std::get<server::JpegLayout>(layout);
+  EXPECT_EQ(std::pair(l.width, l.height), (std::pair{170, 128}));
+  EXPECT_FALSE(l.progressive);
+  EXPECT_EQ(l.end, served.size()) << "nothing after the end of the picture";
+  EXPECT_EQ(served.find("TRAILING"), std::string::npos);
+
+  // The bomb's thousands of scans are counted in its markers, before a decoder sees it; the
+  // avatar stored before stays.
+  const auto bomb = UploadAvatar(*client, "Game", "dev-1", MakeScanBomb());
+  ASSERT_TRUE(bomb);
+  EXPECT_EQ(bomb->status, 400);
+  EXPECT_NE(bomb->body.find("has too many scans (more than 32)"), std::string::npos) << bomb->body;
+  EXPECT_EQ(client->Get("/SLOTs/PHP/avatars/Game/dev-1.jpg")->body, served);
+  EXPECT_EQ(UploadAvatar(*client, "Game", "dev-2", MakeScanBomb())->status, 400);
+  EXPECT_EQ(client->Get("/SLOTs/PHP/avatars/Game/dev-2.jpg")->status, 404);
 }
 
 TEST_P(ApiTest, HealthCheckAnswers) {

@@ -101,7 +101,8 @@ TEST(DiskFull, AFullDiskLosesNoAnsweredWriteAndTheServerRecovers) {
     answered_adds = sent_adds = 1;
     // Avatars of new devices, each with a contribution, until writes fail for a while.
     for (int i = 0; i < 2000 && refused < 20; ++i) {
-      const std::string device = "d" + std::to_string(i);
+      // (std::string().append: GCC 12 at -O3 warns falsely of overlapping copies in "literal" + string.)
+      const std::string device = std::string("d").append(std::to_string(i));
       const auto up = UploadAvatar(*client, "Game", device, Noise(static_cast<std::uint32_t>(i)));
       ASSERT_TRUE(up);
       if (up->status == 200) {

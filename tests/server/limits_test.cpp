@@ -155,7 +155,8 @@ TEST_P(LimitsTest, AWriteOverItsRateIsRefusedWithRetryAfterAndChangesNothing) {
 
   // Per address: five posts of five devices, then 429; another address is served.
   for (int i = 1; i <= 5; ++i) {
-    EXPECT_EQ(Send(port, "127.0.9.3", RecordPost("Game", "d" + std::to_string(i), "1")).status, 200);
+    // (std::string().append: GCC 12 at -O3 warns falsely of overlapping copies in "literal" + string.)
+    EXPECT_EQ(Send(port, "127.0.9.3", RecordPost("Game", std::string("d").append(std::to_string(i)), "1")).status, 200);
   }
   ExpectRefused(Send(port, "127.0.9.3", RecordPost("Game", "d6", "1")), 429);
   EXPECT_EQ(credit_of("d6"), "none");
