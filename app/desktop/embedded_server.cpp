@@ -31,7 +31,9 @@ bool EmbeddedServer::Start(const std::string& program, const std::string& dbFile
         return false;
     }
     // Everything the child needs is made before fork: after it, only async-signal-safe calls.
-    std::vector<std::string> args = {program, "--listen", "127.0.0.1:0", "--db", dbFile};
+    // One player's own server: a second jackpot won within the hour is paid too (the wait
+    // between claims of one address guards a pool that many players share).
+    std::vector<std::string> args = {program, "--listen", "127.0.0.1:0", "--db", dbFile, "--claim-interval", "0"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -42,6 +42,30 @@ std::string Get(int port, const std::string& path) {
     return reply.substr(0, reply.find('\r'));
 }
 
+// The body of a jackpot request (POST) on 127.0.0.1:port, after its status code: "200 10000005".
+std::string Jackpot(int port, const std::string& add, bool win) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string body = "name=Game&add=" + add + "&isJackpot=" + (win ? "True" : "False");
+        const std::string req = "POST /SLOTs/PHP/jackpot.php HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (write(fd, req.data(), req.size()) == static_cast<ssize_t>(req.size())) {
+            char buf[512];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    const auto end = reply.find("\r\n\r\n");
+    if (reply.size() < 12 || end == std::string::npos) return "";
+    return reply.substr(9, 3) + " " + reply.substr(end + 4);
+}
+
 std::filesystem::path TempDir(const char* name) {
     auto d = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
@@ -60,6 +84,21 @@ TEST(EmbeddedServer, ListensOnLoopbackUntilStopped) {
     server.Stop();
     EXPECT_FALSE(server.running());
     EXPECT_EQ(Get(port, "/healthz"), "");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(EmbeddedServer, PaysEveryJackpotItsOnePlayerWins) {
+    // A shared server pays one address a pool once an hour; the player's own server pays each win.
+    const auto dir = TempDir("slots-embedded-jackpot");
+    EmbeddedServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(EmbeddedServer::DefaultProgram(), (dir / "server.db").string(), 10000, &why)) << why;
+    const int port = PortOf(server.url());
+    EXPECT_EQ(Jackpot(port, "5", false), "200 10000005");
+    EXPECT_EQ(Jackpot(port, "0", true), "200 10000005");
+    EXPECT_EQ(Jackpot(port, "7", false), "200 10000007");
+    EXPECT_EQ(Jackpot(port, "0", true), "200 10000007");
+    server.Stop();
     std::filesystem::remove_all(dir);
 }
 
