@@ -815,11 +815,28 @@ void Rasterizer::Draw(const DrawList& list, const Surface& target, const PixelRe
     }
     stats_ = {};
     Prepare(list, areas, count);
-    // Large areas are cut into bands of rows, drawn side by side.
+    // The areas may overlap, and each job draws its part from black: two jobs over the same
+    // pixels, drawn side by side, could clear what the other had drawn. Overlapping areas are
+    // drawn as one, their union, so that the pieces are disjoint.
+    pieces_.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        PixelRect r = areas[k].Intersect({0, 0, target.width, target.height});
+        if (r.Empty()) continue;
+        for (std::size_t i = 0; i < pieces_.size();) {
+            if (pieces_[i].Intersect(r).Empty()) {
+                ++i;
+                continue;
+            }
+            r = r.Union(pieces_[i]);  // may now reach pieces passed over: look again
+            pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        }
+        pieces_.push_back(r);
+    }
+    // Large pieces are cut into bands of rows, drawn side by side.
     jobs_.clear();
     const int threads = static_cast<int>(scratch_.size());
-    for (std::size_t k = 0; k < count; ++k) {
-        const PixelRect a = areas[k].Intersect({0, 0, target.width, target.height});
+    for (const PixelRect& a : pieces_) {
         if (a.Empty()) continue;
         const int bands = threads > 1 && a.Area() > 40000 ? std::min(a.h / 16, threads * 3) : 1;
         const int step = bands > 1 ? (a.h + bands - 1) / bands : a.h;

@@ -94,6 +94,7 @@ private:
     std::vector<PixelRect> clips_;     // by command: the clip it is drawn in
     std::vector<PixelRect> occluders_; // by command: what it covers with opaque pixels
     std::vector<std::pair<PictureId, const Pixels*>> pages_;
+    std::vector<PixelRect> pieces_;   // the frame's areas, cut apart where they overlap
     std::vector<Scratch> scratch_;    // one a thread
     // The bands of a frame, drawn by the workers and this thread.
     std::vector<PixelRect> jobs_;
