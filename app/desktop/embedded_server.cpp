@@ -31,9 +31,11 @@ bool EmbeddedServer::Start(const std::string& program, const std::string& dbFile
         return false;
     }
     // Everything the child needs is made before fork: after it, only async-signal-safe calls.
-    // One player's own server: a second jackpot won within the hour is paid too (the wait
-    // between claims of one address guards a pool that many players share).
-    std::vector<std::string> args = {program, "--listen", "127.0.0.1:0", "--db", dbFile, "--claim-interval", "0"};
+    // One player's own server: a second jackpot won within the hour is paid too, and no disk
+    // space is held back for the pools (the wait between claims of one address and the reserve
+    // of free space guard pools that many players share).
+    std::vector<std::string> args = {program,  "--listen",         "127.0.0.1:0", "--db", dbFile,
+                                     "--claim-interval", "0", "--min-free-disk", "0"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -97,6 +98,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
 ServerProcess::ServerProcess(const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& env, const std::string& log_path) {
   std::vector<std::string> argv{ServerBinary(), "--listen", "127.0.0.1:0"};
+  // The reserve of free disk space would make every test's answers depend on how full the test
+  // machine's disk is; a test of the reserve sets its own.
+  if (std::find(args.begin(), args.end(), "--min-free-disk") == args.end()) {
+    argv.insert(argv.end(), {"--min-free-disk", "0"});
+  }
   argv.insert(argv.end(), args.begin(), args.end());
   pid_ = Spawn(argv, env, /*merge_stderr=*/false, stdout_fd_, log_path);
 

@@ -11,7 +11,8 @@ export const serverBinary = process.env.SLOTS_SERVER_BIN;
 
 function start(site, db, listen) {
   return new Promise((resolve, reject) => {
-    const child = spawn(serverBinary, ["--listen", listen, "--db", db, "--web", site, "--io-threads", "1", "--threads", "4"],
+    const child = spawn(serverBinary, ["--listen", listen, "--db", db, "--web", site, "--io-threads", "1", "--threads", "4",
+      "--min-free-disk", "0"],
       { stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     const fail = (why) => reject(new Error(`slots-server did not start: ${why}`));
