@@ -102,8 +102,7 @@ void Reel::RollCells(bool isLinear) {
     wrap->idx = 6;
     wrap->MoveTo(7);
     SlotMachine* m = wrap->slotMachine;
-    EngineRandom random(platform::Random());
-    wrap->SetSymbol(rules::DrawRollSymbol(idx, m ? m->symbols.size() : 0, random));
+    wrap->SetSymbol(m ? m->RollSymbol(idx) : -1);
     items = next;
     if (!isLinear && m) {
         // The visible cells go to the machine in a list kept for the next stop.

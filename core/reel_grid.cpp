@@ -38,7 +38,7 @@ void SlotMachine::BuildGrid() {
             if (!tile) continue;
             tile->height = cellSize.y;
             tile->slotMachine = this;
-            tile->SetSymbol(platform::Random().Range(0, totalSymbols));
+            tile->SetSymbol(platform::PresentationRandom().Range(0, totalSymbols));
             tile->reel = reel;
             reel->items[static_cast<std::size_t>(i)] = tile;
             tile->idx = i;

@@ -25,7 +25,18 @@ void SlotMachine::ApplyResultRules(int column, const std::vector<SymbolCell*>& t
     EngineRandom random(platform::Random());
     resultRules_->StopReel(column, grid, indexRandom, random, outcome.stopCues[reel]);
     for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row) tiles[row]->SetSymbol(grid[reel][row]);
+    PlayStopCues(column);
+}
 
+void SlotMachine::PlayStop(int column, const std::vector<SymbolCell*>& tiles) {
+    // The reel shows what the session decided for it (forced stops included).
+    const auto reel = static_cast<std::size_t>(column);
+    for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row) tiles[row]->SetSymbol(outcome.ruled[reel][row]);
+    PlayStopCues(column);
+}
+
+void SlotMachine::PlayStopCues(int column) {
+    const auto reel = static_cast<std::size_t>(column);
     for (const rules::StopCue& cue : outcome.stopCues[reel]) {
         if (cue.kind == rules::StopCue::Kind::ScatterLanded) {
             // The n-th landed scatter plays the n-th sound; the last one repeats beyond the list.

@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/scene.h"
+#include "progression/experience.h"
 #include "rules/bets.h"
 
 namespace slots {
@@ -38,6 +39,8 @@ void SlotMachine::Start() {
     otherIndex = symbols.other();
     totalFreeSpins = 0;
     activePaylines = PayData::LineCount();
+    // The session plays the machine's symbols.
+    session = rules::Session(symbols, experience ? experience->Curve() : rules::ExperienceCurve{});
     InitLabels();
     BuildGrid();
     if (mainGame) mainGame->SetTrigger("Show");
@@ -63,6 +66,30 @@ void SlotMachine::InitLabels() {
     SetLine();
     SetMoney(money);
     SetWin(0);
+}
+
+void SlotMachine::LoadSession() {
+    rules::Session::State state;
+    state.bet = {betIndex, activePaylines};
+    state.freeSpinsLeft = totalFreeSpins;
+    state.seriesWin = totalFeeWin;
+    state.boostSymbol = indexRandom;
+    state.boosterLeft = timeCounter > 0 ? timeCounter : 0;
+    state.autoMode = isAuto;
+    state.lastWin = lastWin;
+    session.Restore(state);
+    // The features the scene can show now; the feature games are the scene's (a spin starts
+    // only when none holds the machine).
+    rules::SessionFeatures features;
+    features.bonusGame = payTable && payTable->FeatureScreen(SymbolKind::Bonus) != nullptr;
+    features.booster = false;
+    if (payTable)
+        for (const SettingBonus& page : payTable->settingBonus)
+            if (page.kind == SymbolKind::Other && page.bonusObj) features.booster = true;
+    session.SetFeatures(features);
+    if (!InFeature()) session.CloseFeature();
+    const Experience* xp = experience;
+    wallet.Adopt(money, totalSpin, xp ? rules::LevelProgress{xp->vLevel, xp->vCurrExp, xp->allEXP} : wallet.level());
 }
 
 // ---- lines ---------------------------------------------------------------------------------

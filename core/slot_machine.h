@@ -6,6 +6,7 @@
 //   core/spin_cycle.cpp         the spin, the roll schedule, the auto loop
 //   core/result_rules.cpp       permission flags and the result rules
 //   evaluation/*.cpp            settling a spin, showing wins, features, boosts
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,8 +24,10 @@
 #include "platform/ui.h"
 #include "rules/permissions.h"
 #include "rules/result_rules.h"
+#include "rules/session.h"
 #include "rules/spin_outcome.h"
 #include "rules/symbols.h"
+#include "rules/wallet.h"
 
 namespace slots {
 
@@ -175,9 +178,19 @@ public:
     // The symbols as the rules see them, read from the pay table at start (ReadSymbols reads
     // them again after a change).
     rules::SymbolTable symbols;
-    // What the last spin decided, filled in as it goes: flags, each reel as rolled and as
-    // ruled, the expansion and the settlement.
+    // What the last spin decided: flags, each reel as rolled and as ruled, the expansion and
+    // the settlement. The session decides it whole as the spin starts; the scene plays it.
     rules::SpinOutcome outcome;
+    // The machine's session and the device's wallet (rules/session.h, rules/wallet.h). The
+    // fields above are what the scene shows; the session is loaded from them before each of
+    // its operations, so that a control or a test that sets a field is what the session plays.
+    rules::Session session;
+    rules::Wallet wallet;
+    // Loads the session and the wallet from the scene's fields.
+    void LoadSession();
+    // The symbol a rolling reel's wrapping cell takes: the row the reel will stop on when this
+    // step brings it there (the spin's decided roll), else a presentation draw.
+    int RollSymbol(int reel);
 
     // ---- lifecycle -------------------------------------------------------------------------
     void Awake() override;
@@ -248,7 +261,9 @@ public:
     // True while a feature holds the machine: a bonus announced or its screen (wheel or chests)
     // open, or the risk game open. No spin starts and no other feature opens meanwhile.
     bool InFeature() const;
-    platform::Routine FXRandom();
+    // The award card, then (for free spins won afresh) the boost symbol's shuffle landing on
+    // `boostSymbol`, decided by the settlement.
+    platform::Routine FXRandom(int boostSymbol);
     platform::Routine FXBooster(platform::Transform* boster);
     void UpdateBackground();
     void SpecialOffer();
@@ -276,6 +291,8 @@ private:
     platform::Routine ChangeColumn(const std::vector<SymbolCell*>& tiles);
     void ApplyForced(int column, const std::vector<SymbolCell*>& tiles, std::vector<int>& forced);
     void ApplyResultRules(int column, const std::vector<SymbolCell*>& tiles);
+    void PlayStop(int column, const std::vector<SymbolCell*>& tiles);
+    void PlayStopCues(int column);
     void PlayOnce(const platform::ClipRef& clip);
 
     // Settlement steps (evaluation/).
@@ -295,8 +312,11 @@ private:
     void JackpotRule();
     void MarkCells(int baseX, int baseY, int symbol, float seconds);
 
-    std::optional<rules::ResultRules> resultRules_;  // the rules of the spin under way
+    std::optional<rules::ResultRules> resultRules_;  // the rules of a stop outside a spin (tests)
     std::vector<SymbolCell*> shownCells_ = std::vector<SymbolCell*>(15);  // the grid's cells at the last stop
+    std::array<int, rules::kReels> rollLeft_{};      // each reel's roll steps left, this one included
+    bool spinDecided_ = false;                        // the spin under way was decided by the session
+    int boostDrawn_ = -1;                             // the boost symbol its settlement drew, -1: none
     friend class Reel;
 };
 

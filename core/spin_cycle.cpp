@@ -65,10 +65,20 @@ void SlotMachine::Spin() {
     if (!isInput || InFeature()) return;
     scatterChoiceRoutine.Stop();
     showChoiceRoutine.Stop();
-    // A free spin takes no stake: a series plays at the lines and line bet it was won with,
-    // whatever the balance (the last credits may have paid for the spin that won it).
-    const bool freeSpin = totalFreeSpins > 0;
-    const rules::SpinBet stake = rules::BetForSpin({betIndex, activePaylines}, money, freeSpin);
+    // The session decides the whole spin now, from the outcome stream; the reels play it.
+    LoadSession();
+    rules::SpinForcing forcing;
+    auto gridOf = [](const std::vector<int>& cells) {
+        rules::Grid g{};
+        for (std::size_t i = 0; i < 15; ++i) g[i / 3][i % 3] = cells[i];
+        return g;
+    };
+    if (forcedRoll.size() == 15) forcing.rolled = gridOf(forcedRoll);
+    if (forcedResult.size() == 15) forcing.ruled = gridOf(forcedResult);
+    EngineRandom random(platform::Random());
+    const rules::SpinStart start = session.Spin(wallet, random, forcing);
+    if (start.refused) return;
+    const rules::SpinBet& stake = start.stake;
     if (stake.bet.step != betIndex) {
         betIndex = stake.bet.step;
         SetBet();
@@ -77,9 +87,11 @@ void SlotMachine::Spin() {
         activePaylines = stake.bet.paylines;
         SetLine();
     }
-    if (!stake.spins) {
+    // A free spin takes no stake: a series plays at the lines and line bet it was won with,
+    // whatever the balance (the last credits may have paid for the spin that won it).
+    if (!start.started) {
         // Too little for any bet: the special offer is where credits come from.
-        if (!freeSpin && money <= kSpecialOfferLimit && platform::Settings().GetInt("soffer", 0) == 0) SpecialOffer();
+        if (start.offerDue && platform::Settings().GetInt("soffer", 0) == 0) SpecialOffer();
         return;
     }
     // A spin closes a big-win panel that still shows (the player did not wait for its end).
@@ -89,23 +101,17 @@ void SlotMachine::Spin() {
     for (platform::Button* b : disableWhenSpin)
         if (b) b->interactable = false;
     ClearChoice();
-    EngineRandom random(platform::Random());
-    permissions = rules::DrawPermissions(totalSpin, totalFreeSpins, timeCounter > 0, random);
-    // A new outcome; the reels' cue lists keep their capacity, so that a stop allocates nothing.
-    auto cues = std::move(outcome.stopCues);
-    outcome = {};
-    for (auto& list : cues) list.clear();
-    outcome.stopCues = std::move(cues);
-    outcome.bet = stake.bet;
-    outcome.freeSpin = freeSpin;
-    outcome.permissions = permissions;
+    // The spin as the session decided it (copied into lists that keep their capacity).
+    outcome = *session.inFlight();
+    permissions = outcome.permissions;
+    spinDecided_ = true;
     DoRoll();
     // The spin's jackpot contribution, and its experience: a tenth of the total bet.
-    SendJackpot(rules::JackpotContribution(totalBet), false);
-    LevelUpdate(rules::SpinExperience(totalBet, timeCounter > 0));
+    SendJackpot(start.jackpotContribution, false);
+    LevelUpdate(start.experience);
     if (spinSound) spinSound->Play();
-    if (totalSpin != -1) {
-        totalSpin += 1;
+    if (totalSpin != wallet.spinCount()) {
+        totalSpin = wallet.spinCount();
         auto& settings = platform::Settings();
         settings.SetInt("totalSpin", totalSpin);
         settings.Flush();
@@ -117,15 +123,15 @@ void SlotMachine::DoRoll() {
     for (int c = 0; c < 5; ++c) rollsLonger[c] = false;
     for (platform::GameObject* fx : anticipationEffects)
         if (fx) fx->SetActive(false);
-    for (int c = 0; c < reelCount && c < static_cast<int>(reelTransforms.size()); ++c) {
-        platform::GameObject* reel = reelTransforms[static_cast<std::size_t>(c)]->gameObject;
+    for (int c = 0; c < reelCount && c < static_cast<int>(reels.size()); ++c) {
+        Reel* reel = reels[static_cast<std::size_t>(c)];
         platform::StartRoutine(
             this, RepeatAction(
-                      kStepInterval, 8 + 5 * c, [reel] { reel->SendMessage("RollCells", true); },
+                      kStepInterval, 8 + 5 * c, [reel] { reel->RollCells(true); },
                       [this] {
                           if (stopSound) stopSound->Play();
                       },
-                      [reel] { reel->SendMessage("RollCells", false); }, c));
+                      [reel] { reel->RollCells(false); }, c));
     }
     isInput = false;
 }
@@ -138,8 +144,10 @@ Routine SlotMachine::RepeatAction(float dTime, int count, std::function<void()> 
             count += 7 * col;
             rollsLonger[col] = false;
         }
+        if (col >= 0 && col < rules::kReels) rollLeft_[static_cast<std::size_t>(col)] = count;
         if (count >= 2) callback1();
         else callback3();
+        if (col >= 0 && col < rules::kReels) rollLeft_[static_cast<std::size_t>(col)] = 0;
         count -= 1;
         if (count < 1) co_return;
         if (count == 1) callback2();  // one interval before the last step
@@ -147,10 +155,25 @@ Routine SlotMachine::RepeatAction(float dTime, int count, std::function<void()> 
     }
 }
 
+int SlotMachine::RollSymbol(int reel) {
+    // A cell that wraps round with k steps left (this one included) stops k - 1 slots further
+    // on: in the top row for k = 5, the middle for 4, the bottom for 3.
+    const int left = reel >= 0 && reel < rules::kReels ? rollLeft_[static_cast<std::size_t>(reel)] : 0;
+    if (spinDecided_ && left >= 3 && left <= 5)
+        return outcome.rolled[static_cast<std::size_t>(reel)][static_cast<std::size_t>(5 - left)];
+    EngineRandom random(platform::PresentationRandom());
+    return rules::DrawRollSymbol(reel, symbols.size(), random);
+}
+
 void SlotMachine::StopReel(int column, const std::vector<SymbolCell*>& tiles) {
-    ApplyForced(column, tiles, forcedRoll);
-    ApplyResultRules(column, tiles);
-    ApplyForced(column, tiles, forcedResult);
+    if (spinDecided_ && column >= 0 && column < rules::kReels) {
+        PlayStop(column, tiles);
+    } else {
+        // A stop outside a decided spin (a test's): the rules run on the cells as they are.
+        ApplyForced(column, tiles, forcedRoll);
+        ApplyResultRules(column, tiles);
+        ApplyForced(column, tiles, forcedResult);
+    }
     // What the reel shows now is the grid the later reels' rules see.
     for (std::size_t row = 0; row < 3 && row < tiles.size(); ++row)
         outcome.ruled[static_cast<std::size_t>(column)][row] = tiles[row]->GetSymbol();
@@ -176,12 +199,12 @@ Routine SlotMachine::ChangeColumn(const std::vector<SymbolCell*>& tiles) {
     for (std::size_t i = 0; i < tiles.size() && i < 15; ++i) grid[i / 3][i % 3] = tiles[i]->GetSymbol();
     // Read once: a shuffle still running after a free-spin award keeps drawing, and the
     // evaluation must price the symbol that was spread.
-    const rules::BoostExpansion expansion = rules::PlanBoostExpansion(grid, indexRandom, symbols);
-    outcome.expansion = expansion;
+    if (!spinDecided_) outcome.expansion = rules::PlanBoostExpansion(grid, indexRandom, symbols);
+    const rules::BoostExpansion expansion = outcome.expansion;
     if (expansion.applies) {
         if (expansion.freeSpinAward) {
             totalFreeSpins += rules::kFreeSpinsAward;
-            platform::StartRoutine(this, FXRandom());
+            platform::StartRoutine(this, FXRandom(indexRandom));
             SetFreeSpins(totalFreeSpins);
             co_await Wait(PayData::timeShowChoice);
         }

@@ -22,7 +22,7 @@ void Fire(platform::Transform* t, const char* trigger) {
 platform::Image* ImageOf(platform::Transform* t) { return t ? t->gameObject->GetComponent<platform::Image>() : nullptr; }
 }  // namespace
 
-Routine SlotMachine::FXRandom() {
+Routine SlotMachine::FXRandom(int boostSymbol) {
     platform::Transform* award = cardRandom ? cardRandom->GetChild(0) : nullptr;
     platform::Transform* symbolCard = cardRandom ? cardRandom->GetChild(1) : nullptr;
     platform::Transform* anchor = cardRandom ? cardRandom->GetChild(2) : nullptr;
@@ -48,12 +48,20 @@ Routine SlotMachine::FXRandom() {
         symbolCard->localPosition = {};
     }
     Fire(symbolCard, "Open");
+    // The faces before the last are the presentation's; the last is the boost symbol that the
+    // settlement drew (a card shown outside a settlement draws it here, as the last face).
+    int draw = 0;
     for (float c = 3.0f; c >= 0; c -= 0.25f) {
-        EngineRandom random(platform::Random());
-        indexRandom = rules::DrawBoostSymbol(symbols, random);
+        const bool last = ++draw == rules::kBoostShuffleDraws;
+        int face = boostSymbol;
+        if (!last || boostSymbol < 0) {
+            EngineRandom random(last ? platform::Random() : platform::PresentationRandom());
+            face = rules::DrawBoostSymbol(symbols, random);
+        }
+        if (last) indexRandom = face;
         if (!soundRandom.empty()) PlayOnce(soundRandom[0]);
-        if (auto* img = ImageOf(symbolCard); img && indexRandom >= 0)
-            img->sprite = payTable->settingPays[static_cast<std::size_t>(indexRandom)].sprite;
+        if (auto* img = ImageOf(symbolCard); img && face >= 0)
+            img->sprite = payTable->settingPays[static_cast<std::size_t>(face)].sprite;
         co_await Wait(0.25);
     }
     // t = 6.25 s: the card flies to its resting place.
@@ -96,7 +104,7 @@ void SlotMachine::UpdateBackground() {
     if (background.empty()) return;
     const int n = static_cast<int>(background.size());
     int r;
-    do r = platform::Random().Range(0, n);
+    do r = platform::PresentationRandom().Range(0, n);
     while (r == lastBG && n > 1);
     lastBG = r;
     if (BG) BG->sprite = background[static_cast<std::size_t>(r)];

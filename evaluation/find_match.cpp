@@ -1,5 +1,6 @@
 // Settling a spin: every active payline is priced, the stake or a free spin is taken, the win
 // is credited, and the presentation, the feature rules and the hand-back are scheduled.
+#include "core/engine_random.h"
 #include "core/reel.h"
 #include "core/slot_machine.h"
 #include "platform/engine.h"
@@ -23,9 +24,20 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     // The controls the spin locked take clicks again; the outcome lists start empty.
     for (platform::Button* b : disableWhenSpin)
         if (b) b->interactable = true;
-    // The rules settle the grid the reels show (rules/settlement.h).
-    outcome.priced = ShownGrid(baseX, baseY);
-    outcome.settlement = rules::Settle(outcome.priced, symbols, {{betIndex, activePaylines}, totalFreeSpins, keepCheck, boostOfSpin});
+    // The settlement the session decided as the spin started (the grid the reels show); a
+    // grid the reels were given outside a spin is settled as it shows (rules/settlement.h).
+    const bool decided = spinDecided_ && session.inFlight();
+    spinDecided_ = false;
+    boostDrawn_ = -1;
+    if (decided) {
+        wallet.Adopt(money, totalSpin, wallet.level());
+        EngineRandom random(platform::Random());
+        const rules::SettleResult result = session.Settle(wallet, random, platform::Engine::Current().time());
+        if (result.firstAward) boostDrawn_ = result.boostSymbol;
+    } else {
+        outcome.priced = ShownGrid(baseX, baseY);
+        outcome.settlement = rules::Settle(outcome.priced, symbols, {{betIndex, activePaylines}, totalFreeSpins, keepCheck, boostOfSpin});
+    }
     const rules::Settlement& settled = outcome.settlement;
     const int scatterCount = settled.census.scatters, totalBonus = settled.census.bonuses;
     if (settled.census.others > 0) tileOther = Cell(baseX, baseY, settled.census.lastOther.reel, settled.census.lastOther.row);

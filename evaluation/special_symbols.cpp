@@ -29,7 +29,9 @@ void SlotMachine::ScatterRule(const rules::Settlement& settled, int baseX, int b
     if (settled.census.scatters >= 3) {
         // Awards add to free spins still left; the spin just played was already taken off.
         totalFreeSpins += settled.freeSpinsAwarded;
-        platform::StartRoutine(this, FXRandom());
+        // Won afresh, the boost symbol the settlement drew holds from now on; the shuffle shows it.
+        if (boostDrawn_ >= 0) indexRandom = boostDrawn_;
+        platform::StartRoutine(this, FXRandom(boostDrawn_));
         SetFreeSpins(totalFreeSpins);
         scatterChoiceRoutine.Stop();
         scatterChoiceRoutine =

@@ -34,7 +34,7 @@ void CoinFly::SpawObj() {
         platform::Scene* s = scene();
         platform::GameObject* coin = s->Instantiate(objFly, transform(), true);
         coin->transform.localScale = scale;
-        auto& random = platform::Random();
+        auto& random = platform::PresentationRandom();
         const float dx = random.Range(-kScatter, kScatter);
         const float dy = random.Range(-kScatter, kScatter);
         coin->transform.SetPosition(startPos->position() + Vec3{dx, dy, 0});

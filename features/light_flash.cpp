@@ -13,8 +13,8 @@ void LightFlash::Awake() {
 
 void LightFlash::RandomAnimate() {
     scene()->scheduler().StopAllOf(this);
-    AnimateWheel(platform::Random().Value() <= 0.5f);
-    Invoke("RandomAnimate", platform::Random().Range(5.0f, 10.0f));
+    AnimateWheel(platform::PresentationRandom().Value() <= 0.5f);
+    Invoke("RandomAnimate", platform::PresentationRandom().Range(5.0f, 10.0f));
 }
 
 void LightFlash::AnimateWheel(bool playAnim) { LampPatterns<LightFlash>::Animate(this, playAnim); }

@@ -49,7 +49,7 @@ private:
         co_await platform::Wait(0.2);
         r->count += 1;
         for (int i = 0; i < Count(r); ++i) Show(r, i, i % 2 == 0 ? a : b);
-        if (r->count < platform::Random().Range(10, 30)) platform::StartRoutine(r, IdleBlink(r, b, a));
+        if (r->count < platform::PresentationRandom().Range(10, 30)) platform::StartRoutine(r, IdleBlink(r, b, a));
         else platform::StartRoutine(r, SingleChaser(r, 0));
     }
 

@@ -64,7 +64,8 @@ void WheelController::Wheel() {
     const int index = DrawSegment();
     if (spinBut) spinBut->interactable = false;
 
-    auto& random = platform::Random();
+    // How the wheel turns to its segment is the presentation's.
+    auto& random = platform::PresentationRandom();
     const float jitter = random.Range(-kJitter, kJitter);
     const int turns = random.Range(kMinTurns, kMaxTurnsExcluded);
     // Segment i sits i * (360 / n) degrees round from the pointer (whole degrees).
@@ -99,7 +100,9 @@ void WheelController::TurnEnded(int index) {
         m->SetWin(reward);
     }
     if (fxSource) fxSource->Stop();
-    DelayAction(kCloseDelay, [this] { Close(); });
+    // The screen closes at the same time after every turn's start, however long the turn
+    // took (a presentation draw): what comes after it never depends on the presentation.
+    DelayAction(kCloseDelay + std::max(0.0f, kMaxTurnTime - lastDuration), [this] { Close(); });
 }
 
 void WheelController::Close() {

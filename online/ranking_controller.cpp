@@ -111,7 +111,7 @@ void RankingController::UpdateList(const std::vector<UserRank>& rows, const std:
 }
 
 void RankingController::ChangeAvatar(int index) {
-    if (index == -1) index = platform::Random().Range(0, static_cast<int>(avatar.size()));
+    if (index == -1) index = platform::PresentationRandom().Range(0, static_cast<int>(avatar.size()));
     auto& settings = platform::Settings();
     settings.SetString("playerAvatar", std::to_string(index));
     settings.Flush();

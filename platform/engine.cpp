@@ -32,7 +32,21 @@ void Engine::SetWallClock(std::int64_t secondsSince1970) {
     wallClockSetUs_ = nowUs_;
 }
 
-Engine::Engine(SettingsStore& settings, std::uint64_t seed) : random(seed), settings_(&settings), previous_(current) {
+std::uint64_t Engine::PresentationSeed(std::uint64_t seed) {
+    // One step of splitmix64: a different, well-mixed number for every seed.
+    std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+void Engine::SeedRandom(std::uint64_t seed) {
+    random.Seed(seed);
+    presentation.Seed(PresentationSeed(seed));
+}
+
+Engine::Engine(SettingsStore& settings, std::uint64_t seed)
+    : random(seed), presentation(PresentationSeed(seed)), settings_(&settings), previous_(current) {
     current = this;
 }
 

@@ -73,7 +73,14 @@ public:
     Scene* scene() const { return scene_.get(); }
 
     // ---- services --------------------------------------------------------------------------
+    // Two streams: `random` for what decides credits and what can be won (the game's outcomes),
+    // `presentation` for how it looks (rolling symbols, coin and particle paths, turn times,
+    // lamps), so that no animation can change an outcome.
     RandomService random;
+    RandomService presentation;
+    // Seeds both streams: the presentation's from the same number, mixed apart.
+    void SeedRandom(std::uint64_t seed);
+    static std::uint64_t PresentationSeed(std::uint64_t seed);
     LogService log;
     SoundService sound;
     InputState input;
@@ -121,6 +128,7 @@ private:
 // Short-hands for game code.
 inline double Now() { return Engine::Current().time(); }
 inline RandomService& Random() { return Engine::Current().random; }
+inline RandomService& PresentationRandom() { return Engine::Current().presentation; }
 inline SettingsStore& Settings() { return Engine::Current().settings(); }
 inline LogService& Log() { return Engine::Current().log; }
 

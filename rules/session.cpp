@@ -8,6 +8,16 @@
 
 namespace slots::rules {
 
+void Session::Restore(const State& state) {
+    bet_ = state.bet;
+    freeSpinsLeft_ = state.freeSpinsLeft;
+    seriesWin_ = state.seriesWin;
+    boostSymbol_ = state.boostSymbol;
+    boosterLeft_ = state.boosterLeft;
+    autoMode_ = state.autoMode;
+    lastWin_ = state.lastWin;
+}
+
 // ---- the bet -------------------------------------------------------------------------------
 
 Bet Session::RaiseBet(double balance) {

@@ -79,10 +79,25 @@ struct SettleResult {
 class Session {
 public:
     enum class Feature { None, BonusPending, Chests, Wheel, Risk };
+    // What the session holds between spins, as one value: what a scene shows, and what a stored
+    // session restores.
+    struct State {
+        Bet bet;
+        int freeSpinsLeft = 0;
+        double seriesWin = 0;
+        int boostSymbol = -1;
+        double boosterLeft = 0;
+        bool autoMode = false;
+        double lastWin = 0;
+    };
 
     Session() = default;
     Session(const SymbolTable& table, ExperienceCurve curve, SessionFeatures features = {})
         : table_(&table), curve_(curve), features_(features) {}
+
+    State state() const { return {bet_, freeSpinsLeft_, seriesWin_, boostSymbol_, boosterLeft_, autoMode_, lastWin_}; }
+    // Takes the state as given (between spins: a spin in flight and a feature game are kept).
+    void Restore(const State& state);
 
     // ---- the bet ---------------------------------------------------------------------------
     Bet bet() const { return bet_; }
@@ -115,6 +130,8 @@ public:
 
     // ---- features --------------------------------------------------------------------------
     Feature feature() const { return feature_; }
+    const SessionFeatures& features() const { return features_; }
+    void SetFeatures(const SessionFeatures& features) { features_ = features; }
     // The bonus game the last settlement started opens as chests (with this many) or the wheel.
     bool OpenChests(int chests);
     bool OpenWheel();

@@ -45,6 +45,13 @@ int Wallet::GainExperience(std::int64_t gain, const ExperienceCurve& curve) {
     return rules::GainExperience(level_, gain, curve);
 }
 
+void Wallet::Adopt(double balance, int spinCount, LevelProgress level) {
+    ledger_.start += balance - balance_;
+    balance_ = balance;
+    spinCount_ = spinCount;
+    level_ = level;
+}
+
 int Wallet::SetCoins(int coins) {
     const int before = coins_;
     coins_ = coins;

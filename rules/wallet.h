@@ -77,6 +77,9 @@ public:
     int CountSpin();
     // Experience earned; returns the levels it completed (rules/experience.h).
     int GainExperience(std::int64_t gain, const ExperienceCurve& curve);
+    // Takes the balance, the spin count and the level as given, outside the ledger (a wallet
+    // read again from its store, or set by a test); the ledger's start moves with the balance.
+    void Adopt(double balance, int spinCount, LevelProgress level);
     // Sets the coins; returns what they were.
     int SetCoins(int coins);
 

@@ -66,7 +66,7 @@ GameObject* Animator3D::Spawn() {
     if (!copy) return nullptr;
     Vec3 p;
     do {
-        p = {Random().Range(-1.0f, 1.0f), Random().Range(-1.0f, 1.0f), Random().Range(-1.0f, 1.0f)};
+        p = {PresentationRandom().Range(-1.0f, 1.0f), PresentationRandom().Range(-1.0f, 1.0f), PresentationRandom().Range(-1.0f, 1.0f)};
     } while (p.x * p.x + p.y * p.y + p.z * p.z > 1.0f);
     copy->transform.localPosition = Vec3::Scale(p, SpawnEllipsoid);
     copy->transform.localEulerAngles = Range(MinStartRotation, MaxStartRotation);
@@ -85,7 +85,7 @@ void Animator3D::Emit(GameObject* spawnedObject) {
 }
 
 Vec3 Animator3D::Range(Vec3 min, Vec3 max) {
-    return {Random().Range(min.x, max.x), Random().Range(min.y, max.y), Random().Range(min.z, max.z)};
+    return {PresentationRandom().Range(min.x, max.x), PresentationRandom().Range(min.y, max.y), PresentationRandom().Range(min.z, max.z)};
 }
 
 bool Animator3D::OnMessage(std::string_view name, const MessageArg& arg) {

@@ -131,18 +131,23 @@ struct Runner::State {
             store.SetInt(w[1], ParseInteger(w[2], "integer"));
         } else if (cmd == "seed") {
             need(2);
-            engine.random.Seed(static_cast<std::uint64_t>(ParseInteger(w[1], "seed")));
-        } else if (cmd == "random") {
-            if (w.size() < 2) throw ScriptError("random takes values");
+            engine.SeedRandom(static_cast<std::uint64_t>(ParseInteger(w[1], "seed")));
+        } else if (cmd == "seed-fx") {
+            need(2);
+            engine.presentation.Seed(static_cast<std::uint64_t>(ParseInteger(w[1], "seed")));
+        } else if (cmd == "random" || cmd == "random-fx") {
+            if (w.size() < 2) throw ScriptError(cmd + " takes values");
+            platform::RandomService& stream = cmd == "random" ? engine.random : engine.presentation;
             for (std::size_t i = 1; i < w.size(); ++i) {
                 const double v = ParseNumber(w[i], "value");
-                if (v < 0 || v > 1) throw ScriptError("random values lie in [0, 1]: " + w[i]);
-                engine.random.QueueValue(static_cast<float>(v));
+                if (v < 0 || v > 1) throw ScriptError(cmd + " values lie in [0, 1]: " + w[i]);
+                stream.QueueValue(static_cast<float>(v));
             }
-        } else if (cmd == "random-int") {
-            if (w.size() < 2) throw ScriptError("random-int takes values");
+        } else if (cmd == "random-int" || cmd == "random-int-fx") {
+            if (w.size() < 2) throw ScriptError(cmd + " takes values");
+            platform::RandomService& stream = cmd == "random-int" ? engine.random : engine.presentation;
             for (std::size_t i = 1; i < w.size(); ++i)
-                engine.random.QueueInt(static_cast<int>(ParseInteger(w[i], "integer")));
+                stream.QueueInt(static_cast<int>(ParseInteger(w[i], "integer")));
         } else if (cmd == "start") {
             need(2);
             if (!Engine::HasScene(w[1])) throw ScriptError("unknown scene \"" + w[1] + "\"");

@@ -3,7 +3,13 @@
 //
 // Script syntax: one command a line, '#' starts a comment.
 //   setting KEY TEXT | setting-int KEY N      settings-store contents before start
-//   seed N | random V... | random-int N...    seed, and queued float / integer draws
+//   seed N                                    seeds both random streams: the outcomes' and the
+//                                             presentation's (seed-fx N: the presentation's alone)
+//   random V... | random-int N...             queued float / integer draws of the outcomes
+//                                             (flags, reel rows and the rules' replacements, the
+//                                             boost symbol, chests, wheel segment, risk card)
+//   random-fx V... | random-int-fx N...       queued draws of the presentation (rolling
+//                                             symbols, coins, the wheel's turn, lamps, ...)
 //   start SCENE                               build and start a scene by name
 //   press NAME | release NAME | click NAME    pointer on the control of the object NAME
 //   key NAME                                  a key press (Escape, Space, BackQuote, ...)

@@ -10,6 +10,9 @@ struct Options {
     std::string machine = "Game";  // scene name: "Game", "Game2" or "Game3"
     std::int64_t spins = 100'000;  // paid spins; the free spins and features they win come on top
     std::uint64_t seed = 1;
+    // The presentation's stream (rolling symbols, coins, the wheel's turn): 0 seeds it from
+    // `seed`; any other value seeds it apart, which changes nothing the report counts.
+    std::uint64_t presentationSeed = 0;
     int betStep = 0;                // 0 to 10 on the bet ladder
     int lines = 9;                  // 1 to 9 active paylines
     int totalSpin = 101;            // the device's spin count at the start ("totalSpin"; -1 frozen)

@@ -46,9 +46,13 @@ public:
             Step();
             Observe();
             if (watch_) watch_(engine_, *m_);
+            if (!PlayOver()) playOverAt_ = -1;
+            else if (playOverAt_ < 0) playOverAt_ = engine_.time();
         }
         CloseRound();
-        stats_.gameSeconds = engine_.time();
+        // The game time of the play itself: the wait for the last reply from the server ends on
+        // the next instant of the scene, whichever it is (a lamp's step, a coin's flight).
+        stats_.gameSeconds = playOverAt_ >= 0 ? playOverAt_ : engine_.time();
         stats_.fiveWildLines = jackpot_->wins();
         stats_.jackpotRefused = jackpot_->refused();
         if (stats_.curve.empty() || stats_.curve.back().rounds != stats_.rounds)
@@ -60,6 +64,7 @@ private:
     // ---- set-up ------------------------------------------------------------------------------
 
     void SetUp() {
+        if (o_.presentationSeed != 0) engine_.presentation.Seed(ChunkSeed(o_.presentationSeed, plan_.index));
         stake_ = static_cast<double>(PayData::betline[o_.betStep]) * o_.lines;
         topUp_ = std::llround(stake_ * kStartBets);
         store_.SetString("mm", std::to_string(topUp_));
@@ -284,11 +289,12 @@ private:
         }
     }
 
-    bool Finished() const {
+    // Every paid spin played and settled, nothing left on: only replies may be out.
+    bool PlayOver() const {
         return paidStarted_ >= plan_.spins && !m_->isAuto && !holding_ && stakes_ == paidStarted_ && m_->isInput &&
-               m_->totalFreeSpins == 0 && !m_->inBonus && !m_->inRisk && !gambling_ && !BonusShown() &&
-               engine_.http.InFlight() == 0;
+               m_->totalFreeSpins == 0 && !m_->inBonus && !m_->inRisk && !gambling_ && !BonusShown();
     }
+    bool Finished() const { return PlayOver() && engine_.http.InFlight() == 0; }
 
     void Step() {
         const std::int64_t now = engine_.nowUs();
@@ -340,6 +346,8 @@ private:
     std::int64_t roundBet_ = 0, roundWin_ = 0;
     int roundAwards_ = 0;
     double stakeT_ = -1;
+
+    double playOverAt_ = -1;
 
     bool gambling_ = false;
     int gambleBets_ = 0;

@@ -58,21 +58,21 @@ TEST_F(WheelTest, TheTurnStopsOnTheDrawnSegmentAfterFourToSixTurnsWithinTenDegre
                   {0, 0.0f, 4, 0.0f, -10 + 1440, 3.0f},
                   {11, 0.5f, 5, 1.0f, 0 - 330 + 1800, 5.0f}};
     for (auto f : forced) {
-        engine.random.QueueInt(f.index);
+        engine.random.QueueInt(f.index);  // the segment and its band: outcome draws
         engine.random.QueueValue(0.01f);
-        engine.random.QueueValue(f.jitter01);
-        engine.random.QueueInt(f.turns);
-        engine.random.QueueValue(f.time01);
+        engine.presentation.QueueValue(f.jitter01);  // how it turns: presentation draws
+        engine.presentation.QueueInt(f.turns);
+        engine.presentation.QueueValue(f.time01);
         wheel->Wheel();
         EXPECT_EQ(wheel->lastIndex, f.index);
         EXPECT_FLOAT_EQ(wheel->lastTarget, f.target);
         EXPECT_FLOAT_EQ(wheel->lastDuration, f.seconds);
         Advance(f.seconds);
         EXPECT_NEAR(wheel->wheelObj->localEulerAngles.z, f.target, 1e-3);
-        Advance(2.0);  // the close
+        Advance(2.0 + (5.0 - f.seconds));  // the close
     }
     // Free draws: the stop is the segment's offset plus whole turns, 4 to 6, within 10 degrees.
-    engine.random.Seed(3);
+    engine.SeedRandom(3);
     std::map<int, int> turns;
     for (int k = 0; k < 100; ++k) {
         if (k % 10 == 0) wheel->wheelObj->localEulerAngles.z = -37.0f * static_cast<float>(k);  // set by a scene
@@ -89,14 +89,14 @@ TEST_F(WheelTest, TheTurnStopsOnTheDrawnSegmentAfterFourToSixTurnsWithinTenDegre
         // Each turn starts within one turn of 0, so the wheel really turns more than twice.
         EXPECT_GE(from, 0.0f);
         EXPECT_LT(from, 360.0f);
-        Advance(2.0);
+        Advance(2.0 + (5.0 - wheel->lastDuration));
     }
     EXPECT_EQ(turns.size(), 3u);
     EXPECT_EQ(turns.begin()->first, 4);
     EXPECT_EQ(turns.rbegin()->first, 6);
 }
 
-TEST_F(WheelTest, TheRewardIsCreditedOnceWhenTheWheelStopsAndTheScreenClosesTwoSecondsLater) {
+TEST_F(WheelTest, TheRewardIsCreditedOnceWhenTheWheelStopsAndTheScreenClosesSevenSecondsAfterTheTurnStarted) {
     wheel->OpenWheel();
     EXPECT_TRUE(Shown(Find("BonusScreen")));
     EXPECT_TRUE(wheel->audioSource->isPlaying());
@@ -104,17 +104,17 @@ TEST_F(WheelTest, TheRewardIsCreditedOnceWhenTheWheelStopsAndTheScreenClosesTwoS
     // Segment 6 (5M) in the lowest band; 4 turns, no jitter, 4 s.
     engine.random.QueueInt(6);
     engine.random.QueueValue(0.0f);
-    engine.random.QueueValue(0.5f);
-    engine.random.QueueInt(4);
-    engine.random.QueueValue(0.5f);
+    engine.presentation.QueueValue(0.5f);
+    engine.presentation.QueueInt(4);
+    engine.presentation.QueueValue(0.5f);
     Click("spinBut");
     const double t0 = engine.time();
     EXPECT_FALSE(Control("spinBut")->Accepts());
     EXPECT_FALSE(wheel->animator->enabled());
     EXPECT_TRUE(wheel->fxSource->isPlaying());
     wheel->Wheel();  // a second request during the turn
-    EXPECT_EQ(engine.random.QueuedValues(), 0u);
-    EXPECT_EQ(engine.random.QueuedInts(), 0u);
+    EXPECT_EQ(engine.random.QueuedValues() + engine.presentation.QueuedValues(), 0u);
+    EXPECT_EQ(engine.random.QueuedInts() + engine.presentation.QueuedInts(), 0u);
 
     RunTo(t0 + 3.99);
     EXPECT_EQ(m->money, before);
@@ -124,22 +124,23 @@ TEST_F(WheelTest, TheRewardIsCreditedOnceWhenTheWheelStopsAndTheScreenClosesTwoS
     EXPECT_FALSE(wheel->fxSource->isPlaying());
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Hide"), 0);
 
-    RunTo(t0 + 5.99);
+    // The longest turn takes 5 s: the close comes 2 s after that, whatever this turn took.
+    RunTo(t0 + 6.99);
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Hide"), 0);
-    RunTo(t0 + 6.0);
+    RunTo(t0 + 7.0);
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Hide"), 1);
     EXPECT_TRUE(wheel->animator->enabled());
     EXPECT_TRUE(wheel->spinBut->interactable);
     EXPECT_EQ(m->money, before + 5'000'000) << "the close credits nothing more";
 
     // The music fades from 1 s after the close over 2 s, then stops at full volume again.
-    RunTo(t0 + 7.0);
-    EXPECT_FLOAT_EQ(wheel->audioSource->volume, 1.0f);
     RunTo(t0 + 8.0);
+    EXPECT_FLOAT_EQ(wheel->audioSource->volume, 1.0f);
+    RunTo(t0 + 9.0);
     EXPECT_GT(wheel->audioSource->volume, 0.0f);
     EXPECT_LT(wheel->audioSource->volume, 1.0f);
     EXPECT_TRUE(wheel->audioSource->isPlaying());
-    RunTo(t0 + 9.0);
+    RunTo(t0 + 10.0);
     EXPECT_FALSE(wheel->audioSource->isPlaying());
     EXPECT_FLOAT_EQ(wheel->audioSource->volume, 1.0f);
     EXPECT_FLOAT_EQ(wheel->volume, 1.0f);

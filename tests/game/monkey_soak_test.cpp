@@ -12,7 +12,7 @@ namespace {
 
 TEST(MonkeySoak, EveryMachineKeepsItsInvariantsUnderRandomPlay) {
     qa::MonkeyOptions o;
-    o.gameSeconds = 6 * 60;
+    o.gameSeconds = 15 * 60;  // long enough that every feature comes, whatever the seed
     o.seed = 20261223;
     const auto stats = qa::RunMonkey(o);
     std::ostringstream report;

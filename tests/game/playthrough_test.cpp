@@ -196,28 +196,31 @@ TEST_F(PlaythroughTest, ASeriesTotalWithALineWinTwoScattersAndAJackpotIsWhatTheS
 
 // ---- the boost symbol -----------------------------------------------------------------------
 
-TEST_F(PlaythroughTest, AFreeSpinStartedDuringTheShuffleIsPricedWithTheSymbolItSpread) {
+TEST_F(PlaythroughTest, AFreeSpinStartedDuringTheShuffleIsPricedWithTheSymbolTheAwardDrew) {
     StartMachine();
     const double award = SpinOnto(Rows({S, A, C, S, E}, {C, D, E, F, S}, {E, F, A, Bs, C}));
-    // The shuffle draws at 3.0, 3.25, ... 6.0 s after the award. A free spin started by hand at
-    // 1.5 s lands at 2.85 s and spreads its boost symbol from 3.85 s, while the draws go on.
-    RunTo(award + 1.5);
-    ASSERT_TRUE(m->isInput);
-    m->forcedRoll = m->forcedResult = Blank();
-    Click("butSpin");
-    ASSERT_EQ(m->totalSpin, 2);
-    RunTo(award + 3.8);
+    RunTo(award);
+    // The settlement drew the boost symbol; the shuffle only shows faces until it lands on it
+    // (at 3.0, 3.25, ... 6.0 s after the award).
     const int boost = m->indexRandom;
     ASSERT_GE(boost, 0);
-    // The reels the player sees: the boost symbol once on each of reels 1 to 3, none on 4 and 5.
+    // A free spin started by hand at 1.5 s lands at 2.85 s and spreads from 3.85 s, while the
+    // faces still shuffle: the boost symbol once on each of reels 1 to 3, none on 4 and 5.
+    RunTo(award + 1.5);
+    ASSERT_TRUE(m->isInput);
     std::vector<int> others;
     for (int s : {A, Bs, C, D, E, F})
         if (s != boost) others.push_back(s);
+    std::vector<int> grid(15);
     for (int reel = 0; reel < 5; ++reel)
-        for (int row = 0; row < 3; ++row) {
-            const int symbol = reel < 3 && row == 1 ? boost : others[static_cast<std::size_t>((reel * 3 + row) % 5)];
-            m->reels[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(2 + row)]->SetSymbol(symbol);
-        }
+        for (int row = 0; row < 3; ++row)
+            grid[static_cast<std::size_t>(reel * 3 + row)] =
+                reel < 3 && row == 1 ? boost : others[static_cast<std::size_t>((reel * 3 + row) % 5)];
+    m->forcedRoll = m->forcedResult = grid;
+    Click("butSpin");
+    ASSERT_EQ(m->totalSpin, 2);
+    RunTo(award + 3.8);
+    EXPECT_EQ(m->indexRandom, boost) << "the faces do not change the boost symbol";
     RunTo(award + 6.5);
     ASSERT_TRUE(m->keepCheck) << "the spin expanded";
     EXPECT_EQ(m->boostOfSpin, boost);
@@ -228,6 +231,7 @@ TEST_F(PlaythroughTest, AFreeSpinStartedDuringTheShuffleIsPricedWithTheSymbolItS
     ASSERT_FALSE(m->typeList.empty()) << "lines of the spread symbol pay";
     for (int priced : m->typeList) EXPECT_EQ(priced, boost) << "priced with the symbol that was spread";
     EXPECT_GT(m->lastWin, 0);
+    EXPECT_EQ(m->indexRandom, boost) << "the shuffle landed on it";
 }
 
 // ---- the coin effects -----------------------------------------------------------------------

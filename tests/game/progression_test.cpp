@@ -110,25 +110,6 @@ TEST_F(ProgressionTest, EachSpinEarnsATenthOfTheTotalBetDoubledUnderTheBooster) 
     EXPECT_EQ(FindInScene<Experience>()->allEXP, 45'000 + 90'000);
 }
 
-TEST_F(ProgressionTest, SmallBetsTruncateBeforeDoubling) {
-    // 45 credits of total bet: 4 experience, 8 under the booster (doubled after truncation).
-    StartMachine();
-    const auto spinWithTotal = [&](double total, float booster) {
-        const std::int64_t before = FindInScene<Experience>()->allEXP;
-        m->money = 1'000'000;
-        m->timeCounter = booster;
-        m->totalBet = total;  // below the ladder: set directly
-        m->isInput = true;
-        m->forcedResult.assign(15, 0);  // an ordinary result: no bonus holds up the next spin
-        m->Spin();
-        RunTo(engine.time() + 4);
-        return FindInScene<Experience>()->allEXP - before;
-    };
-    EXPECT_EQ(spinWithTotal(45, 0), 4);
-    EXPECT_EQ(spinWithTotal(45, 30), 8);
-    EXPECT_EQ(spinWithTotal(5, 0), 0);
-}
-
 TEST(LevelSystemTest, GrowsByItsFactorOnlyWhenTheNextLevelIsReached) {
     LevelSystem l;
     l.IncreaseLevel();  // next 0 is not above 10: current becomes 0

@@ -58,7 +58,7 @@ TEST_F(SpinCycleTest, GridIsFiveNamedReelsOfSevenCellsWithHiddenAnticipation) {
 TEST_F(SpinCycleTest, ARollStepMovesEveryCellUpOneSlotAndRefillsTheWrap) {
     Reel* reel = m->reels[1];
     auto before = reel->items;
-    engine.random.QueueInt(9);  // the wrapping cell's new symbol: the last one, allowed on reel 2
+    engine.presentation.QueueInt(9);  // the wrapping cell's new symbol (a presentation draw): the last one, allowed on reel 2
     reel->RollCells(true);
     for (int s = 0; s < 6; ++s) EXPECT_EQ(reel->items[static_cast<std::size_t>(s)], before[static_cast<std::size_t>(s + 1)]);
     EXPECT_EQ(reel->items[6], before[0]);

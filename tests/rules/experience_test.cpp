@@ -55,6 +55,8 @@ TEST(Experience, ASpinEarnsATenthOfItsTotalBetDoubledUnderTheBooster) {
     EXPECT_EQ(SpinExperience(450'000, false), 45'000);
     EXPECT_EQ(SpinExperience(450'000, true), 90'000);
     EXPECT_EQ(SpinExperience(9, true), 0);
+    EXPECT_EQ(SpinExperience(45, false), 4) << "truncated ...";
+    EXPECT_EQ(SpinExperience(45, true), 8) << "... before doubling";
     EXPECT_EQ(SpinExperience(900'000'000, false), 90'000'001) << "the single-precision tenth, as ever";
 }
 

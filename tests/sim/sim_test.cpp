@@ -110,6 +110,50 @@ TEST(SimRunTest, TheReturnIsWhatTheBalanceOfTheGameSays) {
     EXPECT_DOUBLE_EQ(Summarise(s).rtp, static_cast<double>(gained + staked) / static_cast<double>(staked));
 }
 
+std::string WithoutGameTime(std::string json) {
+    const auto at = json.find("\"gameSeconds\"");
+    if (at != std::string::npos) json.erase(at, json.find('\n', at) - at);
+    return json;
+}
+
+TEST(SimRunTest, PresentationDrawsCannotChangeAnOutcome) {
+    // The same outcome seed with two presentation seeds: the same grids, wins and balance, spin
+    // by spin, and the same report, on every machine, with the risk game played.
+    for (const char* machine : {"Game", "Game2", "Game3"}) {
+        struct Trace {
+            std::vector<std::string> steps;
+            std::uint64_t presentationDraws = 0;
+            int lastSpin = -2;
+            double lastMoney = -1;
+        };
+        auto play = [&](std::uint64_t presentationSeed, Trace& trace) {
+            Options o = Small(machine, 150);
+            o.gamble = "red";
+            o.gambleRounds = 1;
+            o.presentationSeed = presentationSeed;
+            const Stats s = PlayChunk(o, ChunkPlan{0, o.spins}, nullptr, [&trace](const platform::Engine& e, const SlotMachine& m) {
+                trace.presentationDraws = e.presentation.draws();
+                if (m.totalSpin == trace.lastSpin && m.money == trace.lastMoney) return;
+                trace.lastSpin = m.totalSpin;
+                trace.lastMoney = m.money;
+                std::string step = std::to_string(m.totalSpin) + " " + std::to_string(std::llround(m.money)) + ":";
+                for (const auto& reel : m.outcome.priced)
+                    for (int cell : reel) step += " " + std::to_string(cell);
+                trace.steps.push_back(step);
+            });
+            return ToJson(o, s);
+        };
+        Trace a, b;
+        const std::string reportA = play(11, a), reportB = play(12, b);
+        EXPECT_GT(a.presentationDraws, 1000u) << machine << ": the presentation drew";
+        ASSERT_EQ(a.steps.size(), b.steps.size()) << machine;
+        for (std::size_t i = 0; i < a.steps.size(); ++i) ASSERT_EQ(a.steps[i], b.steps[i]) << machine << ", step " << i;
+        // The game time apart: the simulated player acts at the scene's next instant, and a
+        // presentation event (a coin landing) can be that instant.
+        EXPECT_EQ(WithoutGameTime(reportA), WithoutGameTime(reportB)) << machine;
+    }
+}
+
 TEST(SimRunTest, FeaturesArePlayedAsTheGameOffersThem) {
     // The first 101 spins of a device bring features often; a dozen devices bring some surely.
     std::int64_t wheelGames = 0, chestGames = 0, chestWins = 0;
