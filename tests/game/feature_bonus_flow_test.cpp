@@ -52,7 +52,7 @@ TEST_F(BonusFlowTest, TheWheelOpensOnTheBonusAndPaysOnce) {
     Advance(FindInScene<WheelController>()->lastDuration);
     EXPECT_EQ(m->money, before + FindInScene<WheelController>()->wheelRewards[static_cast<std::size_t>(
                                      FindInScene<WheelController>()->lastIndex)].Reward);
-    Advance(2.0);
+    Advance(2.0 + (5.0 - FindInScene<WheelController>()->lastDuration));  // the close: 7 s after the turn started
     EXPECT_EQ(Triggers("Canvas/BonusScreen", "Hide"), 1);
     EXPECT_TRUE(Shown(Find("MainGame")));
     Advance(10.0);
