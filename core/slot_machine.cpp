@@ -23,6 +23,8 @@ void SlotMachine::Awake() {
     // simulator and the monkey ask for them): a game that keeps no records keeps the totals
     // only, or hours of play would fill memory.
     ledger.keepEntries = engine.recording;
+    // The scene's own ledger (above) books every change with its time; the wallet's keeps totals.
+    wallet.ledger().keepEntries = false;
     bet = rules::LineBet(betIndex);
     totalBet = bet * activePaylines;
 }

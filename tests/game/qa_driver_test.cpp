@@ -99,6 +99,21 @@ TEST(QaDriverTest, TheClockCommandSetsTheWallClockTheOfferGoesBy) {
     EXPECT_NE(Play("clock soon\n").status, 0);
 }
 
+TEST(QaDriverTest, QueuedOutcomeDrawsForceASpinAndPresentationDrawsChangeNone) {
+    // The spin's first outcome draws: its flags (0.95: line wins allowed), then reel 1's rows.
+    const std::string spin = "click butSpin\nadvance 3\ndump machine\n";
+    const Result forced = Play("seed 5\nstart Game\nrandom 0.95\nrandom-int 2 2 2\n" + spin);
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.dumps[0]["grid"][0], nlohmann::json({2, 2, 2}));
+    // Another presentation seed, and queued presentation draws: the same spin, to the credit.
+    const Result plain = Play("seed 5\nstart Game\n" + spin);
+    const Result other = Play("seed 5\nseed-fx 99\nstart Game\nrandom-int-fx 0 0 0 0 0 0 0\nrandom-fx 0.5\n" + spin);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(plain.dumps[0]["grid"], other.dumps[0]["grid"]);
+    EXPECT_EQ(plain.dumps[0]["money"], other.dumps[0]["money"]);
+}
+
 TEST(QaDriverTest, ErrorsStopTheScriptWithTheirLineNumber) {
     struct Case {
         std::string script, message;
@@ -109,6 +124,8 @@ TEST(QaDriverTest, ErrorsStopTheScriptWithTheirLineNumber) {
         {"advance 1\n", "line 1: no scene"},
         {"start Game\nadvance soon\n", "line 2: bad time \"soon\""},
         {"random 1.5\n", "line 1: random values lie in [0, 1]"},
+        {"random-fx -1\n", "line 1: random-fx values lie in [0, 1]"},
+        {"random-int-fx\n", "line 1: random-int-fx takes values"},
         {"start Game\nforce-roll 1 2 3\n", "line 2: force-roll needs 15 symbol indices"},
         {"start Game\nforce-result 0 0 0 0 0 0 0 0 0 0 0 0 0 0 99\n", "line 2: symbol index out of range"},
         {"start Game\ndump everything\n", "line 2: unknown dump \"everything\""},
