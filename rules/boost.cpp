@@ -6,13 +6,22 @@ namespace slots::rules {
 
 BoostExpansion PlanBoostExpansion(const Grid& grid, int boostSymbol, const SymbolTable& table) {
     BoostExpansion e;
+    PlanBoostExpansion(grid, boostSymbol, table, e);
+    return e;
+}
+
+void PlanBoostExpansion(const Grid& grid, int boostSymbol, const SymbolTable& table, BoostExpansion& e) {
+    e.reels.clear();
+    e.painted.clear();
+    e.applies = false;
+    e.freeSpinAward = false;
     e.symbol = boostSymbol;
-    if (boostSymbol == -1) return e;
+    if (boostSymbol == -1) return;
     for (int reel = 0; reel < kReels; ++reel) {
         const auto& cells = grid[static_cast<std::size_t>(reel)];
         if (std::find(cells.begin(), cells.end(), boostSymbol) != cells.end()) e.reels.push_back(reel);
     }
-    if (static_cast<int>(e.reels.size()) < table.SmallestPayingCount(boostSymbol)) return e;
+    if (static_cast<int>(e.reels.size()) < table.SmallestPayingCount(boostSymbol)) return;
     e.applies = true;
     int scatters = 0;
     for (const auto& cells : grid)
@@ -22,7 +31,6 @@ BoostExpansion PlanBoostExpansion(const Grid& grid, int boostSymbol, const Symbo
         for (int row = 0; row < kRows; ++row)
             if (grid[static_cast<std::size_t>(reel)][static_cast<std::size_t>(row)] != boostSymbol)
                 e.painted.push_back({reel, row});
-    return e;
 }
 
 Grid Expanded(Grid grid, const BoostExpansion& expansion) {

@@ -29,6 +29,8 @@ struct BoostExpansion {
 // Plans the spread of `boostSymbol` (-1: no free-spin boost, nothing happens): it applies when
 // at least as many reels show the symbol as the smallest count it pays for.
 BoostExpansion PlanBoostExpansion(const Grid& grid, int boostSymbol, const SymbolTable& table);
+// The same into `expansion`, whose lists keep their capacity (a plan then allocates nothing).
+void PlanBoostExpansion(const Grid& grid, int boostSymbol, const SymbolTable& table, BoostExpansion& expansion);
 // The grid after the spread.
 Grid Expanded(Grid grid, const BoostExpansion& expansion);
 

@@ -66,7 +66,8 @@ SpinStart Session::Spin(Wallet& wallet, RandomSource& outcome, const SpinForcing
     riskOffered_ = false;
     start.boosted = boosterRunning();
 
-    SpinOutcome& o = inFlight_.emplace();
+    SpinOutcome& o = spin_;
+    inFlight_ = true;
     o.bet = bet_;
     o.freeSpin = freeSpin;
     o.permissions = DrawPermissions(wallet.spinCount(), freeSpinsLeft_, start.boosted, outcome);
@@ -77,14 +78,14 @@ SpinStart Session::Spin(Wallet& wallet, RandomSource& outcome, const SpinForcing
         for (int& cell : rolled) cell = DrawRollSymbol(reel, table_->size(), outcome);
         if (forcing.rolled) rolled = (*forcing.rolled)[static_cast<std::size_t>(reel)];
         o.ruled[static_cast<std::size_t>(reel)] = rolled;
-        o.stopCues[static_cast<std::size_t>(reel)] = rules.StopReel(reel, o.ruled, boostSymbol_, outcome);
+        rules.StopReel(reel, o.ruled, boostSymbol_, outcome, o.stopCues[static_cast<std::size_t>(reel)]);
         if (forcing.ruled) o.ruled[static_cast<std::size_t>(reel)] = (*forcing.ruled)[static_cast<std::size_t>(reel)];
     }
-    o.expansion = PlanBoostExpansion(o.ruled, boostSymbol_, *table_);
+    PlanBoostExpansion(o.ruled, boostSymbol_, *table_, o.expansion);
     o.priced = o.expansion.applies ? Expanded(o.ruled, o.expansion) : o.ruled;
     const int expansionAward = o.expansion.applies && o.expansion.freeSpinAward ? kFreeSpinsAward : 0;
-    o.settlement = rules::Settle(o.priced, *table_,
-                                 {bet_, freeSpinsLeft_ + expansionAward, o.expansion.applies, o.expansion.symbol});
+    rules::Settle(o.priced, *table_, {bet_, freeSpinsLeft_ + expansionAward, o.expansion.applies, o.expansion.symbol},
+                  o.settlement);
 
     const double totalBet = bet_.totalBet();
     start.jackpotContribution = JackpotContribution(totalBet);
@@ -104,8 +105,9 @@ SettleResult Session::Settle(Wallet& wallet, RandomSource& outcome, double t) {
     SettleResult r;
     if (!inFlight_) return r;
     r.settled = true;
-    const SpinOutcome o = *inFlight_;
-    inFlight_.reset();
+    // (Read in place: nothing below starts another spin.)
+    const SpinOutcome& o = spin_;
+    inFlight_ = false;
     const Settlement& s = o.settlement;
     r.expansionAward = o.expansion.applies && o.expansion.freeSpinAward ? kFreeSpinsAward : 0;
     freeSpinsLeft_ += r.expansionAward;

@@ -13,6 +13,8 @@
 //   DealRiskCard the risk game's card
 // Nothing else draws: how the reels roll, where coins fly, how long the wheel turns is the
 // presentation's, from a stream of its own.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -60,10 +62,27 @@ struct SpinStart {
     int levelsGained = 0;
 };
 
+// The balance changes of one settlement, in the order they were made (at most three: the
+// stake, the line win, the two-scatter award). A fixed list: a settlement allocates nothing.
+class SettleCredits {
+public:
+    void push_back(const CreditChange& c) { items_[size_++] = c; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const CreditChange& front() const { return items_[0]; }
+    const CreditChange& operator[](std::size_t i) const { return items_[i]; }
+    const CreditChange* begin() const { return items_.data(); }
+    const CreditChange* end() const { return items_.data() + size_; }
+
+private:
+    std::array<CreditChange, 3> items_{};
+    std::size_t size_ = 0;
+};
+
 // What Settle did.
 struct SettleResult {
     bool settled = false;  // false: no spin was in flight
-    std::vector<CreditChange> credits;  // stake, line win, two-scatter award: in this order
+    SettleCredits credits;  // stake, line win, two-scatter award: in this order
     int expansionAward = 0;  // free spins the boost expansion gave before the settlement
     int freeSpinsAwarded = 0;  // by the settlement's scatters
     bool firstAward = false;   // free spins won afresh: a boost symbol was drawn
@@ -115,7 +134,7 @@ public:
     // spin count are the wallet's at once.
     SpinStart Spin(Wallet& wallet, RandomSource& outcome, const SpinForcing& forcing = {});
     // The spin in flight, as decided; none between a settlement and the next spin.
-    const SpinOutcome* inFlight() const { return inFlight_ ? &*inFlight_ : nullptr; }
+    const SpinOutcome* inFlight() const { return inFlight_ ? &spin_ : nullptr; }
     // Applies the spin in flight at game time t: the stake, the wins, the free spins, the boost
     // symbol, and the features it starts.
     SettleResult Settle(Wallet& wallet, RandomSource& outcome, double t = 0);
@@ -197,7 +216,10 @@ private:
     bool riskOffered_ = false;
     ChestGame chests_;
     RiskGamble risk_;
-    std::optional<SpinOutcome> inFlight_;
+    // The spin in flight while inFlight_; kept between spins, so that its lists keep their
+    // capacity and a spin allocates nothing.
+    SpinOutcome spin_;
+    bool inFlight_ = false;
 };
 
 }  // namespace slots::rules

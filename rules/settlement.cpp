@@ -22,6 +22,15 @@ Census TakeCensus(const Grid& grid, const SymbolTable& table) {
 
 Settlement Settle(const Grid& grid, const SymbolTable& table, const SettleContext& context) {
     Settlement s;
+    Settle(grid, table, context, s);
+    return s;
+}
+
+void Settle(const Grid& grid, const SymbolTable& table, const SettleContext& context, Settlement& s) {
+    auto lines = std::move(s.lines);
+    lines.clear();
+    s = {};
+    s.lines = std::move(lines);
     s.census = TakeCensus(grid, table);
     for (int k = 0; k < context.bet.paylines && k < kPaylines; ++k) {
         const LinePrice p = context.boosted ? PriceBoostedLine(grid, k, context.boostSymbol, table)
@@ -56,7 +65,6 @@ Settlement Settle(const Grid& grid, const SymbolTable& table, const SettleContex
     const double shown = s.shownWin();
     s.bigWin = s.freeSpinsLeft < 1 && !s.fiveWild && !s.lines.empty() && shown > context.bet.totalBet() &&
                shown >= kBigWinFloor;
-    return s;
 }
 
 }  // namespace slots::rules

@@ -71,5 +71,8 @@ Census TakeCensus(const Grid& grid, const SymbolTable& table);
 
 // Settles the spin on `grid` (after the boost expansion).
 Settlement Settle(const Grid& grid, const SymbolTable& table, const SettleContext& context);
+// The same into `out`, whose list of paying lines keeps its capacity (a settlement then
+// allocates nothing).
+void Settle(const Grid& grid, const SymbolTable& table, const SettleContext& context, Settlement& out);
 
 }  // namespace slots::rules
