@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 100.0));
     app.add_flag("--bench", bench, "measure spins per second on one thread and on all cores instead");
     app.add_flag("--quiet", quiet, "no progress bar and no timing line");
+    app.add_flag("--scene", o.scene,
+                 "play the whole machine scene, presentation included, instead of its session alone (the same report)");
     app.add_flag("--tween-steps", o.tweenSteps,
                  "compute every in-between step of the scene's movements (slower; the same report)");
     CLI11_PARSE(app, argc, argv);

@@ -26,6 +26,8 @@ struct Options {
     // Every in-between step of the scene's movements, as a window would draw them; by default
     // a headless run skips them (the game plays the same either way, only faster).
     bool tweenSteps = false;
+    // Play the whole machine scene instead of its session alone (the same report, slower).
+    bool scene = false;
 };
 
 // The spin count the chunk starts at: one device playing the whole run, chunk after chunk.

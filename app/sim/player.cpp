@@ -1,6 +1,8 @@
 #include "app/sim/player.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -132,6 +134,9 @@ private:
         while (spinsSeen_ < started) {
             ++spinsSeen_;
             lastSpinUs_ = engine_.nowUs();
+            if (trace_)
+                std::fprintf(stderr, "spin %.6f %s%s\n", engine_.time(), m_->totalFreeSpins == 0 ? "paid" : "free",
+                             m_->session.state().boosterLeft > 0 ? " boosted" : "");
             if (m_->totalFreeSpins == 0) {
                 // The last paid spin must have been settled: two spins rolling at once would
                 // make every figure of this run wrong.
@@ -335,6 +340,7 @@ private:
     std::int64_t curveStep_ = 1;
     Stats stats_;
 
+    const bool trace_ = std::getenv("SLOTS_SIM_TRACE") != nullptr;  // each spin's start on stderr
     bool holding_ = false;
     std::int64_t spinsSeen_ = 0, paidStarted_ = 0, stakes_ = 0, roundsClosed_ = 0;
     std::int64_t lastSpinUs_ = 0;

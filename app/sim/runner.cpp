@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/sim/player.h"
+#include "app/sim/session_player.h"
 
 namespace slots::sim {
 
@@ -51,7 +52,7 @@ RunResult Run(const Options& o) {
             if (i >= chunks || failed) break;
             const ChunkPlan plan{i, std::min(o.chunk, o.spins - i * o.chunk)};
             try {
-                results[static_cast<std::size_t>(i)] = PlayChunk(o, plan, &progress);
+                results[static_cast<std::size_t>(i)] = PlaysScene(o) ? PlayChunk(o, plan, &progress) : PlaySessionChunk(o, plan, &progress);
             } catch (...) {
                 std::lock_guard lock(mu);
                 if (!error) error = std::current_exception();

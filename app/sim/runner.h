@@ -14,6 +14,10 @@ struct RunResult {
     double seconds = 0;  // wall time
 };
 
+// Whether the run plays the machine scene: asked for, or needed by the risk game (which the
+// session player does not play).
+inline bool PlaysScene(const Options& o) { return o.scene || !o.gamble.empty(); }
+
 // Plays the run. Throws std::runtime_error when a chunk fails (the first failure is reported).
 RunResult Run(const Options& o);
 

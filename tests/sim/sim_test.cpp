@@ -154,6 +154,21 @@ TEST(SimRunTest, PresentationDrawsCannotChangeAnOutcome) {
     }
 }
 
+TEST(SimRunTest, TheSessionAlonePlaysWhatTheWholeScenePlays) {
+    // For every machine and several seeds, the fast player (the session without a scene) and
+    // the scene give the same report: the same spins, wins, features and figures. The game
+    // time apart: the fast player keeps it by the scene's pace, the scene's player acts at
+    // whatever instant comes next.
+    for (const char* machine : {"Game", "Game2", "Game3"})
+        for (std::uint64_t seed : {1, 2, 3}) {
+            Options o = Small(machine, 300);
+            o.seed = seed;
+            const std::string fast = ToJson(o, sim::Run(o).stats);
+            o.scene = true;
+            EXPECT_EQ(WithoutGameTime(fast), WithoutGameTime(ToJson(o, sim::Run(o).stats))) << machine << ", seed " << seed;
+        }
+}
+
 TEST(SimRunTest, FeaturesArePlayedAsTheGameOffersThem) {
     // The first 101 spins of a device bring features often; a dozen devices bring some surely.
     std::int64_t wheelGames = 0, chestGames = 0, chestWins = 0;
@@ -214,6 +229,7 @@ TEST(SimRunTest, TheRiskGameIsAFairGambleOnEveryWin) {
 TEST(SimRunTest, SkippingTheMovementsInBetweenPlaysTheSameGame) {
     for (const char* machine : {"Game", "Game2"}) {
         Options o = Small(machine, 300);
+        o.scene = true;
         o.gamble = "hearts";
         o.gambleRounds = 1;
         const std::string skipping = ToJson(o, sim::Run(o).stats);
