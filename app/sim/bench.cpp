@@ -65,8 +65,9 @@ int RunBench(Options o, std::ostream& out) {
     const Rate all = Measure(o);
 
     char line[256];
-    std::snprintf(line, sizeof line, "machine %s, %lld paid spins a thread, bet step %d, %d lines\n", o.machine.c_str(),
-                  static_cast<long long>(perThread), o.betStep, o.lines);
+    std::snprintf(line, sizeof line, "machine %s, %lld paid spins a thread, bet step %d, %d lines, %s\n", o.machine.c_str(),
+                  static_cast<long long>(perThread), o.betStep, o.lines,
+                  PlaysScene(o) ? "the whole scene" : "the session alone (every rule, no scene)");
     out << line;
     std::snprintf(line, sizeof line, "1 thread:    %10.0f spins/s (%.0f spins in %.2f s; best of %d runs, on one CPU)\n", one.PerSecond(), one.spins,
                   one.seconds, kRuns);

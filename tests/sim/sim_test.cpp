@@ -138,7 +138,10 @@ TEST(SimRunTest, PresentationDrawsCannotChangeAnOutcome) {
                 trace.lastMoney = m.money;
                 std::string step = std::to_string(m.totalSpin) + " " + std::to_string(std::llround(m.money)) + ":";
                 for (const auto& reel : m.outcome.priced)
-                    for (int cell : reel) step += " " + std::to_string(cell);
+                    for (int cell : reel) {
+                        step += ' ';
+                        step += std::to_string(cell);
+                    }
                 trace.steps.push_back(step);
             });
             return ToJson(o, s);
@@ -156,16 +159,19 @@ TEST(SimRunTest, PresentationDrawsCannotChangeAnOutcome) {
 
 TEST(SimRunTest, TheSessionAlonePlaysWhatTheWholeScenePlays) {
     // For every machine and several seeds, the fast player (the session without a scene) and
-    // the scene give the same report: the same spins, wins, features and figures. The game
-    // time apart: the fast player keeps it by the scene's pace, the scene's player acts at
-    // whatever instant comes next.
+    // the scene give the same report: the same spins, wins, features and figures, and the same
+    // game time, which the fast player keeps by the scene's pace and the booster runs on. On
+    // the chest machine the game time apart: the scene's player picks a chest at whatever
+    // instant comes next, a presentation event as likely as not.
     for (const char* machine : {"Game", "Game2", "Game3"})
         for (std::uint64_t seed : {1, 2, 3}) {
             Options o = Small(machine, 300);
             o.seed = seed;
             const std::string fast = ToJson(o, sim::Run(o).stats);
             o.scene = true;
-            EXPECT_EQ(WithoutGameTime(fast), WithoutGameTime(ToJson(o, sim::Run(o).stats))) << machine << ", seed " << seed;
+            const std::string scene = ToJson(o, sim::Run(o).stats);
+            if (std::string(machine) == "Game2") EXPECT_EQ(WithoutGameTime(fast), WithoutGameTime(scene)) << machine << ", seed " << seed;
+            else EXPECT_EQ(fast, scene) << machine << ", seed " << seed;
         }
 }
 
