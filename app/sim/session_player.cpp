@@ -58,6 +58,13 @@ public:
         SetUp();
         while (paidStarted_ < plan_.spins || session_.freeSpinsLeft() > 0) PlaySpin();
         CloseRound();
+        // The figures are the wallet's own changes: what it gained, top-ups apart, is the wins
+        // less the stakes.
+        const std::int64_t gained = std::llround(wallet_.balance()) - stats_.startBalance - stats_.topUpCredits;
+        if (gained != stats_.TotalWin() - stats_.totalBet)
+            throw std::runtime_error("the figures of " + o_.machine + " (chunk " + std::to_string(plan_.index) +
+                                     ") are not the wallet's: it gained " + std::to_string(gained) + ", the wins less the stakes are " +
+                                     std::to_string(stats_.TotalWin() - stats_.totalBet));
         stats_.gameSeconds = static_cast<double>(playOverUs_) / 1e6;
         if (stats_.curve.empty() || stats_.curve.back().rounds != stats_.rounds)
             stats_.curve.push_back({stats_.rounds, stats_.totalBet, stats_.TotalWin()});
