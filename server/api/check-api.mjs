@@ -3,19 +3,24 @@
 // documented status, media type, headers and a body that its schema accepts; each request that
 // succeeds must be one its request schema accepts.
 //
-// node check-api.mjs SPEC UP_URL DOWN_URL JPEG
-//   UP_URL   a server with a working database (and no data yet)
-//   DOWN_URL a server whose database has gone away (for the 503 answers)
-//   JPEG     a small JPEG picture to upload
+// node check-api.mjs SPEC UP_URL DOWN_URL LIMITED_URL FULL_URL JPEG
+//   UP_URL      a server with a working database (and no data yet)
+//   DOWN_URL    a server whose database has gone away (for the 503 answers)
+//   LIMITED_URL a server with no data yet, started with tight limits for the 403 and 429 answers:
+//               --max-players-per-game 1 --max-avatars-per-game 1 --records-rate-per-device 1/h,1
+//               --uploads-rate-per-device 1/h,1 --jackpot-rate-per-address 1/h,4
+//   FULL_URL    a SQLite server told to keep more free disk than there is (for the 507 answers)
+//   JPEG        a small JPEG picture to upload
 import SwaggerParser from "@apidevtools/swagger-parser";
 import Ajv2020 from "ajv/dist/2020.js";
 import { readFileSync } from "node:fs";
 
-const [specPath, upUrl, downUrl, jpegPath] = process.argv.slice(2);
+const [specPath, upUrl, downUrl, limitedUrl, fullUrl, jpegPath] = process.argv.slice(2);
 if (!jpegPath) {
-  console.error("usage: node check-api.mjs SPEC UP_URL DOWN_URL JPEG");
+  console.error("usage: node check-api.mjs SPEC UP_URL DOWN_URL LIMITED_URL FULL_URL JPEG");
   process.exit(2);
 }
+const servers = { up: upUrl, down: downUrl, limited: limitedUrl, full: fullUrl };
 
 const api = await SwaggerParser.validate(specPath);  // throws on an invalid description
 const ajv = new Ajv2020({ strict: false, allErrors: true });
@@ -35,7 +40,8 @@ const upload = (device, bytes = jpeg) => {
 };
 const post = (fields) => ({ request: { method: "POST", headers: formType, body: form(fields) }, fields });
 
-// Each case: the documented path and method it exercises, the status it must get, the server.
+// Each case: the documented path and method it exercises, the status it must get, the server
+// (`on`, "up" unless given). The cases of one server run in order, each after the one before.
 const cases = [
   { path: "/SLOTs/PHP/Control.php", method: "post", status: 200, ...post(record("update")) },
   { path: "/SLOTs/PHP/Control.php", method: "post", status: 200, ...post(record("getrank")) },
@@ -64,12 +70,30 @@ const cases = [
   { path: "/metrics", method: "get", status: 200 },
   { path: "/metrics", method: "get", status: 405, request: { method: "POST" } },
   // With the database gone.
-  { path: "/SLOTs/PHP/Control.php", method: "post", status: 503, down: true, ...post(record("update")) },
-  { path: "/SLOTs/PHP/uploadPNG.php", method: "post", status: 503, down: true, request: { method: "POST", body: upload("dev-1") } },
-  { path: "/SLOTs/PHP/avatars/{game}/{device}.jpg", url: "/SLOTs/PHP/avatars/Game/dev-1.jpg", method: "get", status: 503, down: true },
-  { path: "/SLOTs/PHP/jackpot.php", method: "post", status: 503, down: true, ...post({ name: "Game", add: "1", isJackpot: "False" }) },
-  { path: "/healthz", method: "get", status: 503, down: true },
-  { path: "/readyz", method: "get", status: 503, down: true },
+  { path: "/SLOTs/PHP/Control.php", method: "post", status: 503, on: "down", ...post(record("update")) },
+  { path: "/SLOTs/PHP/uploadPNG.php", method: "post", status: 503, on: "down", request: { method: "POST", body: upload("dev-1") } },
+  { path: "/SLOTs/PHP/avatars/{game}/{device}.jpg", url: "/SLOTs/PHP/avatars/Game/dev-1.jpg", method: "get", status: 503, on: "down" },
+  { path: "/SLOTs/PHP/jackpot.php", method: "post", status: 503, on: "down", ...post({ name: "Game", add: "1", isJackpot: "False" }) },
+  { path: "/healthz", method: "get", status: 503, on: "down" },
+  { path: "/readyz", method: "get", status: 503, on: "down" },
+  // Past the limits: one player a game, one avatar a game, one record post and one upload a device,
+  // four jackpot requests an address.
+  { path: "/SLOTs/PHP/Control.php", method: "post", status: 200, on: "limited", ...post(record("update")) },
+  { path: "/SLOTs/PHP/Control.php", method: "post", status: 429, on: "limited", ...post(record("update")) },
+  { path: "/SLOTs/PHP/Control.php", method: "post", status: 403, on: "limited", ...post(record("update", { device: "dev-2" })) },
+  { path: "/SLOTs/PHP/uploadPNG.php", method: "post", status: 200, on: "limited", request: { method: "POST", body: upload("dev-1") } },
+  { path: "/SLOTs/PHP/uploadPNG.php", method: "post", status: 429, on: "limited", request: { method: "POST", body: upload("dev-1") } },
+  { path: "/SLOTs/PHP/uploadPNG.php", method: "post", status: 403, on: "limited", request: { method: "POST", body: upload("dev-2") } },
+  // A claim from an address that never contributed; a second claim within the claim interval; one
+  // request past the address's rate.
+  { path: "/SLOTs/PHP/jackpot.php", method: "post", status: 403, on: "limited", ...post({ name: "Game", add: "0", isJackpot: "True" }) },
+  { path: "/SLOTs/PHP/jackpot.php", method: "post", status: 200, on: "limited", ...post({ name: "Game", add: "10", isJackpot: "False" }) },
+  { path: "/SLOTs/PHP/jackpot.php", method: "post", status: 200, on: "limited", ...post({ name: "Game", add: "0", isJackpot: "True" }) },
+  { path: "/SLOTs/PHP/jackpot.php", method: "post", status: 429, on: "limited", ...post({ name: "Game", add: "0", isJackpot: "True" }) },
+  { path: "/SLOTs/PHP/jackpot.php", method: "post", status: 429, on: "limited", ...post({ name: "Game", add: "10", isJackpot: "False" }) },
+  // With less free disk than the server keeps.
+  { path: "/SLOTs/PHP/Control.php", method: "post", status: 507, on: "full", ...post(record("update")) },
+  { path: "/SLOTs/PHP/uploadPNG.php", method: "post", status: 507, on: "full", request: { method: "POST", body: upload("dev-1") } },
 ];
 
 const problems = [];
@@ -82,7 +106,8 @@ const schemaProblems = (schema, value) => {
 };
 
 for (const c of cases) {
-  const name = `${c.method.toUpperCase()} ${c.path} ${c.status}${c.down ? " (database down)" : ""}`;
+  const on = c.on ?? "up";
+  const name = `${c.method.toUpperCase()} ${c.path} ${c.status}${on === "up" ? "" : ` (${on} server)`}`;
   const operation = api.paths[c.path]?.[c.method];
   if (!operation) {
     problems.push(`${name}: not in the description`);
@@ -91,7 +116,7 @@ for (const c of cases) {
   const request = c.request ?? {};
   let res;
   try {
-    res = await fetch((c.down ? downUrl : upUrl) + (c.url ?? c.path), { method: request.method ?? c.method.toUpperCase(), headers: request.headers, body: request.body });
+    res = await fetch(servers[on] + (c.url ?? c.path), { method: request.method ?? c.method.toUpperCase(), headers: request.headers, body: request.body });
   } catch (e) {
     problems.push(`${name}: request failed: ${e.cause?.code ?? e.message}`);
     continue;

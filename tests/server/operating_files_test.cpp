@@ -4,7 +4,9 @@
 // server/api/check-api.mjs, on the Node modules pinned in server/api/package-lock.json).
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,17 +77,28 @@ TEST(ApiDescriptionTest, IsValidAndMatchesTheServersAnswers) {
       << "the description's validator is not installed: scripts/setup runs npm ci in server/api";
   if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL is not installed";
   TempDir dir;
+  struct statvfs fs {};
+  ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
+  const std::uint64_t free_mb = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize >> 20;
+  if (free_mb + 1024 > (std::uint64_t{1} << 20)) GTEST_SKIP() << "more free disk here than the server can keep";
   ServerProcess up({"--db", dir.path() + "/server.db"});
   // A server whose database goes away after it started, for the 503 answers.
   auto cluster = std::make_unique<PgCluster>();
   ServerProcess down({"--db", cluster->Url()});
   cluster.reset();
+  // Tight limits for the 403 and 429 answers (as check-api.mjs expects them), and more free disk
+  // kept than there is for the 507 answers.
+  ServerProcess limited({"--db", dir.path() + "/limited.db", "--max-players-per-game", "1", "--max-avatars-per-game",
+                         "1", "--records-rate-per-device", "1/h,1", "--uploads-rate-per-device", "1/h,1",
+                         "--jackpot-rate-per-address", "1/h,4"});
+  ServerProcess full({"--db", dir.path() + "/full.db", "--min-free-disk", std::to_string(free_mb + 1024)});
   const std::string picture = dir.path() + "/avatar.jpg";
   std::ofstream(picture, std::ios::binary) << MakeJpeg(64, 64);
 
   const auto url = [](const ServerProcess& s) { return "http://127.0.0.1:" + std::to_string(s.port()); };
   const CommandResult check =
-      RunCommand({"node", api + "/check-api.mjs", api + "/openapi.yaml", url(up), url(down), picture});
+      RunCommand({"node", api + "/check-api.mjs", api + "/openapi.yaml", url(up), url(down), url(limited), url(full),
+                  picture});
   EXPECT_EQ(check.exit_code, 0) << check.output;
   EXPECT_NE(check.output.find("answers match the description"), std::string::npos) << check.output;
 }
