@@ -40,8 +40,11 @@ TEST(DiskFull, BelowTheKeptFreeSpaceNewRecordsAndAvatarsWaitWhileTheJackpotGoesO
   const TempDir dir;
   struct statvfs fs {};
   ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
+  // The most the option keeps, far above what the disk has, so that other processes freeing
+  // space meanwhile cannot lift the disk over it.
+  const std::uint64_t kept_mb = std::uint64_t{1} << 20;
   const std::uint64_t free_mb = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize >> 20;
-  if (free_mb + 1024 > (std::uint64_t{1} << 20)) GTEST_SKIP() << "more free disk here than the option can keep";
+  if (free_mb * 2 > kept_mb) GTEST_SKIP() << "more free disk here than the option can keep";
   const std::string db = dir.path() + "/s.db";
   {
     ServerProcess server({"--db", db});
@@ -50,7 +53,7 @@ TEST(DiskFull, BelowTheKeptFreeSpaceNewRecordsAndAvatarsWaitWhileTheJackpotGoesO
     EXPECT_EQ(Jackpot(*client, "Game", "100", false), "10000100");
   }
   // The same server, told to keep more free space than the disk has.
-  ServerProcess server({"--db", db, "--min-free-disk", std::to_string(free_mb + 1024)});
+  ServerProcess server({"--db", db, "--min-free-disk", std::to_string(kept_mb)});
   auto client = server.Client();
   const auto fresh = PostForm(*client, "/SLOTs/PHP/Control.php", RecordFields("update", "Game", Player{.device = "new"}));
   EXPECT_EQ(fresh->status, 507);
