@@ -31,8 +31,13 @@ class MemoryStorage final : public server::Storage {
 public:
     long changes = 0;
 
-    std::optional<server::Refusal> SavePlayer(const server::PlayerRecord& r, std::span<const server::RateCharge>,
-                                              std::int64_t) override {
+    std::vector<std::optional<server::Refusal>> SavePlayers(std::span<const server::RecordWrite> writes,
+                                                            std::int64_t) override {
+        std::vector<std::optional<server::Refusal>> outcomes;
+        for (const server::RecordWrite& write : writes) outcomes.push_back(Save(write.record));
+        return outcomes;
+    }
+    std::optional<server::Refusal> Save(const server::PlayerRecord& r) {
         fuzz::Require(server::IsGameId(r.game) && server::IsDeviceId(r.device) && server::IsPlayerName(r.name) &&
                           server::IsCredit(r.credit) && server::IsAvatarRef(r.avatar, r.device) && r.exp >= 0 &&
                           r.level >= 0,
@@ -110,7 +115,8 @@ private:
 struct Server {
     MemoryStorage storage;
     server::JackpotCommitter jackpot{storage, server::JackpotPool::kDefaultSeed, server::JackpotCommitter::Mode::kPerRequest};
-    server::GameApi api{storage, jackpot};
+    server::RecordCommitter records{storage};
+    server::GameApi api{storage, records, jackpot};
     server::http::Limits limits;
     Server() { limits.max_body_bytes = server::kMaxPayload; }
 };

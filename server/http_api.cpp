@@ -40,7 +40,9 @@ Response Failure(const Request& req, std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const BadRequest& e) {
-    return Response::Text(400, e.what());
+    Response res = Response::Text(400, e.what());
+    res.refused_as = "bad_input";
+    return res;
   } catch (const StorageError& e) {
     LogError(req, "storage", e.what());
     return Response::Text(503, "storage unavailable");
@@ -55,6 +57,7 @@ Response Failure(const Request& req, std::exception_ptr error) {
 // The reply to a write the limits refused.
 Response Refused(const Refusal& refusal) {
   Response res = Response::Text(refusal.status, refusal.reason);
+  res.refused_as = RefusalCounter(refusal);
   if (refusal.status == 429) {
     res.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, refusal.retry_after_s)));
   }
@@ -206,8 +209,9 @@ Response NotAllowed(const char* allow) {
 
 }  // namespace
 
-GameApi::GameApi(Storage& storage, JackpotCommitter& jackpot, ApiOptions options)
+GameApi::GameApi(Storage& storage, RecordCommitter& records, JackpotCommitter& jackpot, ApiOptions options)
     : storage_(storage),
+      records_(records),
       jackpot_(jackpot),
       options_(std::move(options)),
       ranking_reads_(std::clamp(options_.ranking_reads, 1, 1024)),
@@ -237,9 +241,10 @@ Response GameApi::HandleControl(const Request& req, const std::string& client) {
   record.avatar = form["avatar"];
   Check(IsAvatarRef(record.avatar, record.device), "avatar");
 
-  const RateCharge charges[] = {{"records/a/" + client, options_.rates.records_per_address},
-                                {"records/d/" + record.device, options_.rates.records_per_device}};
-  if (const auto refusal = storage_.SavePlayer(record, charges, options_.clock())) return Refused(*refusal);
+  RecordWrite write{record, {{"records/a/" + client, options_.rates.records_per_address},
+                             {"records/d/" + record.device, options_.rates.records_per_device}}};
+  // Committed with the posts that arrive meanwhile, and answered once durable.
+  if (const auto refusal = records_.Submit(std::move(write))) return Refused(*refusal);
   if (type == "update") return Text("Done");
   const std::vector<RankedPlayer> rows =
       ranking_reads_.Run([&] { return storage_.Ranking(record.game, record.device, kRankingTopRows); });
@@ -263,7 +268,11 @@ Response GameApi::HandleUpload(const Request& req, const std::string& client) {
                                 {"uploads/d/" + device, options_.rates.uploads_per_device}};
   if (const auto refusal = storage_.Charge(charges, options_.clock())) return Refused(*refusal);
   const StoredAvatar stored = avatar_decodes_.Run([&] { return MakeStoredAvatar(file.content); });
-  if (!stored.jpeg) throw BadRequest(stored.problem);
+  if (!stored.jpeg) {
+    Response res = Response::Text(400, stored.problem);
+    res.refused_as = "bad_picture";  // the picture's bounds, apart from the form's checks
+    return res;
+  }
   if (const auto refusal = storage_.SaveAvatar(game, device, *stored.jpeg)) return Refused(*refusal);
   return Text("Done");
 }
@@ -338,7 +347,11 @@ Response GameApi::Serve(const Request& req, const std::string& client) {
 
 void GameApi::Handle(Request req, http::Reply reply, const http::Offload& offload) {
   const std::optional<std::string> address = http::ClientAddress(req, options_.trusted_proxies);
-  if (!address) return reply(Response::Text(400, "bad X-Forwarded-For"));
+  if (!address) {
+    Response res = Response::Text(400, "bad X-Forwarded-For");
+    res.refused_as = "bad_input";
+    return reply(std::move(res));
+  }
   std::string client = http::ClientName(*address);
   // A jackpot change is checked here and queued for the next group commit, without a worker.
   if (req.path == kJackpot && req.method == "POST") {

@@ -12,6 +12,7 @@
 #include "http/message.h"
 #include "jackpot_committer.h"
 #include "low_priority_pool.h"
+#include "record_committer.h"
 #include "storage.h"
 
 namespace server {
@@ -44,8 +45,8 @@ struct ApiOptions {
 
 class GameApi final : public http::RequestHandler {
  public:
-  // `storage` and `jackpot` must outlive this.
-  GameApi(Storage& storage, JackpotCommitter& jackpot, ApiOptions options = {});
+  // `storage`, `records` and `jackpot` must outlive this.
+  GameApi(Storage& storage, RecordCommitter& records, JackpotCommitter& jackpot, ApiOptions options = {});
 
   // Reads and writes the database on a worker; a jackpot change is handed to the committer at
   // once and answered once it is durable.
@@ -61,6 +62,7 @@ class GameApi final : public http::RequestHandler {
   http::Response HandleAvatar(const http::Request& req, std::string_view rest);
 
   Storage& storage_;
+  RecordCommitter& records_;
   JackpotCommitter& jackpot_;
   const ApiOptions options_;
   LowPriorityPool ranking_reads_;

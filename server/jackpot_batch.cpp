@@ -43,8 +43,9 @@ JackpotBatchChanges SettleJackpotBatch(std::span<const JackpotRequest> requests,
 
   for (const JackpotRequest& r : requests) {
     JackpotAnswer answer;
-    const auto refuse = [&](int status, std::string reason, std::int64_t retry_after_s = 0) {
-      answer.refusal = Refusal{status, std::move(reason), retry_after_s};
+    const auto refuse = [&](int status, std::string reason, std::int64_t retry_after_s = 0,
+                             const char* counted_as = nullptr) {
+      answer.refusal = Refusal{status, std::move(reason), retry_after_s, counted_as};
       out.answers.push_back(std::move(answer));
     };
 
@@ -75,7 +76,8 @@ JackpotBatchChanges SettleJackpotBatch(std::span<const JackpotRequest> requests,
       const auto contributed = last(out.contributed_us, state.contributed_us, who);
       if (!contributed || *contributed < now_us - window_us) {
         refuse(403, "jackpot claim refused: no contribution to this pool from this address in the last " +
-                        Minutes(policy.claims.window));
+                        Minutes(policy.claims.window),
+               0, "claim_window");
         continue;
       }
       const auto claimed = last(out.claimed_us, state.claimed_us, who);
@@ -83,7 +85,7 @@ JackpotBatchChanges SettleJackpotBatch(std::span<const JackpotRequest> requests,
         const std::int64_t wait_us = *claimed + interval_us - now_us;
         refuse(429, "jackpot claim refused: this address was paid this pool less than " +
                         Minutes(policy.claims.interval) + " ago",
-               (wait_us + 999'999) / 1'000'000);
+               (wait_us + 999'999) / 1'000'000, "claim_interval");
         continue;
       }
     }

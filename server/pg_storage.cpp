@@ -150,10 +150,150 @@ END $$;
 CREATE OR REPLACE TRIGGER players_counted AFTER INSERT OR DELETE OR UPDATE OF game, exp ON players
   FOR EACH ROW EXECUTE FUNCTION slots_count_player();
 )sql";
+// The version of each game's top rows (top_ten_cache.h), raised by a trigger in the transaction
+// of every change of a record that could change them: the record is, or was, at or ahead of the
+// tenth row (the ten is the ranking's top rows).
+constexpr const char* kTopVersionsSchema = R"sql(
+CREATE TABLE IF NOT EXISTS top_versions (game TEXT PRIMARY KEY, version BIGINT NOT NULL);
+CREATE OR REPLACE FUNCTION slots_note_top_change() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  g TEXT := CASE WHEN TG_OP = 'DELETE' THEN OLD.game ELSE NEW.game END;
+  t RECORD;
+BEGIN
+  SELECT p.exp, p.level, p.id INTO t FROM players AS p WHERE p.game = g
+    ORDER BY p.exp DESC, p.level DESC, p.id LIMIT 1 OFFSET 9;
+  IF FOUND
+     AND (TG_OP = 'DELETE' OR NEW.exp < t.exp OR (NEW.exp = t.exp AND (NEW.level < t.level
+          OR (NEW.level = t.level AND NEW.id > t.id))))
+     AND (TG_OP = 'INSERT' OR OLD.exp < t.exp OR (OLD.exp = t.exp AND (OLD.level < t.level
+          OR (OLD.level = t.level AND OLD.id > t.id)))) THEN
+    RETURN NULL;  -- behind the tenth row, before and after
+  END IF;
+  INSERT INTO top_versions AS v (game, version) VALUES (g, 1)
+    ON CONFLICT (game) DO UPDATE SET version = v.version + 1;
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER players_top_changed AFTER INSERT OR DELETE OR UPDATE ON players
+  FOR EACH ROW EXECUTE FUNCTION slots_note_top_change();
+)sql";
 constexpr const char* kRankCountsFill = R"sql(
 INSERT INTO rank_counts (game, bucket, players)
   SELECT game, slots_rank_bucket(exp), COUNT(*) FROM players
   WHERE NOT EXISTS (SELECT 1 FROM rank_counts) GROUP BY 1, 2;
+)sql";
+
+// The ranking posts of one group, saved in order by one statement (one round trip, one
+// transaction): each pays its rate charges and creates or replaces its record, or is refused
+// with nothing changed. Answers a row for each post in order: its outcome (0 saved, 1 over a
+// rate, 2 over the device's games, 3 over the game's players, 4 over the games, 5 over the
+// players in all) and, over a rate, the seconds until a token is back. Every row the group may
+// change is locked first, in the order every writer takes (rate buckets by key, records by game
+// and device, the devices of new records, the games they join, the totals), so that two servers
+// never wait for each other in a cycle.
+constexpr const char* kSaveRecordsFunction = R"sql(
+CREATE OR REPLACE FUNCTION slots_save_records(
+  w_games TEXT[], w_devices TEXT[], w_names TEXT[], w_exps BIGINT[], w_levels INTEGER[], w_credits TEXT[],
+  w_avatars TEXT[], c_of INTEGER[], c_keys TEXT[], c_rates DOUBLE PRECISION[], c_bursts DOUBLE PRECISION[],
+  now_us BIGINT, q_games_per_device BIGINT, q_players_per_game BIGINT, q_games BIGINT, q_players BIGINT)
+RETURNS TABLE (outcome INTEGER, retry_after BIGINT) LANGUAGE plpgsql AS $$
+DECLARE
+  n INTEGER := COALESCE(array_length(w_games, 1), 0);
+  m INTEGER := COALESCE(array_length(c_keys, 1), 0);
+  v_tokens DOUBLE PRECISION[];
+  v_at BIGINT[];
+  v_t DOUBLE PRECISION;
+  v_a BIGINT;
+  v_count BIGINT;
+  v_added BOOLEAN;
+  v_fresh BOOLEAN;
+BEGIN
+  INSERT INTO rate_buckets AS b (key, tokens, at_us, full_us)
+    SELECT DISTINCT ON (k) k, burst, now_us, now_us FROM unnest(c_keys, c_bursts) AS c(k, burst) ORDER BY k
+    ON CONFLICT (key) DO UPDATE SET key = b.key;
+  PERFORM 1 FROM players AS p JOIN unnest(w_games, w_devices) AS w(game, device)
+    ON p.game = w.game AND p.device = w.device ORDER BY p.game, p.device FOR UPDATE OF p;
+  PERFORM pg_advisory_xact_lock(h) FROM (
+    SELECT DISTINCT hashtext(w.device) AS h FROM unnest(w_games, w_devices) AS w(game, device)
+    WHERE NOT EXISTS (SELECT 1 FROM players AS p WHERE p.game = w.game AND p.device = w.device) ORDER BY 1) AS d;
+  PERFORM 1 FROM games AS g WHERE g.game IN (
+    SELECT w.game FROM unnest(w_games, w_devices) AS w(game, device)
+    WHERE NOT EXISTS (SELECT 1 FROM players AS p WHERE p.game = w.game AND p.device = w.device))
+    ORDER BY g.game FOR UPDATE;
+  FOR i IN 1..n LOOP
+    outcome := 0;
+    retry_after := 0;
+    FOR j IN 1..m LOOP
+      CONTINUE WHEN c_of[j] <> i;
+      SELECT b.tokens, b.at_us INTO v_t, v_a FROM rate_buckets AS b WHERE b.key = c_keys[j];
+      v_t := LEAST(c_bursts[j], v_t + GREATEST(0, now_us - v_a)::DOUBLE PRECISION / 1e6 * c_rates[j]);
+      v_a := GREATEST(now_us, v_a);
+      IF v_t < 1 THEN
+        outcome := 1;
+        retry_after := CASE WHEN c_rates[j] <= 0 THEN 86400 ELSE GREATEST(1, CEIL((1 - v_t) / c_rates[j])::BIGINT) END;
+        EXIT;
+      END IF;
+      v_tokens[j] := v_t - 1;
+      v_at[j] := v_a;
+    END LOOP;
+    IF outcome = 0 THEN
+      UPDATE players AS p SET name = w_names[i], exp = w_exps[i], level = w_levels[i], credit = w_credits[i],
+        avatar = w_avatars[i] WHERE p.game = w_games[i] AND p.device = w_devices[i];
+      IF NOT FOUND THEN
+        SELECT COUNT(*) INTO v_count FROM players AS p WHERE p.device = w_devices[i];
+        IF v_count >= q_games_per_device THEN
+          outcome := 2;
+        ELSE
+          INSERT INTO games (game) VALUES (w_games[i]) ON CONFLICT (game) DO NOTHING;
+          v_added := FOUND;
+          IF v_added THEN
+            UPDATE totals AS t SET games = t.games + 1 WHERE t.id = 1 AND t.games < q_games;
+            IF NOT FOUND THEN
+              outcome := 4;
+              DELETE FROM games AS g WHERE g.game = w_games[i];
+            END IF;
+          END IF;
+          IF outcome = 0 THEN
+            SELECT g.players INTO v_count FROM games AS g WHERE g.game = w_games[i] FOR UPDATE;
+            IF v_count >= q_players_per_game THEN
+              outcome := 3;
+            ELSE
+              SELECT t.players INTO v_count FROM totals AS t WHERE t.id = 1 FOR UPDATE;
+              IF v_count >= q_players THEN outcome := 5; END IF;
+            END IF;
+            IF outcome <> 0 AND v_added THEN
+              DELETE FROM games AS g WHERE g.game = w_games[i];
+              UPDATE totals AS t SET games = t.games - 1 WHERE t.id = 1;
+            END IF;
+          END IF;
+          IF outcome = 0 THEN
+            UPDATE games AS g SET players = g.players + 1 WHERE g.game = w_games[i];
+            UPDATE totals AS t SET players = t.players + 1 WHERE t.id = 1;
+            INSERT INTO players AS p (game, device, name, exp, level, credit, avatar)
+              VALUES (w_games[i], w_devices[i], w_names[i], w_exps[i], w_levels[i], w_credits[i], w_avatars[i])
+              ON CONFLICT (game, device) DO UPDATE SET name = EXCLUDED.name, exp = EXCLUDED.exp,
+                level = EXCLUDED.level, credit = EXCLUDED.credit, avatar = EXCLUDED.avatar
+              RETURNING (p.xmax = 0) INTO v_fresh;
+            IF NOT v_fresh THEN
+              -- Another server registered this record meanwhile: it was counted there.
+              UPDATE games AS g SET players = g.players - 1 WHERE g.game = w_games[i];
+              UPDATE totals AS t SET players = t.players - 1 WHERE t.id = 1;
+            END IF;
+          END IF;
+        END IF;
+      END IF;
+    END IF;
+    IF outcome = 0 THEN
+      FOR j IN 1..m LOOP
+        CONTINUE WHEN c_of[j] <> i;
+        UPDATE rate_buckets AS b SET tokens = v_tokens[j], at_us = v_at[j],
+          full_us = v_at[j] + CASE WHEN c_rates[j] <= 0 THEN 86400000000
+                                   ELSE CEIL(GREATEST(0, c_bursts[j] - v_tokens[j]) / c_rates[j] * 1e6)::BIGINT END
+          WHERE b.key = c_keys[j];
+      END LOOP;
+    END IF;
+    RETURN NEXT;
+  END LOOP;
+END $$;
 )sql";
 
 struct ResultDeleter {
@@ -268,11 +408,16 @@ class PgStorage::Connection {
   static const char* Value(const Result& result, int row, int column) {
     return PQgetvalue(result.get(), row, column);
   }
+  // Whether the last failed statement lost a deadlock or a serialization conflict against
+  // another transaction (it was rolled back whole and may be run again).
+  bool LostToAnotherWriter() const { return last_state_ == "40P01" || last_state_ == "40001"; }
 
  private:
   Result Check(Result result) {
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+      last_state_ = state ? state : "";
       throw StorageError(std::string("PostgreSQL: ") +
                          (result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_)));
     }
@@ -280,6 +425,7 @@ class PgStorage::Connection {
   }
 
   PGconn* conn_ = nullptr;
+  std::string last_state_;  // SQLSTATE of the last failure
 };
 
 namespace {
@@ -405,7 +551,8 @@ PgStorage::PgStorage(std::string url, const StoragePolicy& policy)
     // One transaction under the schema's lock: the ranges and the trigger come with their counts.
     const std::string script = std::string("BEGIN; SELECT pg_advisory_xact_lock(7215320911);") + kRankCountsSchema +
                                "INSERT INTO rank_bounds (bucket, lower, upper) VALUES " + RankBucketRows() +
-                               " ON CONFLICT DO NOTHING;" + kRankCountsFill + "COMMIT;";
+                               " ON CONFLICT DO NOTHING;" + kRankCountsFill + kTopVersionsSchema +
+                               kSaveRecordsFunction + "COMMIT;";
     db.Script(script.c_str());
   });
   jackpot_db_ = std::make_unique<Connection>(url_);
@@ -413,61 +560,90 @@ PgStorage::PgStorage(std::string url, const StoragePolicy& policy)
 
 PgStorage::~PgStorage() = default;
 
-std::optional<Refusal> PgStorage::SavePlayer(const PlayerRecord& r, std::span<const RateCharge> charges,
-                                             std::int64_t now_us) {
+std::vector<std::optional<Refusal>> PgStorage::SavePlayers(std::span<const RecordWrite> writes,
+                                                          std::int64_t now_us) {
+  std::vector<std::string> games, devices, names, credits, avatars, keys;
+  std::vector<std::int64_t> exps, levels, owners;
+  std::vector<double> rates, bursts;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const PlayerRecord& r = writes[i].record;
+    games.push_back(r.game);
+    devices.push_back(r.device);
+    names.push_back(r.name);
+    exps.push_back(r.exp);
+    levels.push_back(r.level);
+    credits.push_back(r.credit);
+    avatars.push_back(r.avatar);
+    for (const RateCharge& charge : writes[i].charges) {
+      if (charge.key.empty() || !charge.rule.limited()) continue;
+      owners.push_back(static_cast<std::int64_t>(i) + 1);
+      keys.push_back(charge.key);
+      rates.push_back(charge.rule.per_second);
+      bursts.push_back(charge.rule.burst);
+    }
+  }
+  const Quotas& q = policy_.quotas;
+  const std::vector<Param> params{TextArray(games),   TextArray(devices),   TextArray(names),
+                                  NumberArray(exps),  NumberArray(levels),  TextArray(credits),
+                                  TextArray(avatars), NumberArray(owners),  TextArray(keys),
+                                  RealArray(rates),   RealArray(bursts),    Number(now_us),
+                                  Number(q.games_per_device), Number(q.players_per_game), Number(q.games),
+                                  Number(q.players)};
   return WithConnection(pool_, [&](Connection& db) {
-    return RefusableTransaction(db, [&]() -> std::optional<Refusal> {
-      if (auto refusal = ChargeIn(db, charges, now_us)) return refusal;
-      const std::vector<Param> values{Text(r.game),   Text(r.device), Text(r.name),  Number(r.exp),
-                                      Number(r.level), Text(r.credit), Text(r.avatar)};
-      const char* update =
-          "UPDATE players SET name = $3, exp = $4, level = $5, credit = $6, avatar = $7 "
-          "WHERE game = $1 AND device = $2";
-      if (Connection::Changed(db.Exec(update, values)) > 0) return std::nullopt;
-      // A new record.
-      const Quotas& q = policy_.quotas;
-      LockDevice(db, r.device);
-      const Result count = db.Exec("SELECT COUNT(*) FROM players WHERE device = $1", {Text(r.device)});
-      if (ToInt64(Connection::Value(count, 0, 0)) >= q.games_per_device) {
-        return OverQuota("a device keeps records in at most " + std::to_string(q.games_per_device) + " games");
+    // One statement, so one transaction: a failure saves nothing, and a group that lost a
+    // deadlock against another server (rolled back whole) is simply run again.
+    Result result;
+    for (int attempt = 1;; ++attempt) {
+      try {
+        result = db.Exec(
+            "SELECT outcome, retry_after FROM slots_save_records($1::text[], $2::text[], $3::text[], $4::bigint[], "
+            "$5::integer[], $6::text[], $7::text[], $8::integer[], $9::text[], $10::float8[], $11::float8[], $12, $13, "
+            "$14, $15, $16)",
+            params);
+        break;
+      } catch (const StorageError&) {
+        if (attempt >= 3 || !db.LostToAnotherWriter()) throw;
       }
-      if (auto refusal = RegisterGame(db, r.game, q)) return refusal;
-      if (Connection::Rows(db.Exec("UPDATE games SET players = players + 1 WHERE game = $1 AND players < $2 "
-                                   "RETURNING players",
-                                   {Text(r.game), Number(q.players_per_game)})) == 0) {
-        return OverQuota("a game keeps at most " + std::to_string(q.players_per_game) + " players");
+    }
+    if (Connection::Rows(result) != static_cast<int>(writes.size())) throw StorageError("PostgreSQL: lost outcomes");
+    std::vector<std::optional<Refusal>> outcomes;
+    for (int i = 0; i < Connection::Rows(result); ++i) {
+      const std::int64_t outcome = ToInt64(Connection::Value(result, i, 0));
+      switch (outcome) {
+        case 0: outcomes.emplace_back(); break;
+        case 1:
+          outcomes.push_back(Refusal{429, "too many requests: try again later", ToInt64(Connection::Value(result, i, 1))});
+          break;
+        case 2:
+          outcomes.push_back(OverQuota("a device keeps records in at most " + std::to_string(q.games_per_device) + " games"));
+          break;
+        case 3:
+          outcomes.push_back(OverQuota("a game keeps at most " + std::to_string(q.players_per_game) + " players"));
+          break;
+        case 4: outcomes.push_back(OverQuota("the server keeps at most " + std::to_string(q.games) + " games")); break;
+        case 5: outcomes.push_back(OverQuota("the server keeps at most " + std::to_string(q.players) + " players")); break;
+        default: throw StorageError("PostgreSQL: unknown outcome of a record");
       }
-      if (Connection::Rows(db.Exec("UPDATE totals SET players = players + 1 WHERE id = 1 AND players < $1 "
-                                   "RETURNING players",
-                                   {Number(q.players)})) == 0) {
-        return OverQuota("the server keeps at most " + std::to_string(q.players) + " players");
-      }
-      const Result inserted = db.Exec(
-          "INSERT INTO players (game, device, name, exp, level, credit, avatar) VALUES ($1, $2, $3, $4, $5, $6, $7) "
-          "ON CONFLICT (game, device) DO UPDATE SET name = EXCLUDED.name, exp = EXCLUDED.exp, "
-          "level = EXCLUDED.level, credit = EXCLUDED.credit, avatar = EXCLUDED.avatar "
-          "RETURNING (xmax = 0)",
-          values);
-      if (std::string_view(Connection::Value(inserted, 0, 0)) != "t") {
-        // Another server registered this record meanwhile: it was counted there.
-        db.Exec("UPDATE games SET players = players - 1 WHERE game = $1", {Text(r.game)});
-        db.Exec("UPDATE totals SET players = players - 1 WHERE id = 1", {});
-      }
-      return std::nullopt;
-    });
+    }
+    return outcomes;
   });
 }
 
 std::vector<RankedPlayer> PgStorage::Ranking(std::string_view game, std::string_view device, int top) {
   return WithConnection(pool_, [&](Connection& db) {
-    // The top rows and the asker's own row, in one statement so that both come from one snapshot.
-    // The top rows are the first entries of players_by_rank. The asker's rank adds the counts of
-    // the ranges of experience above its own (rank_counts) and the players ahead of it in its own
-    // range (index-only scans of players_by_rank): neither reads the other players' records nor
-    // grows with the number of players ahead beyond those of one range.
-    const Result result = db.Exec(R"sql(
-WITH top AS (
-  SELECT id, device, name, exp, level, credit, avatar FROM players WHERE game = $1
+    // The version of the top rows, the top rows unless the cache holds them at that version, and
+    // the asker's own row when it ranks below them: one statement, so one snapshot and one round
+    // trip. The top rows are the first entries of players_by_rank. The asker's rank adds the
+    // counts of the ranges of experience above its own (rank_counts) and the players ahead of it
+    // in its own range (index-only scans of players_by_rank): neither reads the other players'
+    // records nor grows with the number of players ahead beyond those of one range.
+    return top_cache_.Read(game, top, [&](std::int64_t cached_version, const RankingRow& row) {
+      const Result result = db.Exec(R"sql(
+WITH v AS (
+  SELECT COALESCE((SELECT version FROM top_versions WHERE game = $1), -1) AS version
+), top AS (
+  SELECT id, device, name, exp, level, credit, avatar FROM players
+  WHERE game = $1 AND $4 <> (SELECT version FROM v)
   ORDER BY exp DESC, level DESC, id LIMIT $2
 ), me AS MATERIALIZED (
   SELECT p.device, p.name, p.exp, p.level, p.credit, p.avatar,
@@ -479,28 +655,31 @@ WITH top AS (
   FROM players AS p JOIN rank_bounds AS b ON b.bucket = slots_rank_bucket(p.exp)
   WHERE p.game = $1 AND p.device = $3
 )
-SELECT device, name, exp, level, credit, avatar,
-       ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id) AS place FROM top
+SELECT 0, version, NULL, NULL, NULL, NULL, NULL, NULL FROM v
 UNION ALL
-SELECT device, name, exp, level, credit, avatar, place FROM me WHERE place > $2
-ORDER BY place
+(SELECT 1, ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id), device, name, exp, level, credit, avatar FROM top
+ ORDER BY 2)
+UNION ALL
+SELECT 2, place, device, name, exp, level, credit, avatar FROM me WHERE place > $2
 )sql",
-                                  {Text(game), Number(top), Text(device)});
-    std::vector<RankedPlayer> rows;
-    const int count = Connection::Rows(result);
-    for (int i = 0; i < count; ++i) {
-      RankedPlayer row;
-      row.player.game = std::string(game);
-      row.player.device = Connection::Value(result, i, 0);
-      row.player.name = Connection::Value(result, i, 1);
-      row.player.exp = ToInt64(Connection::Value(result, i, 2));
-      row.player.level = static_cast<std::int32_t>(ToInt64(Connection::Value(result, i, 3)));
-      row.player.credit = Connection::Value(result, i, 4);
-      row.player.avatar = Connection::Value(result, i, 5);
-      row.rank = ToInt64(Connection::Value(result, i, 6));
-      rows.push_back(std::move(row));
-    }
-    return rows;
+                                    {Text(game), Number(top), Text(device), Number(cached_version)});
+      const int count = Connection::Rows(result);
+      for (int i = 0; i < count; ++i) {
+        RankedPlayer player;
+        player.player.game = std::string(game);
+        player.rank = ToInt64(Connection::Value(result, i, 1));
+        const int kind = static_cast<int>(ToInt64(Connection::Value(result, i, 0)));
+        if (kind != 0) {
+          player.player.device = Connection::Value(result, i, 2);
+          player.player.name = Connection::Value(result, i, 3);
+          player.player.exp = ToInt64(Connection::Value(result, i, 4));
+          player.player.level = static_cast<std::int32_t>(ToInt64(Connection::Value(result, i, 5)));
+          player.player.credit = Connection::Value(result, i, 6);
+          player.player.avatar = Connection::Value(result, i, 7);
+        }
+        row(kind, std::move(player));
+      }
+    });
   });
 }
 
@@ -555,7 +734,7 @@ std::optional<Refusal> PgStorage::SaveAvatar(std::string_view game, std::string_
           "INSERT INTO avatars (game, device, jpeg, encoded_here) VALUES ($1, $2, $3, true) "
           "ON CONFLICT (game, device) DO NOTHING RETURNING 1",
           {Text(game), Text(device), Bytes(jpeg)});
-      if (Connection::Rows(inserted) == 0) return Refusal{503, "avatar uploaded twice at once: try again", 1};
+      if (Connection::Rows(inserted) == 0) return Refusal{503, "avatar uploaded twice at once: try again", 1, "upload_conflict"};
       return std::nullopt;
     });
   });

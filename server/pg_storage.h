@@ -9,6 +9,7 @@
 
 #include "connection_pool.h"
 #include "storage.h"
+#include "top_ten_cache.h"
 
 namespace server {
 
@@ -19,8 +20,7 @@ class PgStorage final : public Storage {
   PgStorage(std::string url, const StoragePolicy& policy);
   ~PgStorage() override;
 
-  std::optional<Refusal> SavePlayer(const PlayerRecord& record, std::span<const RateCharge> charges,
-                                    std::int64_t now_us) override;
+  std::vector<std::optional<Refusal>> SavePlayers(std::span<const RecordWrite> writes, std::int64_t now_us) override;
   std::vector<RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) override;
   std::optional<Refusal> Charge(std::span<const RateCharge> charges, std::int64_t now_us) override;
   std::optional<Refusal> SaveAvatar(std::string_view game, std::string_view device, std::string_view jpeg) override;
@@ -38,6 +38,7 @@ class PgStorage final : public Storage {
   std::string url_;
   StoragePolicy policy_;
   ConnectionPool<Connection> pool_;
+  TopTenCache top_cache_;
   // The jackpot's writer has a connection of its own: readers holding every pooled one never
   // keep it waiting.
   std::mutex jackpot_mutex_;

@@ -236,7 +236,8 @@ int RunServer(const ServerOptions& options) {
   api_options.trusted_proxies = options.trusted_proxies;
   api_options.ranking_reads = options.ranking_reads > 0 ? options.ranking_reads
                                                         : static_cast<int>(std::max(1u, UsableCores() / 2));
-  GameApi api(*storage, jackpot, api_options);
+  RecordCommitter records(*storage);
+  GameApi api(*storage, records, jackpot, api_options);
   // With a site, the page and the API share one origin: the API keeps its own paths.
   std::unique_ptr<StaticFiles> files;
   std::unique_ptr<WebSite> site;
@@ -286,6 +287,7 @@ int RunServer(const ServerOptions& options) {
   http.reset();
   // Every handler has returned; commit what is still pending before closing the database.
   jackpot.Stop();
+  records.Stop();
   housekeeper.reset();
   storage.reset();
   if (options.log_format == LogFormat::kJson) server_log::Event("stopped", "stopped");

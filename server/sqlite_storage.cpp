@@ -86,6 +86,33 @@ CREATE TRIGGER IF NOT EXISTS players_counted_again AFTER UPDATE OF game, exp ON 
 END;
 )sql";
 
+// The version of each game's top rows (top_ten_cache.h), raised by triggers in the transaction of
+// every change of a record that could change them: the record is, or was, at or ahead of the
+// tenth row ("behind" below: ranked after the tenth row). The ten is the ranking's top rows.
+#define SLOTS_BEHIND_TENTH(row) \
+  "(" row ".exp < t.exp OR (" row ".exp = t.exp AND (" row ".level < t.level OR (" row ".level = t.level AND " row ".id > t.id))))"
+#define SLOTS_TENTH(game) \
+  "(SELECT exp, level, id FROM players WHERE game = " game " ORDER BY exp DESC, level DESC, id LIMIT 1 OFFSET 9) AS t"
+#define SLOTS_RAISE_TOP_VERSION(game) \
+  "INSERT INTO top_versions (game, version) SELECT " game ", 0 " \
+  "WHERE NOT EXISTS (SELECT 1 FROM top_versions WHERE game = " game "); " \
+  "UPDATE top_versions SET version = version + 1 WHERE game = " game "; "
+constexpr const char* kTopVersionsSchema =
+    "CREATE TABLE IF NOT EXISTS top_versions (game TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TRIGGER IF NOT EXISTS players_top_inserted AFTER INSERT ON players "
+    "WHEN NOT EXISTS (SELECT 1 FROM " SLOTS_TENTH("NEW.game") " WHERE " SLOTS_BEHIND_TENTH("NEW") ") "
+    "BEGIN " SLOTS_RAISE_TOP_VERSION("NEW.game") "END;"
+    "CREATE TRIGGER IF NOT EXISTS players_top_updated AFTER UPDATE ON players "
+    "WHEN NOT EXISTS (SELECT 1 FROM " SLOTS_TENTH("NEW.game") " WHERE " SLOTS_BEHIND_TENTH("NEW") " AND "
+    SLOTS_BEHIND_TENTH("OLD") ") "
+    "BEGIN " SLOTS_RAISE_TOP_VERSION("NEW.game") "END;"
+    "CREATE TRIGGER IF NOT EXISTS players_top_deleted AFTER DELETE ON players "
+    "WHEN NOT EXISTS (SELECT 1 FROM " SLOTS_TENTH("OLD.game") " WHERE " SLOTS_BEHIND_TENTH("OLD") ") "
+    "BEGIN " SLOTS_RAISE_TOP_VERSION("OLD.game") "END;";
+#undef SLOTS_BEHIND_TENTH
+#undef SLOTS_TENTH
+#undef SLOTS_RAISE_TOP_VERSION
+
 // Fills the ranges once, and the counts from the stored players when they are first made (a
 // database of an older server has players and no counts).
 constexpr const char* kRankCountsFill = R"sql(
@@ -426,6 +453,7 @@ SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
   WithConnection(pool_, [](Connection& db) {
     WriteTransaction(db, [&db] {
       db.Exec(kRankCountsSchema);
+      db.Exec(kTopVersionsSchema);
       const std::string bounds = "INSERT OR IGNORE INTO rank_bounds (bucket, lower, upper) VALUES " + RankBucketRows();
       db.Exec(bounds.c_str());
       db.Exec(kRankCountsFill);
@@ -445,48 +473,68 @@ bool SqliteStorage::LowOnDisk() const {
   return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < policy_.min_free_disk_bytes;
 }
 
-std::optional<Refusal> SqliteStorage::SavePlayer(const PlayerRecord& r, std::span<const RateCharge> charges,
-                                                 std::int64_t now_us) {
+std::vector<std::optional<Refusal>> SqliteStorage::SavePlayers(std::span<const RecordWrite> writes,
+                                                              std::int64_t now_us) {
   HoldWriteLock hold(write_lock_, false);
   return WithConnection(pool_, [&](Connection& db) {
-    return RefusableTransaction(db, [&]() -> std::optional<Refusal> {
-      if (auto refusal = ChargeIn(db, charges, now_us)) return refusal;
-      if (db.Run("UPDATE players SET name = ?3, exp = ?4, level = ?5, credit = ?6, avatar = ?7 "
-                 "WHERE game = ?1 AND device = ?2",
-                 r.game, r.device, r.name, r.exp, std::int64_t{r.level}, r.credit, r.avatar) > 0) {
-        return std::nullopt;
+    return WriteTransaction(db, [&] {
+      // Each record behind a savepoint of its own: a refused one is undone alone, and the others
+      // of the group commit together.
+      std::vector<std::optional<Refusal>> outcomes;
+      outcomes.reserve(writes.size());
+      for (const RecordWrite& write : writes) {
+        db.Run("SAVEPOINT record");
+        std::optional<Refusal> refusal = SaveRecordIn(db, write, now_us);
+        if (refusal) db.Run("ROLLBACK TO record");
+        db.Run("RELEASE record");
+        outcomes.push_back(std::move(refusal));
       }
-      // A new record.
-      if (LowOnDisk()) return LowDiskRefusal();
-      const Quotas& q = policy_.quotas;
-      if (db.Number("SELECT COUNT(*) FROM players WHERE device = ?1", r.device).value_or(0) >= q.games_per_device) {
-        return OverQuota("a device keeps records in at most " + std::to_string(q.games_per_device) + " games");
-      }
-      if (auto refusal = RegisterGame(db, r.game, q)) return refusal;
-      if (db.Run("UPDATE games SET players = players + 1 WHERE game = ?1 AND players < ?2", r.game,
-                 q.players_per_game) == 0) {
-        return OverQuota("a game keeps at most " + std::to_string(q.players_per_game) + " players");
-      }
-      if (db.Run("UPDATE totals SET players = players + 1 WHERE id = 1 AND players < ?1", q.players) == 0) {
-        return OverQuota("the server keeps at most " + std::to_string(q.players) + " players");
-      }
-      db.Run("INSERT INTO players (game, device, name, exp, level, credit, avatar) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-             r.game, r.device, r.name, r.exp, std::int64_t{r.level}, r.credit, r.avatar);
-      return std::nullopt;
+      return outcomes;
     });
   });
 }
 
+std::optional<Refusal> SqliteStorage::SaveRecordIn(Connection& db, const RecordWrite& write, std::int64_t now_us) {
+  const PlayerRecord& r = write.record;
+  if (auto refusal = ChargeIn(db, write.charges, now_us)) return refusal;
+  if (db.Run("UPDATE players SET name = ?3, exp = ?4, level = ?5, credit = ?6, avatar = ?7 "
+             "WHERE game = ?1 AND device = ?2",
+             r.game, r.device, r.name, r.exp, std::int64_t{r.level}, r.credit, r.avatar) > 0) {
+    return std::nullopt;
+  }
+  // A new record.
+  if (LowOnDisk()) return LowDiskRefusal();
+  const Quotas& q = policy_.quotas;
+  if (db.Number("SELECT COUNT(*) FROM players WHERE device = ?1", r.device).value_or(0) >= q.games_per_device) {
+    return OverQuota("a device keeps records in at most " + std::to_string(q.games_per_device) + " games");
+  }
+  if (auto refusal = RegisterGame(db, r.game, q)) return refusal;
+  if (db.Run("UPDATE games SET players = players + 1 WHERE game = ?1 AND players < ?2", r.game,
+             q.players_per_game) == 0) {
+    return OverQuota("a game keeps at most " + std::to_string(q.players_per_game) + " players");
+  }
+  if (db.Run("UPDATE totals SET players = players + 1 WHERE id = 1 AND players < ?1", q.players) == 0) {
+    return OverQuota("the server keeps at most " + std::to_string(q.players) + " players");
+  }
+  db.Run("INSERT INTO players (game, device, name, exp, level, credit, avatar) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+         r.game, r.device, r.name, r.exp, std::int64_t{r.level}, r.credit, r.avatar);
+  return std::nullopt;
+}
+
 std::vector<RankedPlayer> SqliteStorage::Ranking(std::string_view game, std::string_view device, int top) {
   return WithConnection(pool_, [&](Connection& db) {
-    // The top rows and the asker's own row, in one statement so that both come from one snapshot.
-    // The top rows are the first entries of players_by_rank. The asker's rank adds the counts of
-    // the ranges of experience above its own (rank_counts) and the players ahead of it in its own
-    // range (index-only range counts in players_by_rank): neither reads the other players'
-    // records nor grows with the number of players ahead beyond those of one range.
+    // The version of the top rows, the top rows unless the cache holds them at that version, and
+    // the asker's own row when it ranks below them: one statement, so one snapshot. The top rows
+    // are the first entries of players_by_rank. The asker's rank adds the counts of the ranges
+    // of experience above its own (rank_counts) and the players ahead of it in its own range
+    // (index-only range counts in players_by_rank): neither reads the other players' records
+    // nor grows with the number of players ahead beyond those of one range.
     sqlite3_stmt* stmt = db.Prepare(R"sql(
-WITH top AS (
-  SELECT id, device, name, exp, level, credit, avatar FROM players WHERE game = ?1
+WITH v AS (
+  SELECT COALESCE((SELECT version FROM top_versions WHERE game = ?1), -1) AS version
+), top AS (
+  SELECT id, device, name, exp, level, credit, avatar FROM players
+  WHERE game = ?1 AND ?4 <> (SELECT version FROM v)
   ORDER BY exp DESC, level DESC, id LIMIT ?2
 ), me AS MATERIALIZED (
   SELECT p.device, p.name, p.exp, p.level, p.credit, p.avatar,
@@ -499,29 +547,31 @@ WITH top AS (
     ON b.bucket = (SELECT bucket FROM rank_bounds WHERE lower <= p.exp ORDER BY lower DESC LIMIT 1)
   WHERE p.game = ?1 AND p.device = ?3
 )
-SELECT device, name, exp, level, credit, avatar,
-       ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id) AS place FROM top
+SELECT 0, version, NULL, NULL, NULL, NULL, NULL, NULL FROM v
 UNION ALL
-SELECT device, name, exp, level, credit, avatar, place FROM me WHERE place > ?2
-ORDER BY place
+SELECT 1, ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id), device, name, exp, level, credit, avatar FROM top
+UNION ALL
+SELECT 2, place, device, name, exp, level, credit, avatar FROM me WHERE place > ?2
 )sql");
-    db.Bind(stmt, 1, game);
-    db.Bind(stmt, 2, std::int64_t{top});
-    db.Bind(stmt, 3, device);
-    std::vector<RankedPlayer> rows;
-    while (db.Step(stmt)) {
-      RankedPlayer row;
-      row.player.game = std::string(game);
-      row.player.device = Connection::Text(stmt, 0);
-      row.player.name = Connection::Text(stmt, 1);
-      row.player.exp = sqlite3_column_int64(stmt, 2);
-      row.player.level = static_cast<std::int32_t>(sqlite3_column_int64(stmt, 3));
-      row.player.credit = Connection::Text(stmt, 4);
-      row.player.avatar = Connection::Text(stmt, 5);
-      row.rank = sqlite3_column_int64(stmt, 6);
-      rows.push_back(std::move(row));
-    }
-    return rows;
+    return top_cache_.Read(game, top, [&](std::int64_t cached_version, const RankingRow& row) {
+      db.Bind(stmt, 1, game);
+      db.Bind(stmt, 2, std::int64_t{top});
+      db.Bind(stmt, 3, device);
+      db.Bind(stmt, 4, cached_version);
+      while (db.Step(stmt)) {
+        RankedPlayer player;
+        player.player.game = std::string(game);
+        player.rank = sqlite3_column_int64(stmt, 1);
+        player.player.device = Connection::Text(stmt, 2);
+        player.player.name = Connection::Text(stmt, 3);
+        player.player.exp = sqlite3_column_int64(stmt, 4);
+        player.player.level = static_cast<std::int32_t>(sqlite3_column_int64(stmt, 5));
+        player.player.credit = Connection::Text(stmt, 6);
+        player.player.avatar = Connection::Text(stmt, 7);
+        row(static_cast<int>(sqlite3_column_int64(stmt, 0)), std::move(player));
+      }
+      sqlite3_reset(stmt);
+    });
   });
 }
 

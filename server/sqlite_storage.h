@@ -9,6 +9,7 @@
 
 #include "connection_pool.h"
 #include "storage.h"
+#include "top_ten_cache.h"
 
 namespace server {
 
@@ -37,8 +38,7 @@ class SqliteStorage final : public Storage {
   SqliteStorage(std::string path, const StoragePolicy& policy);
   ~SqliteStorage() override;
 
-  std::optional<Refusal> SavePlayer(const PlayerRecord& record, std::span<const RateCharge> charges,
-                                    std::int64_t now_us) override;
+  std::vector<std::optional<Refusal>> SavePlayers(std::span<const RecordWrite> writes, std::int64_t now_us) override;
   std::vector<RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) override;
   std::optional<Refusal> Charge(std::span<const RateCharge> charges, std::int64_t now_us) override;
   std::optional<Refusal> SaveAvatar(std::string_view game, std::string_view device, std::string_view jpeg) override;
@@ -53,6 +53,9 @@ class SqliteStorage final : public Storage {
   class Connection;
 
  private:
+  // Charges and saves one record inside the open transaction of `db`; a refusal leaves what it
+  // wrote for the caller to roll back.
+  std::optional<Refusal> SaveRecordIn(Connection& db, const RecordWrite& write, std::int64_t now_us);
   // True when the database's file system has less free space than the policy keeps.
   bool LowOnDisk() const;
 
@@ -60,6 +63,7 @@ class SqliteStorage final : public Storage {
   StoragePolicy policy_;
   ConnectionPool<Connection> pool_;
   WriteLock write_lock_;
+  TopTenCache top_cache_;
   // The jackpot's writer has a connection of its own: readers holding every pooled one never
   // keep it waiting.
   std::mutex jackpot_mutex_;

@@ -42,12 +42,24 @@ struct RateCharge {
   RateRule rule;
 };
 
+// One ranking post to save: the record, and the rate charges it pays.
+struct RecordWrite {
+  PlayerRecord record;
+  std::vector<RateCharge> charges;
+};
+
 // Why a write was refused; a refused write changes nothing.
 struct Refusal {
   int status = 0;  // 403 over a quota or claim rule, 429 over a rate, 507 low on disk
   std::string reason;
   std::int64_t retry_after_s = 0;  // for 429: when trying again may succeed
+  // The reason the metrics count it under; nothing: the one its status tells (RefusalCounter).
+  const char* counted_as = nullptr;
 };
+
+// The reason the metrics count `refusal` under: "quota" (403), "rate_limited" (429),
+// "low_disk" (507), or what it names itself ("claim_window", "claim_interval").
+const char* RefusalCounter(const Refusal& refusal);
 
 // How much the server keeps. A write that would go past one is refused with 403.
 struct Quotas {
@@ -114,11 +126,19 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
-  // Charges `charges` and creates or replaces the record of (game, device), in one transaction;
-  // or, changing nothing, refuses: over a rate, over a quota (for a new record), low on disk. A
-  // player keeps its first registration, which breaks ties in the ranking, across updates.
-  virtual std::optional<Refusal> SavePlayer(const PlayerRecord& record, std::span<const RateCharge> charges,
-                                            std::int64_t now_us) = 0;
+  // Saves `writes` in order in one durable transaction, and returns each one's outcome: each
+  // charges its charges and creates or replaces the record of (game, device), or, changing
+  // nothing, is refused: over a rate, over a quota (for a new record), low on disk. A player
+  // keeps its first registration, which breaks ties in the ranking, across updates. A failure
+  // (StorageError) saves none of them.
+  virtual std::vector<std::optional<Refusal>> SavePlayers(std::span<const RecordWrite> writes,
+                                                          std::int64_t now_us) = 0;
+  // SavePlayers of one record.
+  std::optional<Refusal> SavePlayer(const PlayerRecord& record, std::span<const RateCharge> charges,
+                                    std::int64_t now_us) {
+    const RecordWrite write{record, {charges.begin(), charges.end()}};
+    return SavePlayers(std::span(&write, 1), now_us).at(0);
+  }
 
   // The `top` best players of `game` in ranking order (more experience first, then higher level,
   // then earlier first registration), followed by the row of `device` when it ranks below them.

@@ -36,6 +36,8 @@ struct Response {
   std::string content_type = "text/plain";
   std::string body;
   HeaderList headers;  // beyond Content-Type, Content-Length and Connection
+  // For a refused request: the reason the metrics count it under (not sent).
+  const char* refused_as = nullptr;
 
   static Response Text(int status, std::string body) {
     Response r;

@@ -23,15 +23,11 @@ http::Response NotAllowed() {
   return res;
 }
 
-// The reason a refusal of the game's handler is counted under.
-const char* RefusalOf(int status) {
-  switch (status) {
-    case 400: return "bad_input";
-    case 413: return "body_too_large";
-    case 429: return "rate_limited";
-    case 507: return "quota";
-    default: return nullptr;
-  }
+// The reason a refusal of the game's handler is counted under: the one it names, or for a 400
+// that names none, bad input.
+const char* RefusalOf(const http::Response& response) {
+  if (response.refused_as) return response.refused_as;
+  return response.status == 400 ? "bad_input" : nullptr;
 }
 
 }  // namespace
@@ -87,7 +83,7 @@ void OperationsHandler::Handle(http::Request request, http::Reply reply, const h
   http::Reply counted = [this, endpoint, about, reply = std::move(reply)](http::Response response) {
     const auto latency = Clock::now() - about->start;
     metrics_.CountRequest(endpoint, response.status, latency);
-    if (const char* reason = RefusalOf(response.status)) metrics_.OnRefused(reason);
+    if (const char* reason = RefusalOf(response)) metrics_.OnRefused(reason);
     server_log::Request(RequestLogEntry{about->client, about->method, EndpointName(endpoint), about->path,
                                         response.status, latency, about->bytes_in, response.body.size()});
     reply(std::move(response));

@@ -25,9 +25,9 @@ using server::StorageError;
 // released, and can be told to fail the next commit.
 class FakeStorage final : public server::Storage {
  public:
-  std::optional<server::Refusal> SavePlayer(const server::PlayerRecord&, std::span<const server::RateCharge>,
-                                            std::int64_t) override {
-    return std::nullopt;
+  std::vector<std::optional<server::Refusal>> SavePlayers(std::span<const server::RecordWrite> writes,
+                                                          std::int64_t) override {
+    return std::vector<std::optional<server::Refusal>>(writes.size());
   }
   std::vector<server::RankedPlayer> Ranking(std::string_view, std::string_view, int) override {
     return {};

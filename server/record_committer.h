@@ -1,0 +1,73 @@
+#pragma once
+// Makes ranking posts durable before they are answered, many in one transaction: one writer
+// thread takes every post that arrived while the previous commit was running and saves them
+// together (Storage::SavePlayers), then wakes their callers. Each caller learns its own outcome
+// (saved, or refused with nothing changed); when a group's commit fails, every caller of the
+// group is told so and nothing of the group is kept.
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "storage.h"
+
+namespace server {
+
+class RecordCommitter {
+ public:
+  // Posts in one group at most: a group holds the database's write lock while it runs, and the
+  // jackpot's commits wait for at most one group.
+  static constexpr std::size_t kMaxBatch = 256;
+
+  using Clock = std::function<std::int64_t()>;  // microseconds of the wall clock
+
+  // Saves into `storage` (which must outlive this), settling each group at the time `clock` tells.
+  explicit RecordCommitter(Storage& storage, Clock clock = WallClockMicros);
+  RecordCommitter(const RecordCommitter&) = delete;
+  RecordCommitter& operator=(const RecordCommitter&) = delete;
+  // Stop()s.
+  ~RecordCommitter();
+
+  // Saves `write` and returns once it is committed: nothing, or the refusal (which changed
+  // nothing). Throws StorageError when the group's commit failed (nothing of it was saved), and
+  // std::runtime_error once stopped. Safe to call from any number of threads.
+  std::optional<Refusal> Submit(RecordWrite write);
+
+  // Commits everything already submitted, then refuses new posts. Idempotent.
+  void Stop();
+
+  // Told of each group commit (its number of posts, and whether it became durable), on the
+  // writer thread. Set it before the first post.
+  void set_commit_observer(std::function<void(std::size_t posts, bool ok)> observer) {
+    commit_observer_ = std::move(observer);
+  }
+
+ private:
+  // One caller's post and where its outcome goes.
+  struct Pending {
+    RecordWrite write;
+    std::optional<Refusal> refusal;
+    std::exception_ptr error;
+    bool done = false;
+  };
+
+  void WriterLoop();
+
+  Storage& storage_;
+  const Clock clock_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_writer_;
+  std::condition_variable done_;  // a group's callers are told
+  std::vector<Pending*> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
+  std::function<void(std::size_t, bool)> commit_observer_;
+};
+
+}  // namespace server
