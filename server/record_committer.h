@@ -41,6 +41,12 @@ class RecordCommitter {
   // Commits everything already submitted, then refuses new posts. Idempotent.
   void Stop();
 
+  // Posts waiting for the next group commit (for tests and diagnostics).
+  std::size_t Waiting() {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+  }
+
   // Told of each group commit (its number of posts, and whether it became durable), on the
   // writer thread. Set it before the first post.
   void set_commit_observer(std::function<void(std::size_t posts, bool ok)> observer) {

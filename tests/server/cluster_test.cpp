@@ -1,8 +1,9 @@
-// Three servers on one PostgreSQL database behind HAProxy (server/deploy/haproxy.cfg): under a
-// load of jackpot contributions through the proxy, one server is killed and started again. Every
-// answered contribution stays durable and the pool stays exact: it holds the seed plus every
-// answered contribution, plus at most the unanswered ones (which may or may not have been
-// committed when their server died), and all three servers agree on it.
+// Three servers on one PostgreSQL database behind HAProxy (server/deploy/haproxy.cfg), which they
+// trust to name the client: under a load of jackpot contributions and ranking posts through the
+// proxy, one server is killed and started again. Every answered contribution and post stays
+// durable and the pool stays exact: it holds the seed plus every answered contribution, plus at
+// most the unanswered ones (which may or may not have been committed when their server died),
+// and all three servers agree on it. The claim rules hold per player address behind the proxy.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 
 #include "game_client.h"
 #include "pg_cluster.h"
+#include "raw_connection.h"
 
 extern char** environ;
 
@@ -96,7 +98,8 @@ class ClusterTest : public ::testing::Test {
   std::unique_ptr<Child> StartServer(int index) {
     auto child = std::make_unique<Child>(
         std::vector<std::string>{ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(ports_[index]), "--db",
-                                 database_->Url()},
+                                 database_->Url(), "--trusted-proxy", "127.0.0.1", "--records-rate-per-device",
+                                 "off"},
         dir_.path() + "/server" + std::to_string(index) + ".log");
     EXPECT_TRUE(AnswersOk(ports_[index], "/readyz")) << ReadFile(dir_.path() + "/server" + std::to_string(index) + ".log");
     return child;
@@ -136,6 +139,29 @@ TEST_F(ClusterTest, APoolStaysExactAndEveryAnsweredContributionDurableWhileAServ
   std::atomic<long> unanswered{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> loaders;
+  // Players posting their records, each with one more experience each time: the stored record
+  // holds at least the last answered one.
+  constexpr int kRecorders = 4;
+  std::vector<std::atomic<long>> last_answered(kRecorders);
+  std::vector<std::atomic<long>> last_sent(kRecorders);
+  std::atomic<long> records_answered{0};
+  for (int k = 0; k < kRecorders; ++k) {
+    loaders.emplace_back([&, k] {
+      httplib::Client client("127.0.0.1", proxy_port_);
+      client.set_keep_alive(true);
+      client.set_read_timeout(15);
+      for (long exp = 1; !stop; ++exp) {
+        Player player{"recorder" + std::to_string(k)};
+        player.exp = std::to_string(exp);
+        last_sent[k] = exp;
+        const auto res = PostForm(client, "/SLOTs/PHP/Control.php", RecordFields("update", "Game", player));
+        if (res && res->status == 200) {
+          last_answered[k] = exp;
+          ++records_answered;
+        }
+      }
+    });
+  }
   for (int t = 0; t < kLoaders; ++t) {
     loaders.emplace_back([&] {
       httplib::Client client("127.0.0.1", proxy_port_);
@@ -173,10 +199,43 @@ TEST_F(ClusterTest, APoolStaysExactAndEveryAnsweredContributionDurableWhileAServ
   EXPECT_GE(pools[0], seed + answered) << "answered contributions were lost";
   EXPECT_LE(pools[0], seed + answered + unanswered) << "contributions were counted twice";
 
-  // A claim through the proxy pays the whole pool and refills it to the seed.
+  // Every answered record post is in the database (a player's record is never older than the last
+  // answer it got); the recorders lead the ranking.
   httplib::Client client("127.0.0.1", proxy_port_);
+  const nlohmann::json ranking = GetRank(client, "Game", Player{"probe"});
+  std::printf("cluster test: %ld record posts answered\n", records_answered.load());
+  EXPECT_GE(records_answered, 2 * kRecorders);
+  for (int k = 0; k < kRecorders; ++k) {
+    long stored = -1;
+    for (const auto& row : ranking["Items"]) {
+      if (row["User"] == "recorder" + std::to_string(k)) stored = std::stol(row["EXP"].get<std::string>());
+    }
+    EXPECT_GE(stored, last_answered[k].load()) << "an answered record post was lost";
+    EXPECT_LE(stored, last_sent[k].load());
+  }
+
+  // A claim through the proxy pays the whole pool and refills it to the seed.
   EXPECT_EQ(std::stoll(Jackpot(client, "Game", "0", true)), pools[0]);
   EXPECT_EQ(std::stoll(Jackpot(client, "Game", "0", false)), seed);
+
+  // Behind the proxy each player is its own address: a player that contributed to a pool may
+  // claim it, another who did not may not (were the proxy not trusted, both would be the proxy's
+  // address, which contributed).
+  const auto post_from = [&](const std::string& from, const std::string& form) {
+    RawConnection raw(proxy_port_, from);
+    raw.Send("POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+             std::to_string(form.size()) + "\r\n\r\n" + form);
+    const auto replies = raw.ReadReplies(1);
+    return replies.empty() ? std::pair<int, std::string>{0, ""} : replies[0];
+  };
+  Jackpot(client, "Game2", "1000", false);
+  EXPECT_EQ(post_from("127.3.0.1", "name=Game2&add=500&isJackpot=False").first, 200);
+  const auto stranger = post_from("127.3.0.2", "name=Game2&add=0&isJackpot=True");
+  EXPECT_EQ(stranger.first, 403) << stranger.second;
+  const auto player = post_from("127.3.0.1", "name=Game2&add=0&isJackpot=True");
+  EXPECT_EQ(player.first, 200) << player.second;
+  EXPECT_EQ(player.second, std::to_string(seed + 1500));
   proxy->Signal(SIGTERM);
   for (auto& s : servers) EXPECT_EQ(s->Signal(SIGTERM), 0);
 }

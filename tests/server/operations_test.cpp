@@ -156,6 +156,49 @@ TEST(MetricsTest, CountsRequestsCommitsPoolsAndEveryRefusalByReasonInPrometheusF
   EXPECT_EQ(PromtoolProblems(metrics, dir.path()), "");
 }
 
+// Each limit of the game's own rules is counted under its reason: over a quota, a claim without
+// a contribution and one too soon after the last, over a rate, low on disk, bad input, a picture
+// out of its bounds.
+TEST(MetricsTest, CountsEveryRefusalOfTheGamesLimitsByReason) {
+  TempDir dir;
+  ServerProcess server({"--db", dir.path() + "/server.db", "--max-games-per-device", "1", "--records-rate-per-device",
+                        "1/h,2"});
+  auto client = server.Client();
+  const auto status = [](const httplib::Result& res) { return res ? res->status : 0; };
+  const auto record = [&](const std::string& game, const std::string& device) {
+    return status(PostForm(*client, "/SLOTs/PHP/Control.php", RecordFields("update", game, Player{device})));
+  };
+  const auto jackpot = [&](const std::string& add, const std::string& win) {
+    return status(PostForm(*client, "/SLOTs/PHP/jackpot.php", {{"name", "Game"}, {"add", add}, {"isJackpot", win}}));
+  };
+  EXPECT_EQ(record("Game", "a"), 200);
+  EXPECT_EQ(record("Game2", "a"), 403);  // quota: one game a device
+  EXPECT_EQ(record("Game", "b"), 200);
+  EXPECT_EQ(record("Game", "b"), 200);
+  EXPECT_EQ(record("Game", "b"), 429);  // rate: two posts of a device
+  EXPECT_EQ(jackpot("0", "True"), 403);  // claim without a contribution
+  EXPECT_EQ(jackpot("5", "False"), 200);
+  EXPECT_EQ(jackpot("0", "True"), 200);
+  EXPECT_EQ(jackpot("5", "False"), 200);
+  EXPECT_EQ(jackpot("0", "True"), 429);  // a second claim within the claim interval
+  EXPECT_EQ(jackpot("x", "False"), 400);  // bad input
+  EXPECT_EQ(status(UploadAvatar(*client, "Game", "c", "not a picture")), 400);  // bad picture
+
+  // Below the kept free space (1 TiB, more than the test machines have) a new record is refused.
+  ServerProcess full({"--db", dir.path() + "/full.db", "--min-free-disk", "1048576"});
+  auto full_client = full.Client();
+  EXPECT_EQ(status(PostForm(*full_client, "/SLOTs/PHP/Control.php", RecordFields("update", "Game", Player{"d"}))), 507);
+  EXPECT_EQ(Sample(MetricsOnce(*full_client, "slots_http_refused_total{reason=\"low_disk\"}", 1),
+                   "slots_http_refused_total{reason=\"low_disk\"}"),
+            1);
+
+  const std::string metrics = MetricsOnce(*client, "slots_http_refused_total{reason=\"bad_picture\"}", 1);
+  for (const char* reason : {"quota", "rate_limited", "claim_window", "claim_interval", "bad_input", "bad_picture"}) {
+    EXPECT_EQ(Sample(metrics, std::string("slots_http_refused_total{reason=\"") + reason + "\"}"), 1) << reason;
+  }
+  EXPECT_EQ(PromtoolProblems(metrics, dir.path()), "");
+}
+
 TEST(MetricsTest, CountsConnectionsRefusedByEitherConnectionLimit) {
   TempDir dir;
   ServerProcess server({"--db", dir.path() + "/server.db", "--max-connections", "5", "--max-connections-per-address",
