@@ -226,8 +226,11 @@ TEST_F(ClusterTest, APoolStaysExactAndEveryAnsweredContributionDurableWhileAServ
     raw.Send("POST /SLOTs/PHP/jackpot.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
              std::to_string(form.size()) + "\r\n\r\n" + form);
-    const auto replies = raw.ReadReplies(1);
-    return replies.empty() ? std::pair<int, std::string>{0, ""} : replies[0];
+    // The proxy writes header names in lower case: the reply is read to its end (Connection: close).
+    const std::string reply = raw.ReadAll();
+    const std::size_t body = reply.find("\r\n\r\n");
+    if (reply.size() < 12 || body == std::string::npos) return std::pair<int, std::string>{0, reply};
+    return std::pair<int, std::string>{std::atoi(reply.c_str() + 9), reply.substr(body + 4)};
   };
   Jackpot(client, "Game2", "1000", false);
   EXPECT_EQ(post_from("127.3.0.1", "name=Game2&add=500&isJackpot=False").first, 200);
