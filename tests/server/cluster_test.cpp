@@ -232,7 +232,7 @@ TEST_F(ClusterTest, APoolStaysExactAndEveryAnsweredContributionDurableWhileAServ
     if (reply.size() < 12 || body == std::string::npos) return std::pair<int, std::string>{0, reply};
     return std::pair<int, std::string>{std::atoi(reply.c_str() + 9), reply.substr(body + 4)};
   };
-  Jackpot(client, "Game2", "1000", false);
+  EXPECT_EQ(post_from("127.3.0.1", "name=Game2&add=1000&isJackpot=False").first, 200);
   EXPECT_EQ(post_from("127.3.0.1", "name=Game2&add=500&isJackpot=False").first, 200);
   const auto stranger = post_from("127.3.0.2", "name=Game2&add=0&isJackpot=True");
   EXPECT_EQ(stranger.first, 403) << stranger.second;
