@@ -237,6 +237,7 @@ int RunServer(const ServerOptions& options) {
   api_options.ranking_reads = options.ranking_reads > 0 ? options.ranking_reads
                                                         : static_cast<int>(std::max(1u, UsableCores() / 2));
   RecordCommitter records(*storage);
+  records.set_commit_observer([&metrics](std::size_t posts, bool ok) { metrics.CountRecordCommit(posts, ok); });
   GameApi api(*storage, records, jackpot, api_options);
   // With a site, the page and the API share one origin: the API keeps its own paths.
   std::unique_ptr<StaticFiles> files;

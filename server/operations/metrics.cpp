@@ -43,15 +43,15 @@ void Metrics::CountRequest(Endpoint endpoint, int status, std::chrono::nanosecon
   c.latency_sum_ns.fetch_add(static_cast<std::uint64_t>(latency.count()), std::memory_order_relaxed);
 }
 
-void Metrics::CountCommit(std::size_t requests, bool ok) {
+void Metrics::CommitCounters::Count(std::size_t size, bool ok) {
   if (!ok) {
-    failed_commits_.fetch_add(1, std::memory_order_relaxed);
+    failed.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   std::size_t bucket = 0;
-  while (bucket < kBatchBounds.size() && requests > kBatchBounds[bucket]) ++bucket;
-  batch_buckets_[bucket].fetch_add(1, std::memory_order_relaxed);
-  batch_requests_.fetch_add(requests, std::memory_order_relaxed);
+  while (bucket < kBatchBounds.size() && size > kBatchBounds[bucket]) ++bucket;
+  buckets[bucket].fetch_add(1, std::memory_order_relaxed);
+  requests.fetch_add(size, std::memory_order_relaxed);
 }
 
 void Metrics::OnRefused(std::string_view reason) {
@@ -138,26 +138,34 @@ std::string Metrics::Render(std::size_t open_connections,
            static_cast<unsigned long long>(n));
     }
   }
-  out += "# HELP slots_jackpot_commit_requests Jackpot requests made durable by one commit.\n";
-  out += "# TYPE slots_jackpot_commit_requests histogram\n";
-  unsigned long long commits = 0;
-  for (std::size_t b = 0; b < kBatchBounds.size(); ++b) {
-    commits += Load(batch_buckets_[b]);
-    Line(out, "slots_jackpot_commit_requests_bucket{le=\"%zu\"} %llu\n", kBatchBounds[b], commits);
-  }
-  commits += Load(batch_buckets_.back());
-  Line(out, "slots_jackpot_commit_requests_bucket{le=\"+Inf\"} %llu\n", commits);
-  Line(out, "slots_jackpot_commit_requests_sum %llu\n", Load(batch_requests_));
-  Line(out, "slots_jackpot_commit_requests_count %llu\n", commits);
-  out += "# HELP slots_jackpot_failed_commits_total Jackpot commits that failed (every request in them was refused).\n";
-  out += "# TYPE slots_jackpot_failed_commits_total counter\n";
-  Line(out, "slots_jackpot_failed_commits_total %llu\n", Load(failed_commits_));
+  jackpot_commits_.Render(out, "slots_jackpot_commit_requests", "Jackpot requests made durable by one commit.",
+                          "slots_jackpot_failed_commits_total",
+                          "Jackpot commits that failed (every request in them was refused).");
+  record_commits_.Render(out, "slots_record_commit_posts", "Ranking posts made durable by one commit.",
+                         "slots_record_failed_commits_total",
+                         "Ranking post commits that failed (every post in them was refused).");
   out += "# HELP slots_jackpot_pool_credits The jackpot pool of each game this server has served.\n";
   out += "# TYPE slots_jackpot_pool_credits gauge\n";
   for (const auto& [game, amount] : pools) {
     Line(out, "slots_jackpot_pool_credits{game=\"%s\"} %lld\n", LabelValue(game).c_str(), static_cast<long long>(amount));
   }
   return out;
+}
+
+void Metrics::CommitCounters::Render(std::string& out, const char* name, const char* help, const char* failed_name,
+                                     const char* failed_help) const {
+  Line(out, "# HELP %s %s\n# TYPE %s histogram\n", name, help, name);
+  unsigned long long commits = 0;
+  for (std::size_t b = 0; b < kBatchBounds.size(); ++b) {
+    commits += Load(buckets[b]);
+    Line(out, "%s_bucket{le=\"%zu\"} %llu\n", name, kBatchBounds[b], commits);
+  }
+  commits += Load(buckets.back());
+  Line(out, "%s_bucket{le=\"+Inf\"} %llu\n", name, commits);
+  Line(out, "%s_sum %llu\n", name, Load(requests));
+  Line(out, "%s_count %llu\n", name, commits);
+  Line(out, "# HELP %s %s\n# TYPE %s counter\n", failed_name, failed_help, failed_name);
+  Line(out, "%s %llu\n", failed_name, Load(failed));
 }
 
 }  // namespace server

@@ -36,7 +36,9 @@ class Metrics final : public http::ServerEvents {
   // A request answered by a handler with `status` after `latency`.
   void CountRequest(Endpoint endpoint, int status, std::chrono::nanoseconds latency);
   // A commit of `requests` jackpot requests, durable or failed.
-  void CountCommit(std::size_t requests, bool ok);
+  void CountCommit(std::size_t requests, bool ok) { jackpot_commits_.Count(requests, ok); }
+  // A commit of `posts` ranking posts, durable or failed.
+  void CountRecordCommit(std::size_t posts, bool ok) { record_commits_.Count(posts, ok); }
 
   void OnBytesIn(std::size_t bytes) override { bytes_in_.fetch_add(bytes, std::memory_order_relaxed); }
   void OnBytesOut(std::size_t bytes) override { bytes_out_.fetch_add(bytes, std::memory_order_relaxed); }
@@ -56,9 +58,18 @@ class Metrics final : public http::ServerEvents {
   std::array<EndpointCounters, kEndpointCount> endpoints_{};
   std::atomic<std::uint64_t> bytes_in_{0};
   std::atomic<std::uint64_t> bytes_out_{0};
-  std::array<std::atomic<std::uint64_t>, kBatchBounds.size() + 1> batch_buckets_{};
-  std::atomic<std::uint64_t> batch_requests_{0};
-  std::atomic<std::uint64_t> failed_commits_{0};
+  // The group commits of one writer: a histogram of their sizes, and the failed ones.
+  struct CommitCounters {
+    std::array<std::atomic<std::uint64_t>, kBatchBounds.size() + 1> buckets{};  // not cumulative
+    std::atomic<std::uint64_t> requests{0};
+    std::atomic<std::uint64_t> failed{0};
+    void Count(std::size_t size, bool ok);
+    // The exposition as `name` (the histogram) and `failed_name` (the counter).
+    void Render(std::string& out, const char* name, const char* help, const char* failed_name,
+                const char* failed_help) const;
+  };
+  CommitCounters jackpot_commits_;
+  CommitCounters record_commits_;
   mutable std::mutex refused_mutex_;
   std::map<std::string, std::uint64_t, std::less<>> refused_;
 };

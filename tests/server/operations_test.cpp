@@ -196,6 +196,11 @@ TEST(MetricsTest, CountsEveryRefusalOfTheGamesLimitsByReason) {
   for (const char* reason : {"quota", "rate_limited", "claim_window", "claim_interval", "bad_input", "bad_picture"}) {
     EXPECT_EQ(Sample(metrics, std::string("slots_http_refused_total{reason=\"") + reason + "\"}"), 1) << reason;
   }
+  // The five record posts one after another: five group commits of one post each (the refused
+  // ones too: a refusal is settled in the commit).
+  EXPECT_EQ(Sample(metrics, "slots_record_commit_posts_count"), 5);
+  EXPECT_EQ(Sample(metrics, "slots_record_commit_posts_bucket{le=\"1\"}"), 5);
+  EXPECT_EQ(Sample(metrics, "slots_record_failed_commits_total"), 0);
   EXPECT_EQ(PromtoolProblems(metrics, dir.path()), "");
 }
 
