@@ -523,8 +523,10 @@ std::optional<Refusal> SqliteStorage::SaveRecordIn(Connection& db, const RecordW
 
 std::vector<RankedPlayer> SqliteStorage::Ranking(std::string_view game, std::string_view device, int top) {
   return WithConnection(pool_, [&](Connection& db) {
-    // The version of the top rows, the top rows unless the cache holds them at that version, and
-    // the asker's own row when it ranks below them: one statement, so one snapshot. The top rows
+    // The version of the top rows, the top rows unless the cache holds them at that version (a
+    // limit of none, decided once: a condition in the top rows' WHERE would be tried on every
+    // entry of the index), and the asker's own row when it ranks below them: one statement, so
+    // one snapshot. The top rows
     // are the first entries of players_by_rank. The asker's rank adds the counts of the ranges
     // of experience above its own (rank_counts) and the players ahead of it in its own range
     // (index-only range counts in players_by_rank): neither reads the other players' records
@@ -533,9 +535,8 @@ std::vector<RankedPlayer> SqliteStorage::Ranking(std::string_view game, std::str
 WITH v AS (
   SELECT COALESCE((SELECT version FROM top_versions WHERE game = ?1), -1) AS version
 ), top AS (
-  SELECT id, device, name, exp, level, credit, avatar FROM players
-  WHERE game = ?1 AND ?4 <> (SELECT version FROM v)
-  ORDER BY exp DESC, level DESC, id LIMIT ?2
+  SELECT id, device, name, exp, level, credit, avatar FROM players WHERE game = ?1
+  ORDER BY exp DESC, level DESC, id LIMIT (SELECT CASE WHEN version = ?4 THEN 0 ELSE ?2 END FROM v)
 ), me AS MATERIALIZED (
   SELECT p.device, p.name, p.exp, p.level, p.credit, p.avatar,
          1 + (SELECT COALESCE(SUM(c.players), 0) FROM rank_counts AS c WHERE c.game = ?1 AND c.bucket > b.bucket)
