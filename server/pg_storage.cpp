@@ -362,6 +362,12 @@ double ToDouble(const char* text) {
   return value;
 }
 
+// One statement with its parameters, for a pipeline.
+struct Statement {
+  std::string sql;
+  std::vector<Param> params;
+};
+
 }  // namespace
 
 // One libpq connection.
@@ -399,6 +405,49 @@ class PgStorage::Connection {
     return Check(Result(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
                                      values.data(), lengths.data(), formats.data(),
                                      binary_result ? 1 : 0)));
+  }
+
+  // Runs `statements` in one round trip (libpq's pipeline mode) and returns their results in
+  // order. Throws StorageError when one failed: those after it did not run, and an open
+  // transaction is left aborted (the caller ends the connection).
+  std::vector<Result> Pipeline(const std::vector<Statement>& statements) {
+    if (PQenterPipelineMode(conn_) != 1) throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+    std::string error;
+    for (const Statement& statement : statements) {
+      std::vector<const char*> values;
+      std::vector<int> lengths;
+      std::vector<int> formats;
+      for (const Param& p : statement.params) {
+        values.push_back(p.value.c_str());
+        lengths.push_back(static_cast<int>(p.value.size()));
+        formats.push_back(p.binary ? 1 : 0);
+      }
+      if (PQsendQueryParams(conn_, statement.sql.c_str(), static_cast<int>(statement.params.size()), nullptr,
+                            values.data(), lengths.data(), formats.data(), 0) != 1) {
+        throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+      }
+    }
+    if (PQpipelineSync(conn_) != 1) throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+    std::vector<Result> results;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      Result result(PQgetResult(conn_));
+      if (!result) throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+      const ExecStatusType status = PQresultStatus(result.get());
+      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.empty()) {
+        const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        last_state_ = state ? state : "";
+        error = status == PGRES_PIPELINE_ABORTED ? "pipeline aborted" : PQresultErrorMessage(result.get());
+      }
+      while (Result more{PQgetResult(conn_)}) {
+      }  // the end of this statement's results
+      results.push_back(std::move(result));
+    }
+    const Result sync(PQgetResult(conn_));
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(conn_) != 1) {
+      throw StorageError(std::string("PostgreSQL: pipeline out of step: ") + PQerrorMessage(conn_));
+    }
+    if (!error.empty()) throw StorageError("PostgreSQL: " + error);
+    return results;
   }
 
   // The rows a statement returned.
@@ -457,17 +506,17 @@ std::optional<Refusal> RefusableTransaction(Connection& db, Body&& body) {
 
 Refusal OverQuota(std::string what) { return Refusal{403, "quota: " + std::move(what), 0}; }
 
-// Locks the buckets of `keys` (sorted, distinct), creating full ones for new keys, and returns
-// their stored state.
-std::map<std::string, BucketState> LockBuckets(Connection& db, const std::vector<std::string>& keys, double burst,
-                                               std::int64_t now_us) {
+// The statement that locks the buckets of `keys` (sorted, distinct), creating full ones for new
+// keys, and returns their stored state (BucketsOf reads it).
+Statement LockBucketsStatement(const std::vector<std::string>& keys, double burst, std::int64_t now_us) {
+  return {"INSERT INTO rate_buckets AS b (key, tokens, at_us, full_us) "
+          "SELECT k, $2, $3, $3 FROM unnest($1::text[]) AS k ORDER BY k "
+          "ON CONFLICT (key) DO UPDATE SET key = b.key RETURNING key, tokens, at_us",
+          {TextArray(keys), Real(burst), Number(now_us)}};
+}
+
+std::map<std::string, BucketState> BucketsOf(const Result& rows) {
   std::map<std::string, BucketState> buckets;
-  if (keys.empty()) return buckets;
-  const Result rows = db.Exec(
-      "INSERT INTO rate_buckets AS b (key, tokens, at_us, full_us) "
-      "SELECT k, $2, $3, $3 FROM unnest($1::text[]) AS k ORDER BY k "
-      "ON CONFLICT (key) DO UPDATE SET key = b.key RETURNING key, tokens, at_us",
-      {TextArray(keys), Real(burst), Number(now_us)});
   for (int i = 0; i < Connection::Rows(rows); ++i) {
     buckets[Connection::Value(rows, i, 0)] =
         BucketState{ToDouble(Connection::Value(rows, i, 1)), ToInt64(Connection::Value(rows, i, 2))};
@@ -475,8 +524,16 @@ std::map<std::string, BucketState> LockBuckets(Connection& db, const std::vector
   return buckets;
 }
 
-void WriteBuckets(Connection& db, const std::map<std::string, BucketWrite>& writes) {
-  if (writes.empty()) return;
+std::map<std::string, BucketState> LockBuckets(Connection& db, const std::vector<std::string>& keys, double burst,
+                                               std::int64_t now_us) {
+  if (keys.empty()) return {};
+  const Statement lock = LockBucketsStatement(keys, burst, now_us);
+  return BucketsOf(db.Exec(lock.sql.c_str(), lock.params));
+}
+
+// The statement that writes `writes` back (nothing when there are none).
+std::optional<Statement> WriteBucketsStatement(const std::map<std::string, BucketWrite>& writes) {
+  if (writes.empty()) return std::nullopt;
   std::vector<std::string> keys;
   std::vector<double> tokens;
   std::vector<std::int64_t> at, full;
@@ -486,10 +543,14 @@ void WriteBuckets(Connection& db, const std::map<std::string, BucketWrite>& writ
     at.push_back(write.state.at_us);
     full.push_back(write.full_us);
   }
-  db.Exec("UPDATE rate_buckets b SET tokens = v.tokens, at_us = v.at_us, full_us = v.full_us "
-          "FROM unnest($1::text[], $2::float8[], $3::bigint[], $4::bigint[]) AS v(key, tokens, at_us, full_us) "
-          "WHERE b.key = v.key",
-          {TextArray(keys), RealArray(tokens), NumberArray(at), NumberArray(full)});
+  return Statement{"UPDATE rate_buckets b SET tokens = v.tokens, at_us = v.at_us, full_us = v.full_us "
+                   "FROM unnest($1::text[], $2::float8[], $3::bigint[], $4::bigint[]) AS v(key, tokens, at_us, full_us) "
+                   "WHERE b.key = v.key",
+                   {TextArray(keys), RealArray(tokens), NumberArray(at), NumberArray(full)}};
+}
+
+void WriteBuckets(Connection& db, const std::map<std::string, BucketWrite>& writes) {
+  if (const auto write = WriteBucketsStatement(writes)) db.Exec(write->sql.c_str(), write->params);
 }
 
 // Takes a token of every charge, or refuses (taking none) when one has none. Locks the buckets
@@ -794,14 +855,34 @@ std::vector<JackpotAnswer> PgStorage::ApplyJackpot(std::span<const JackpotReques
   try {
     const JackpotBatchKeys keys = KeysOf(requests);
     JackpotBatchState state;
-    db.Script("BEGIN");
-    // Every pool of the group, locked in name order; a pool that did not exist is made (with the
-    // seed) to be locked too, and removed again unless the group changed it.
+    std::vector<std::string> games, clients;
+    for (const GameClient& who : keys.game_clients) {
+      games.push_back(who.first);
+      clients.push_back(who.second);
+    }
+    // What the group reads, in one round trip: every pool of the group, locked in name order (a
+    // pool that did not exist is made, with the seed, to be locked too, and removed again unless
+    // the group changed it), the rate buckets (every jackpot request of a client shares one rule),
+    // the registered games, and who contributed to and who was paid these pools (their pools'
+    // locks keep them stable).
+    std::vector<Statement> reads;
+    reads.push_back({"BEGIN", {}});
+    reads.push_back({"INSERT INTO jackpots AS j (game, pool) SELECT g, $2 FROM unnest($1::text[]) AS g ORDER BY g "
+                     "ON CONFLICT (game) DO UPDATE SET pool = j.pool RETURNING game, pool, (xmax = 0)",
+                     {TextArray(keys.games), Number(seed)}});
+    double burst = 0;
+    for (const JackpotRequest& r : requests) burst = std::max(burst, r.rate.rule.burst);
+    reads.push_back(LockBucketsStatement(keys.rate_keys, burst, now_us));
+    reads.push_back({"SELECT game FROM games WHERE game = ANY($1::text[])", {TextArray(keys.games)}});
+    for (const char* table : {"jackpot_contributions", "jackpot_claims"}) {
+      reads.push_back({std::string("SELECT t.game, t.client, t.at_us FROM ") + table +
+                           " t JOIN unnest($1::text[], $2::text[]) AS k(game, client) "
+                           "ON t.game = k.game AND t.client = k.client",
+                       {TextArray(games), TextArray(clients)}});
+    }
+    const std::vector<Result> read = db.Pipeline(reads);
     std::set<std::string> made;
-    const Result pools = db.Exec(
-        "INSERT INTO jackpots AS j (game, pool) SELECT g, $2 FROM unnest($1::text[]) AS g ORDER BY g "
-        "ON CONFLICT (game) DO UPDATE SET pool = j.pool RETURNING game, pool, (xmax = 0)",
-        {TextArray(keys.games), Number(seed)});
+    const Result& pools = read[1];
     for (int i = 0; i < Connection::Rows(pools); ++i) {
       const std::string game = Connection::Value(pools, i, 0);
       if (std::string_view(Connection::Value(pools, i, 2)) == "t") {
@@ -810,15 +891,15 @@ std::vector<JackpotAnswer> PgStorage::ApplyJackpot(std::span<const JackpotReques
         state.pools[game] = ToInt64(Connection::Value(pools, i, 1));
       }
     }
-    // The rate buckets (every jackpot request of a client shares one rule).
-    if (!keys.rate_keys.empty()) {
-      double burst = 0;
-      for (const JackpotRequest& r : requests) burst = std::max(burst, r.rate.rule.burst);
-      state.buckets = LockBuckets(db, keys.rate_keys, burst, now_us);
+    state.buckets = BucketsOf(read[2]);
+    for (int i = 0; i < Connection::Rows(read[3]); ++i) state.known_games.insert(Connection::Value(read[3], i, 0));
+    for (const auto& [rows, into] : {std::pair{&read[4], &state.contributed_us}, std::pair{&read[5], &state.claimed_us}}) {
+      for (int i = 0; i < Connection::Rows(*rows); ++i) {
+        (*into)[{Connection::Value(*rows, i, 0), Connection::Value(*rows, i, 1)}] =
+            ToInt64(Connection::Value(*rows, i, 2));
+      }
     }
-    // The registered games; new ones are added, and counted, under the totals row's lock.
-    const Result known = db.Exec("SELECT game FROM games WHERE game = ANY($1::text[])", {TextArray(keys.games)});
-    for (int i = 0; i < Connection::Rows(known); ++i) state.known_games.insert(Connection::Value(known, i, 0));
+    // New games are added, and counted, under the totals row's lock (rare: two more round trips).
     std::vector<std::string> unknown;
     for (const std::string& game : keys.games) {
       if (!state.known_games.count(game)) unknown.push_back(game);
@@ -836,25 +917,11 @@ std::vector<JackpotAnswer> PgStorage::ApplyJackpot(std::span<const JackpotReques
       const Result totals = db.Exec("SELECT games FROM totals WHERE id = 1 FOR UPDATE", {});
       state.games_in_all = Connection::Rows(totals) ? ToInt64(Connection::Value(totals, 0, 0)) : 0;
     }
-    // Who contributed to and who was paid these pools (their pools' locks keep them stable).
-    std::vector<std::string> games, clients;
-    for (const GameClient& who : keys.game_clients) {
-      games.push_back(who.first);
-      clients.push_back(who.second);
-    }
-    for (const auto& [table, into] : {std::pair{"jackpot_contributions", &state.contributed_us},
-                                      std::pair{"jackpot_claims", &state.claimed_us}}) {
-      const std::string sql = std::string("SELECT t.game, t.client, t.at_us FROM ") + table +
-                              " t JOIN unnest($1::text[], $2::text[]) AS k(game, client) "
-                              "ON t.game = k.game AND t.client = k.client";
-      const Result rows = db.Exec(sql.c_str(), {TextArray(games), TextArray(clients)});
-      for (int i = 0; i < Connection::Rows(rows); ++i) {
-        (*into)[{Connection::Value(rows, i, 0), Connection::Value(rows, i, 1)}] = ToInt64(Connection::Value(rows, i, 2));
-      }
-    }
 
     JackpotBatchChanges changes = SettleJackpotBatch(requests, seed, now_us, policy_, state);
 
+    // What the group writes, and its commit, in one round trip.
+    std::vector<Statement> writes;
     std::vector<std::string> pool_games;
     std::vector<std::int64_t> pool_amounts;
     for (const auto& [game, pool] : changes.pools) {
@@ -862,27 +929,29 @@ std::vector<JackpotAnswer> PgStorage::ApplyJackpot(std::span<const JackpotReques
       pool_amounts.push_back(pool);
     }
     if (!pool_games.empty()) {
-      db.Exec("UPDATE jackpots j SET pool = v.pool FROM unnest($1::text[], $2::bigint[]) AS v(game, pool) "
-              "WHERE j.game = v.game",
-              {TextArray(pool_games), NumberArray(pool_amounts)});
+      writes.push_back({"UPDATE jackpots j SET pool = v.pool FROM unnest($1::text[], $2::bigint[]) AS v(game, pool) "
+                        "WHERE j.game = v.game",
+                        {TextArray(pool_games), NumberArray(pool_amounts)}});
     }
     std::vector<std::string> unused;
     for (const std::string& game : made) {
       if (!changes.pools.count(game)) unused.push_back(game);
     }
-    if (!unused.empty()) db.Exec("DELETE FROM jackpots WHERE game = ANY($1::text[])", {TextArray(unused)});
+    if (!unused.empty()) writes.push_back({"DELETE FROM jackpots WHERE game = ANY($1::text[])", {TextArray(unused)}});
     // Games added above but not registered by the settlement (their requests were refused).
     std::vector<std::string> unregistered;
     const std::set<std::string> registered(changes.new_games.begin(), changes.new_games.end());
     for (const std::string& game : added) {
       if (!registered.count(game)) unregistered.push_back(game);
     }
-    if (!unregistered.empty()) db.Exec("DELETE FROM games WHERE game = ANY($1::text[])", {TextArray(unregistered)});
-    if (!changes.new_games.empty()) {
-      db.Exec("UPDATE totals SET games = games + $1 WHERE id = 1",
-              {Number(static_cast<std::int64_t>(changes.new_games.size()))});
+    if (!unregistered.empty()) {
+      writes.push_back({"DELETE FROM games WHERE game = ANY($1::text[])", {TextArray(unregistered)}});
     }
-    WriteBuckets(db, changes.buckets);
+    if (!changes.new_games.empty()) {
+      writes.push_back({"UPDATE totals SET games = games + $1 WHERE id = 1",
+                        {Number(static_cast<std::int64_t>(changes.new_games.size()))}});
+    }
+    if (auto buckets = WriteBucketsStatement(changes.buckets)) writes.push_back(std::move(*buckets));
     for (const auto& [table, from] : {std::pair{"jackpot_contributions", &changes.contributed_us},
                                       std::pair{"jackpot_claims", &changes.claimed_us}}) {
       if (from->empty()) continue;
@@ -893,12 +962,13 @@ std::vector<JackpotAnswer> PgStorage::ApplyJackpot(std::span<const JackpotReques
         c.push_back(who.second);
         at.push_back(when);
       }
-      const std::string sql = std::string("INSERT INTO ") + table +
-                              " (game, client, at_us) SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[]) "
-                              "ON CONFLICT (game, client) DO UPDATE SET at_us = EXCLUDED.at_us";
-      db.Exec(sql.c_str(), {TextArray(g), TextArray(c), NumberArray(at)});
+      writes.push_back({std::string("INSERT INTO ") + table +
+                            " (game, client, at_us) SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[]) "
+                            "ON CONFLICT (game, client) DO UPDATE SET at_us = EXCLUDED.at_us",
+                        {TextArray(g), TextArray(c), NumberArray(at)}});
     }
-    db.Script("COMMIT");
+    writes.push_back({"COMMIT", {}});
+    db.Pipeline(writes);
     return std::move(changes.answers);
   } catch (...) {
     // The connection may be broken or inside an aborted transaction: the next group opens anew.
