@@ -134,7 +134,9 @@ const Pixels* PictureStore::Scaled(PictureId id, int w, int h) {
         return &it->second.pixels;
     }
     Ask& ask = asks_[SizeHash{}(key) % kAskSlots];
-    if (!(ask.key == key)) ask = {key, 0};
+    if (!(ask.key == key)) ask = {key, 0, 0};
+    if (ask.frame == frame_) return nullptr;
+    ask.frame = frame_;
     if (++ask.count < kAsksBeforeCopy) return nullptr;
     ask = {};
     const Pixels* source = Get(id);

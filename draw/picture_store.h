@@ -76,10 +76,13 @@ private:
     std::size_t budget_;
     std::unordered_map<PictureId, Entry> pictures_;
     std::unordered_map<SizeKey, Entry, SizeHash> scaled_;
-    // How often each size was asked for lately: a fixed table, so asking allocates nothing.
+    // On how many frames each size was asked for lately (several pictures of one size in one
+    // frame count once: three like symbols growing together are no size that stays): a fixed
+    // table, so asking allocates nothing.
     struct Ask {
         SizeKey key{0, 0, 0};
         int count = 0;
+        std::uint64_t frame = 0;  // the last frame that counted
     };
     std::vector<Ask> asks_;
     std::size_t bytes_ = 0;

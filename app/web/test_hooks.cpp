@@ -13,8 +13,9 @@
 //   dump drawing                          the back-end, the last frame's draw calls, lines and
 //                                         labels, and the assets that could not be drawn for want
 //                                         of their pixels
-//   dump frame-costs                      the last frames' costs on the game's thread (ms) and the
-//                                         pictures each met for the first time
+//   dump frame-costs                      the last frames' costs on the game's thread (ms), in all
+//                                         and by part (web_app.h: FrameCost), and the pictures each
+//                                         met for the first time
 //   frame-pixels X Y ...                  the last frame's pixels under the logical points (X, Y)
 //                                         as the back-end drew them (web_screen.h: FramePixel)
 //   finish-frames on|off                  every frame waits for the browser's GL to finish (so that
@@ -224,7 +225,19 @@ Dump Run(const std::string& line) {
         if (w[1] == "ranking") return slots::qa::DumpRanking();
         if (w[1] == "symbols")
             return Machine() ? slots::qa::DumpSymbols(*Machine()) : Error("no machine scene");
-        if (w[1] == "frame-costs") return Dump{{"ms", app->FrameCosts()}, {"loads", app->FrameLoads()}};
+        if (w[1] == "frame-costs") {
+            Dump d{{"ms", Dump::array()}, {"loads", Dump::array()}, {"update", Dump::array()}, {"list", Dump::array()},
+                   {"show", Dump::array()}, {"finish", Dump::array()}};
+            for (const auto& f : app->FrameCosts()) {
+                d["ms"].push_back(f.total);
+                d["loads"].push_back(f.loads);
+                d["update"].push_back(f.update);
+                d["list"].push_back(f.list);
+                d["show"].push_back(f.show);
+                d["finish"].push_back(f.finish);
+            }
+            return d;
+        }
         if (w[1] == "device") return Dump{{"device", engine->device.Identifier()}};
         if (w[1] == "scene")
             return Dump{{"scene", engine->scene()->name()},

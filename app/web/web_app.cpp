@@ -192,16 +192,14 @@ void WebApp::Frame(double nowMs) {
             if (hidden_) return;
             const double start = emscripten_get_now();
             const std::uint64_t seen = pictures_.spritesSeen();
+            frame_ = {};
             Play(seconds);
-            const double cost = emscripten_get_now() - start;
-            const auto loads = static_cast<std::uint32_t>(pictures_.spritesSeen() - seen);
-            if (frameCosts_.size() < kFrameCostsKept) {
-                frameCosts_.push_back(cost);
-                frameLoads_.push_back(loads);
-            } else {
-                frameCosts_[framesPlayed_ % kFrameCostsKept] = cost;
-                frameLoads_[framesPlayed_ % kFrameCostsKept] = loads;
-            }
+            frame_.total = emscripten_get_now() - start;
+            frame_.loads = static_cast<std::uint32_t>(pictures_.spritesSeen() - seen);
+            if (frameCosts_.size() < kFrameCostsKept)
+                frameCosts_.push_back(frame_);
+            else
+                frameCosts_[framesPlayed_ % kFrameCostsKept] = frame_;
             ++framesPlayed_;
             return;
         }
@@ -210,6 +208,7 @@ void WebApp::Frame(double nowMs) {
 }
 
 void WebApp::Play(double seconds) {
+    const double start = emscripten_get_now();
     input_.Apply(*engine_);
     engine_->Advance(seconds);
     const Scene* scene = engine_->scene();
@@ -229,22 +228,33 @@ void WebApp::Play(double seconds) {
         if (scene) slots_page_event("scene", scene->name().c_str());
     }
     if (engine_->quitRequested) slots_page_event("quit", "");
+    frame_.update = emscripten_get_now() - start;
     Draw();
     TellPage();
 }
 
 void WebApp::Draw() {
+    double at = emscripten_get_now();
+    const auto lap = [&at](double& part) {
+        const double now = emscripten_get_now();
+        part += now - at;
+        at = now;
+    };
     list_.Clear();
     if (const Scene* s = engine_->scene()) {
         drawer_->focusedField = pointer_.focused();
         drawer_->Draw(*s, list_);
     }
     text_->Publish();
+    lap(frame_.list);
     screen_->Show(list_);
+    lap(frame_.show);
     if (finishFrames_) screen_->Finish();
+    lap(frame_.finish);
     text_->EndFrame();
     pictures_.Sweep();
     screen_->EndFrame();
+    lap(frame_.show);
 }
 
 void WebApp::TellPage() {
@@ -304,20 +314,12 @@ bool WebApp::FieldAt(Vec2 at) {
 
 bool WebApp::ChoosePhoto(const std::string& path) { return engine_ && engine_->picker.Choose(path); }
 
-std::vector<double> WebApp::FrameCosts() const {
+std::vector<WebApp::FrameCost> WebApp::FrameCosts() const {
     if (frameCosts_.size() < kFrameCostsKept) return frameCosts_;
     // framesPlayed_ has moved on past the newest entry: the oldest is the one at it.
-    std::vector<double> out;
+    std::vector<FrameCost> out;
     out.reserve(kFrameCostsKept);
     for (std::size_t i = 0; i < kFrameCostsKept; ++i) out.push_back(frameCosts_[(framesPlayed_ + i) % kFrameCostsKept]);
-    return out;
-}
-
-std::vector<std::uint32_t> WebApp::FrameLoads() const {
-    if (frameLoads_.size() < kFrameCostsKept) return frameLoads_;
-    std::vector<std::uint32_t> out;
-    out.reserve(kFrameCostsKept);
-    for (std::size_t i = 0; i < kFrameCostsKept; ++i) out.push_back(frameLoads_[(framesPlayed_ + i) % kFrameCostsKept]);
     return out;
 }
 

@@ -90,13 +90,16 @@ public:
     platform::Engine* engine() { return engine_.get(); }
     // Frames the game has played (not counting those spent waiting).
     std::uint64_t framesPlayed() const { return framesPlayed_; }
-    // What the last frames cost on the game's thread (game time, drawing, and handing the frame
-    // to the canvas), in milliseconds, oldest first; at most kFrameCostsKept.
+    // What one frame cost on the game's thread, in milliseconds: in all, and its parts (the
+    // game's update, making the draw list, the back-end's drawing and handing the frame to the
+    // canvas, and waiting for the browser's GL when frames are finished).
+    struct FrameCost {
+        double total = 0, update = 0, list = 0, show = 0, finish = 0;
+        std::uint32_t loads = 0;  // pictures seen for the first time (a frame that meets one is loading, not steady)
+    };
+    // The last frames' costs, oldest first; at most kFrameCostsKept.
     static constexpr std::size_t kFrameCostsKept = 600;
-    std::vector<double> FrameCosts() const;
-    // Pictures seen for the first time in each of those frames (a frame that meets one is
-    // loading, not steady), in the same order.
-    std::vector<std::uint32_t> FrameLoads() const;
+    std::vector<FrameCost> FrameCosts() const;
 
     // With `wait`, every frame waits for the browser's GL to finish its drawing (benchmarks).
     void SetFinishFrames(bool wait) { finishFrames_ = wait; }
@@ -130,8 +133,8 @@ private:
     BrowserInput input_;
     double lastMs_ = -1;
     std::uint64_t framesPlayed_ = 0;
-    std::vector<double> frameCosts_;       // a ring of kFrameCostsKept
-    std::vector<std::uint32_t> frameLoads_;  // the same ring's pictures met first
+    std::vector<FrameCost> frameCosts_;  // a ring of kFrameCostsKept
+    FrameCost frame_;                    // the frame being played
     desktop::SceneWatch sceneWatch_;
     std::string waitingFor_;
     bool hidden_ = false;

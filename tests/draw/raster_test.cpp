@@ -214,6 +214,27 @@ TEST_F(RasterTest, AScaledCopyShowsWhatScalingShowed) {
     EXPECT_EQ(pixels, scaled);
 }
 
+TEST_F(RasterTest, AScaledCopyComesOfFramesNotOfLikePicturesInOneFrame) {
+    // Three like symbols growing together ask for one size three times in each frame, and for
+    // another size in the next: that size is no size that stays, and copying it would cost a
+    // scaling of the whole picture every frame.
+    PictureTable assets;
+    assets.SetAssetLookup([](const std::string&, int* w, int* h) { return *w = 16, *h = 16, true; });
+    const PictureId id = assets.OfSprite(*platform::GetSprite("RasterTest/Grown", 16, 16));
+    const platform::Picture plain = *Plain(16, 16, {200, 100, 50, 255});
+    PictureStore files(assets, [&](const std::string&) { return std::optional<platform::Picture>(plain); });
+    Rasterizer r(files, 1);
+    for (float x : {0.0f, 40.0f, 80.0f}) list.commands.push_back(PictureAt(id, {0, 0, 16, 16}, {x, 4, 37, 29}));
+    r.Draw(list, surface, {0, 0, kW, kH});
+    EXPECT_EQ(files.count(), 1u) << "one frame, one ask";
+    files.EndFrame();
+    r.Draw(list, surface, {0, 0, kW, kH});
+    EXPECT_EQ(files.count(), 1u);
+    files.EndFrame();
+    r.Draw(list, surface, {0, 0, kW, kH});
+    EXPECT_EQ(files.count(), 2u) << "the third frame at that size makes the copy";
+}
+
 TEST_F(RasterTest, APictureChangedInOnePlaceIsCopiedAgainOnlyThere) {
     auto page = Plain(8, 8, {255, 255, 255, 0});
     const PictureId id = Add(page);

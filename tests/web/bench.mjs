@@ -8,7 +8,9 @@
 // frame's time is its cost on the game's thread (the game's update, drawing, and handing the
 // frame to the canvas) with the browser's GL waited for at the end of every frame, so that the
 // drawing the browser does apart from the page counts too; the intervals between the page's
-// animation frames are given beside it.
+// animation frames are given beside it, and the frame's parts (the game's update, the draw
+// list, the back-end's drawing, the wait for the browser's GL) in a median frame and in the
+// slowest.
 import { launch } from "./browser.mjs";
 
 const args = process.argv.slice(2);
@@ -105,8 +107,16 @@ async function framesOf(browser, renderer) {
   const cost = costs.ms.slice(-n), loads = costs.loads.slice(-n);
   const intervals = stamps.slice(1).map((t, i) => t - stamps[i]).slice(-n);
   const steady = cost.filter((_, i) => loads[i] === 0); // frames that met no picture for the first time
+  // Where the slowest frames (those at or over the 99th percentile) spent their time.
+  const p99 = summary(cost).p99;
+  const slow = cost.map((c, i) => i).filter((i) => cost[i] >= p99);
+  const parts = {};
+  for (const part of ["update", "list", "show", "finish"]) {
+    const values = costs[part].slice(-n);
+    parts[part] = { median: summary(values).median, slow: slow.reduce((a, i) => a + values[i], 0) / slow.length };
+  }
   return { cost: summary(cost), steady: summary(steady), interval: summary(intervals), frames: n, loading: loads.filter((l) => l > 0).length,
-    spins: machine.totalSpin, errors };
+    spins: machine.totalSpin, parts, slow: slow.length, errors };
 }
 
 const browser = await launch();
@@ -120,6 +130,8 @@ try {
       `frame time median ${ms(r.cost.median)}, 99th percentile ${ms(r.cost.p99)}, max ${ms(r.cost.max)} ` +
       `(without those: 99th percentile ${ms(r.steady.p99)}, max ${ms(r.steady.max)}); ` +
       `between animation frames median ${ms(r.interval.median)}, 99th percentile ${ms(r.interval.p99)}`);
+    console.log(`         the frame's parts, median and mean of the ${r.slow} slowest: ` +
+      Object.entries(r.parts).map(([k, v]) => `${k} ${ms(v.median)} / ${ms(v.slow)}`).join(", "));
     if (r.errors.length) console.log(`  page errors: ${r.errors.join("; ")}`);
   }
 } finally {
