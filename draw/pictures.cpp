@@ -16,22 +16,26 @@ PictureId PictureTable::OfSprite(const platform::Sprite& sprite) {
     if (auto pixels = platform::PictureOf(sprite)) {
         id = AddPixels(pixels);
         entries_[id].path = sprite.path;
-    } else if (auto p = byPath_.find(sprite.path); p != byPath_.end() && entries_.count(p->second)) {
-        id = p->second;
     } else {
-        id = next_++;
-        PictureEntry& e = entries_[id];
-        e.path = sprite.path;
-        e.width = sprite.width;
-        e.height = sprite.height;
-        if (lookup_ && !lookup_(sprite.path, &e.width, &e.height)) {
-            e.missing = true;
-            missing_.insert(sprite.path);
-        }
-        byPath_[sprite.path] = id;
+        id = OfAsset(sprite.path, sprite.width, sprite.height);
     }
     bySprite_[&sprite] = id;
     ++spritesSeen_;
+    return id;
+}
+
+PictureId PictureTable::OfAsset(const std::string& path, int width, int height) {
+    if (auto p = byPath_.find(path); p != byPath_.end() && entries_.count(p->second)) return p->second;
+    const PictureId id = next_++;
+    PictureEntry& e = entries_[id];
+    e.path = path;
+    e.width = width;
+    e.height = height;
+    if (lookup_ && !lookup_(path, &e.width, &e.height)) {
+        e.missing = true;
+        missing_.insert(path);
+    }
+    byPath_[path] = id;
     return id;
 }
 

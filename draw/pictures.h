@@ -42,6 +42,9 @@ public:
     // The id of a sprite's picture: its pixels when it was made at run time, else the asset of
     // its path. The same sprite gives the same id; 0 for a sprite without a path.
     PictureId OfSprite(const platform::Sprite& sprite);
+    // The id of the asset at a resource path, as a sprite of that path would get it (a picture
+    // a back-end loads before any sprite shows it); `width` x `height` when there is no lookup.
+    PictureId OfAsset(const std::string& path, int width = 0, int height = 0);
     // A new id for pixels in memory, held while their owner keeps them.
     PictureId AddPixels(const std::shared_ptr<const platform::Picture>& pixels);
     // The pixels of `id` have changed (its version moves on): all of them, or only the rectangle

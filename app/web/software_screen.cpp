@@ -137,6 +137,7 @@ public:
     }
 
     void EndFrame() override { store_.EndFrame(); }
+    void Preload(draw::PictureId id) override { store_.Get(id); }
     void Invalidate() override { damage_.Invalidate(); }
     std::string name() const override { return "software"; }
     void Finish() override { canvas_.Finish(); }

@@ -20,6 +20,16 @@ EM_JS(void, slots_page_event, (const char* what, const char* detail), {
 EM_JS(int, slots_scene_assets_ready, (const char* scene), {
     return window.Slots && Slots.assets && Slots.assets.sceneReady(UTF8ToString(scene)) ? 1 : 0;
 });
+// The scene's own pictures, loaded (assets.js: ownPictures), one resource path a line; the
+// caller frees the text.
+EM_JS(char*, slots_scene_own_pictures, (const char* scene), {
+    const paths = window.Slots && Slots.assets ? Slots.assets.ownPictures(UTF8ToString(scene)) : [];
+    const text = paths.join("\n");
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
 // A field of the game has the keyboard (its text, its box on the surface) or none has.
 EM_JS(void, slots_page_text_entry, (int active, const char* text, float x, float y, float w, float h), {
     if (window.Slots && Slots.page) Slots.page.textEntry(active !== 0, UTF8ToString(text), x, y, w, h);
@@ -32,6 +42,8 @@ using namespace platform;
 namespace {
 
 constexpr double kMaxStepS = 0.1;  // a stalled frame moves the game by at most this much
+// Time a waiting frame spends making a scene's pictures ready (the page stays responsive).
+constexpr double kPreloadMsPerFrame = 8;
 WebApp* current = nullptr;
 
 std::uint64_t EntropySeed() {
@@ -185,6 +197,7 @@ void WebApp::Frame(double nowMs) {
             return;
         case Phase::WaitingForScene:
             if (!slots_scene_assets_ready(waitingFor_.c_str())) return;
+            if (!PreloadStep()) return;
             phase_ = Phase::Playing;
             slots_page_event("scene-ready", waitingFor_.c_str());
             return;  // the wait is not game time: the scene starts with the next frame
@@ -218,8 +231,15 @@ void WebApp::Play(double seconds) {
         // its pictures and sounds if they have not come yet.
         input_.Release();
         pointer_.ClearFocus();
-        if (scene && !slots_scene_assets_ready(scene->name().c_str())) {
+        // Its own pictures are made ready for drawing first, so that its frames do not stall
+        // on a picture met for the first time (a symbol's animation).
+        bool ready = !scene || preloaded_.count(scene->name()) > 0;
+        if (!ready) {
             waitingFor_ = scene->name();
+            preloadListed_ = false;
+            ready = slots_scene_assets_ready(waitingFor_.c_str()) && PreloadStep();
+        }
+        if (!ready) {
             phase_ = Phase::WaitingForScene;
             TellPage();
             slots_page_event("scene-loading", waitingFor_.c_str());
@@ -231,6 +251,29 @@ void WebApp::Play(double seconds) {
     frame_.update = emscripten_get_now() - start;
     Draw();
     TellPage();
+}
+
+bool WebApp::PreloadStep() {
+    if (!preloadListed_) {
+        preloadListed_ = true;
+        preload_.clear();
+        char* text = slots_scene_own_pictures(waitingFor_.c_str());
+        std::string paths = text ? text : "";
+        std::free(text);
+        for (std::size_t at = 0; at < paths.size();) {
+            const std::size_t end = std::min(paths.find('\n', at), paths.size());
+            if (end > at) preload_.push_back(paths.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    const double start = emscripten_get_now();
+    while (!preload_.empty() && emscripten_get_now() - start < kPreloadMsPerFrame) {
+        screen_->Preload(pictures_.OfAsset(preload_.back()));
+        preload_.pop_back();
+    }
+    if (!preload_.empty()) return false;
+    preloaded_.insert(waitingFor_);
+    return true;
 }
 
 void WebApp::Draw() {

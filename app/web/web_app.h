@@ -4,7 +4,8 @@
 // (web_screen.h). It starts once the browser's storage has been read in (settings, device
 // identifier) and the lobby's pictures and sounds are loaded; a scene whose pictures are not
 // loaded yet (a machine opened for the first time) waits with its game time held, while the
-// page shows the loading bar, and plays on once they are.
+// page shows the loading bar, and plays on once they are and its own pictures (a machine's
+// art) are ready for drawing: decoded for the software back-end, uploaded for webgl.
 //
 // Text entry and the photo picker use the page's own elements: a hidden text input that has
 // the focus while a field of the game has it (so that a phone shows its keyboard), and a file
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,9 @@ private:
     bool Start();
     bool OpenDrawing();
     void Play(double seconds);
+    // Makes the waited-for scene's own pictures ready for drawing (web_screen.h: Preload), a few
+    // milliseconds a frame: true once all are.
+    bool PreloadStep();
     void Draw();
     void Point(const PointerEvent& e);
     void TellPage();
@@ -137,6 +142,9 @@ private:
     FrameCost frame_;                    // the frame being played
     desktop::SceneWatch sceneWatch_;
     std::string waitingFor_;
+    std::vector<std::string> preload_;  // the waited-for scene's pictures still to make ready
+    bool preloadListed_ = false;
+    std::set<std::string> preloaded_;   // scenes whose own pictures were made ready
     bool hidden_ = false;
     bool finishFrames_ = false;
     // What the page was last told: the field that has the keyboard, the picker's wait.

@@ -32,6 +32,10 @@ public:
     virtual void Show(const draw::DrawList& list) = 0;
     // Ends a frame, after the table's sweep: what was made of released pictures goes.
     virtual void EndFrame() = 0;
+    // Makes ready what drawing the picture `id` (an asset the page has loaded) takes, so that
+    // the frame that first shows it does not: the software back-end decodes its pixels, webgl
+    // uploads its texture.
+    virtual void Preload(draw::PictureId id) = 0;
     // The next frame is drawn whole (the canvas was resized or its context restored).
     virtual void Invalidate() {}
     virtual std::string name() const = 0;

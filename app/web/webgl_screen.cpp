@@ -159,6 +159,12 @@ public:
         }
     }
 
+    void Preload(draw::PictureId id) override {
+        if (!canvas_.open()) return;
+        canvas_.Begin();
+        TextureOf(id);
+    }
+
     std::string name() const override { return "webgl"; }
     void Finish() override { canvas_.Finish(); }
     std::array<std::uint8_t, 4> PixelAt(float x, float y) const override { return canvas_.PixelAt(x, y); }

@@ -108,6 +108,15 @@
     picture(path) {
       return pictures.get(path) || null;
     },
+    // The pictures of the scene's own bundle (a machine's art; not what the lobby or all the
+    // machines share), loaded: the game makes them ready before the scene plays.
+    ownPictures(scene) {
+      const own = [];
+      if (!manifest || !this.bundlesOf(scene).includes(scene)) return own;
+      for (const [path, entry] of Object.entries(manifest.pictures))
+        if (entry.bundle === scene && pictures.has(path)) own.push(path);
+      return own;
+    },
     // A canvas of at least w x h to read a picture's pixels through (the software back-end).
     scratchCanvas(w, h) {
       if (!scratch) scratch = new OffscreenCanvas(w, h);
