@@ -123,6 +123,11 @@ const Pixels* PictureStore::Get(PictureId id) {
     return &e.pixels;
 }
 
+bool PictureStore::Holds(PictureId id) const {
+    const auto it = pictures_.find(id);
+    return it != pictures_.end() && !it->second.failed;
+}
+
 const Pixels* PictureStore::Scaled(PictureId id, int w, int h) {
     if (w <= 0 || h <= 0 || w > kMaxScaledSide || h > kMaxScaledSide) return nullptr;
     const PictureEntry* entry = table_.Find(id);

@@ -47,6 +47,8 @@ public:
     // recently (never what this frame drew).
     void EndFrame();
 
+    // Whether the pixels of `id` are decoded and kept (a later Get of them decodes nothing).
+    bool Holds(PictureId id) const;
     std::size_t bytes() const { return bytes_; }
     // Pictures decoded (or converted from memory) so far, scaled copies included.
     std::uint64_t decoded() const { return decoded_; }

@@ -138,6 +138,7 @@ public:
 
     void EndFrame() override { store_.EndFrame(); }
     void Preload(draw::PictureId id) override { store_.Get(id); }
+    bool Ready(draw::PictureId id) const override { return store_.Holds(id); }
     void Invalidate() override { damage_.Invalidate(); }
     std::string name() const override { return "software"; }
     void Finish() override { canvas_.Finish(); }

@@ -18,6 +18,8 @@
 //                                         met for the first time
 //   frame-pixels X Y ...                  the last frame's pixels under the logical points (X, Y)
 //                                         as the back-end drew them (web_screen.h: FramePixel)
+//   pictures-ready PATH ...               how many of the assets at these resource paths are ready
+//                                         for drawing (web_screen.h: Ready)
 //   finish-frames on|off                  every frame waits for the browser's GL to finish (so that
 //                                         its cost includes that drawing: benchmarks)
 //   where NAME                            where the object NAME is drawn (logical surface)
@@ -196,6 +198,11 @@ Dump Run(const std::string& line) {
             pixels.push_back({p[0], p[1], p[2]});
         }
         return Dump{{"pixels", pixels}};
+    }
+    if (w[0] == "pictures-ready" && app->screen()) {
+        int ready = 0;
+        for (std::size_t i = 1; i < w.size(); ++i) ready += app->screen()->Ready(app->pictures().OfAsset(w[i])) ? 1 : 0;
+        return Dump{{"asked", w.size() - 1}, {"ready", ready}};
     }
     if (w[0] == "finish-frames" && w.size() == 2) {
         app->SetFinishFrames(w[1] == "on");

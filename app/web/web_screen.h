@@ -36,6 +36,8 @@ public:
     // the frame that first shows it does not: the software back-end decodes its pixels, webgl
     // uploads its texture.
     virtual void Preload(draw::PictureId id) = 0;
+    // Whether the picture `id` is ready for drawing (for tests).
+    virtual bool Ready(draw::PictureId id) const = 0;
     // The next frame is drawn whole (the canvas was resized or its context restored).
     virtual void Invalidate() {}
     virtual std::string name() const = 0;

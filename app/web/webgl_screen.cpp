@@ -165,6 +165,8 @@ public:
         TextureOf(id);
     }
 
+    bool Ready(draw::PictureId id) const override { return textures_.count(id) > 0; }
+
     std::string name() const override { return "webgl"; }
     void Finish() override { canvas_.Finish(); }
     std::array<std::uint8_t, 4> PixelAt(float x, float y) const override { return canvas_.PixelAt(x, y); }

@@ -58,6 +58,11 @@ test("the game from its own server, played as a player would", { skip }, async (
     });
     await tap(page, "LoadGame1");
     await inScene(page, "Game2");
+    // Its own art is ready for drawing before it plays: the frames of its symbols' animations,
+    // none of them drawn yet, are decoded already (no frame of play stalls on one).
+    const own = await page.evaluate(() => Slots.assets.ownPictures("Game2").filter((p) => p.startsWith("GIFs/")));
+    assert.ok(own.length > 20, `${own.length} animation frames of its own`);
+    assert.deepEqual(await hook(page, `pictures-ready ${own.join(" ")}`), { asked: own.length, ready: own.length });
     await untilHook(page, "dump machine", (m) => m.isInput);
     assert.deepEqual((await hook(page, "dump drawing")).missing, []);
     assert.equal(await page.evaluate(() => window.loadingBarShown), true, "the loading bar showed");
