@@ -1,5 +1,5 @@
-// What every scene carries on top: the main camera, the debug console and the advertising
-// layer's view (banner strip and interstitial). Machine scenes also show the first ad
+// What every scene carries on top: the main camera, the debug console, the advertising
+// layer's view (banner strip and interstitial) and the notice of a saved game restored. Machine scenes also show the first ad
 // network's interstitial when they start.
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "screens/advertising.h"
 #include "screens/console.h"
+#include "screens/restore_notice.h"
 #include "screens/screen_fitting.h"
 
 namespace slots::content {
@@ -35,6 +36,16 @@ void BuildCommonOverlay(Kit& kit, Scene& scene) {
     kit.Btn("butCloseAd", &full->transform, {590, 320}, "", {56, 56}, "UI/Close")->AddOnClick([view] { view->Close(); });
     full->SetActive(false);
     view->interstitial = full;
+
+    // Above everything else: the saved game could not be read, and what it was restored to.
+    GameObject* notice = kit.Node("RestoreNotice", nullptr);
+    auto* restore = notice->AddComponent<RestoreNotice>();
+    GameObject* box = kit.Node("RestorePanel", &notice->transform);
+    kit.Picture("Picture", &box->transform, {}, "UI/PanelDark", {760, 240});
+    restore->message = kit.Label("RestoreMessage", &box->transform, {0, 30}, "", 26, {700, 130});
+    kit.Btn("butCloseRestore", &box->transform, {0, -75}, "OK", {160, 56})->AddOnClick([restore] { restore->Close(); });
+    box->SetActive(false);
+    restore->panel = box;
 
     if (scene.name() != kLobbyScene) kit.Node("Ads", nullptr)->AddComponent<InterstitialAdHook>();
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string_view>
 
 #include <fcntl.h>     // open
@@ -57,11 +59,13 @@ void SettingsStore::DeleteKey(const std::string& key) {
 }
 
 // ---- File format --------------------------------------------------------------------------
-// slots-settings 1\n
+// slots-settings 2\n
+// saved <seconds since 1970 when written, decimal, 0 or more>\n
 // i <key> <decimal int64>\n          one line per entry, keys in strictly increasing order
 // s <key> <text>\n
 // end <entry count> <16 hex digits: FNV-1a 64 of every byte before this line>\n
 //
+// Version 1 had no "saved" line; it is still read (and written as version 2 from then on).
 // Keys and texts are escaped so that they hold no space, newline or control byte:
 // "\\" backslash, "\s" space, "\n", "\t", "\r", "\xHH" (lower-case hex) for the other bytes
 // below 0x20 and 0x7f; every other byte, UTF-8 included, stands as itself. An empty key or
@@ -70,7 +74,9 @@ void SettingsStore::DeleteKey(const std::string& key) {
 
 namespace {
 
-constexpr std::string_view kHeader = "slots-settings 1\n";
+constexpr std::string_view kHeader = "slots-settings 2\n";
+constexpr std::string_view kHeaderVersion1 = "slots-settings 1\n";
+constexpr std::string_view kSaved = "saved ";
 constexpr std::string_view kEnd = "end ";
 // Far above anything the game stores; a larger file is foreign and is not read at all.
 constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
@@ -194,14 +200,18 @@ bool SplitThree(std::string_view line, std::string_view (&f)[3]) {
 
 }  // namespace
 
-std::string FileSettingsStore::Serialize(const std::map<std::string, Value>& values) {
+std::string FileSettingsStore::Serialize(const std::map<std::string, Value>& values, std::int64_t savedAt) {
     std::string out;
-    SerializeInto(out, values);
+    SerializeInto(out, values, savedAt);
     return out;
 }
 
-void FileSettingsStore::SerializeInto(std::string& out, const std::map<std::string, Value>& values) {
+void FileSettingsStore::SerializeInto(std::string& out, const std::map<std::string, Value>& values,
+                                      std::int64_t savedAt) {
     out.assign(kHeader);
+    out += kSaved;
+    AppendNumber(out, savedAt < 0 ? std::int64_t{0} : savedAt);
+    out += '\n';
     for (const auto& [key, value] : values) {
         const auto* i = std::get_if<std::int64_t>(&value);
         out += i ? "i " : "s ";
@@ -219,11 +229,25 @@ void FileSettingsStore::SerializeInto(std::string& out, const std::map<std::stri
     out += '\n';
 }
 
-std::optional<std::map<std::string, SettingsStore::Value>> FileSettingsStore::Parse(const std::string& text) {
+std::optional<FileSettingsStore::Contents> FileSettingsStore::Parse(const std::string& text) {
     const std::string_view all(text);
-    if (all.substr(0, kHeader.size()) != kHeader) return std::nullopt;
-    std::map<std::string, Value> values;
-    std::size_t pos = kHeader.size();
+    Contents contents;
+    std::size_t pos = 0;
+    if (all.substr(0, kHeader.size()) == kHeader) {
+        pos = kHeader.size();
+        const std::size_t nl = all.find('\n', pos);
+        if (nl == std::string_view::npos || all.substr(pos, kSaved.size()) != kSaved) return std::nullopt;
+        const auto saved = ParseInt(all.substr(pos + kSaved.size(), nl - pos - kSaved.size()));
+        if (!saved || *saved < 0) return std::nullopt;
+        contents.savedAt = *saved;
+        pos = nl + 1;
+    } else if (all.substr(0, kHeaderVersion1.size()) == kHeaderVersion1) {
+        contents.version = 1;
+        pos = kHeaderVersion1.size();
+    } else {
+        return std::nullopt;
+    }
+    auto& values = contents.values;
     while (true) {
         std::size_t nl = all.find('\n', pos);
         if (nl == std::string_view::npos) return std::nullopt;  // torn: no end line
@@ -234,7 +258,7 @@ std::optional<std::map<std::string, SettingsStore::Value>> FileSettingsStore::Pa
             if (nl + 1 != all.size()) return std::nullopt;  // bytes after the end line
             if (f[1] != std::to_string(values.size())) return std::nullopt;
             if (f[2] != Hex16(Fnv1a(all.substr(0, pos)))) return std::nullopt;
-            return values;
+            return contents;
         }
         auto key = Unescape(f[1]);
         if (!key || (!values.empty() && *key <= values.rbegin()->first)) return std::nullopt;
@@ -314,13 +338,54 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
+namespace {
+
+// What lies at a path: nothing, a file that reads as the format, or anything else (a torn or
+// foreign file, a directory, a file that cannot be opened).
+struct Found {
+    bool exists = false;
+    std::optional<FileSettingsStore::Contents> contents;
+};
+
+Found Look(const std::string& path) {
+    Found found;
+    struct stat st {};
+    found.exists = ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
+    if (!found.exists) return found;
+    if (auto text = ReadFile(path)) found.contents = FileSettingsStore::Parse(*text);
+    return found;
+}
+
+// The time a copy of version 1 (which did not record it) was last written.
+std::int64_t ModifiedAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : 0;
+}
+
+}  // namespace
+
 FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) {
-    if (auto text = ReadFile(path_)) {
-        if (auto parsed = Parse(*text)) values_ = std::move(*parsed);
+    Found current = Look(path_);
+    if (current.contents) {
+        values_ = std::move(current.contents->values);
+        pathGood_ = true;
+        return;
+    }
+    // Nothing stored yet is a new game; a damaged or missing file falls back to the copy.
+    Found copy = Look(LastGoodPath());
+    if (!current.exists && !copy.exists) return;
+    if (copy.contents) {
+        values_ = std::move(copy.contents->values);
+        recovery_ = {Recovery::Kind::Restored,
+                     copy.contents->savedAt > 0 ? copy.contents->savedAt : ModifiedAt(LastGoodPath())};
+        dirty_ = true;  // the restored state is written back at the next Flush
+    } else {
+        recovery_ = {Recovery::Kind::Lost, 0};
     }
 }
 
 bool FileSettingsStore::Flush() {
+    if (abandoned_) return false;
     if (!dirty_) return true;
     // The names and the text are kept from flush to flush: a balance change that the game
     // flushes allocates nothing.
@@ -331,19 +396,37 @@ bool FileSettingsStore::Flush() {
     if (const int pid = ::getpid(); pid != tmpPid_) {
         tmpPid_ = pid;
         tmp_ = path_ + ".tmp." + std::to_string(pid);
+        last_ = LastGoodPath();
+        lastTmp_ = last_ + ".tmp." + std::to_string(pid);
     }
     const std::string& tmp = tmp_;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    SerializeInto(text_, values_);
+    SerializeInto(text_, values_, static_cast<std::int64_t>(::time(nullptr)));
     bool ok = WriteAll(fd, text_) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    if (ok && pathGood_) {
+        // The file about to be replaced becomes the last good copy: a second name for it,
+        // swapped in whole, so PATH itself is never missing. Where the file system has no
+        // hard links the copy stays as it was.
+        ::unlink(lastTmp_.c_str());
+        if (::link(path_.c_str(), lastTmp_.c_str()) == 0 && ::rename(lastTmp_.c_str(), last_.c_str()) != 0)
+            ::unlink(lastTmp_.c_str());
+    } else if (ok) {
+        // A damaged file (or a directory) in the way is kept aside for a look, never as the copy.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) {
+            std::filesystem::remove_all(DamagedPath(), ec);
+            std::filesystem::rename(path_, DamagedPath(), ec);
+        }
+    }
     // The data is on disk before the name points at it, and the new name is on disk after.
     ok = ok && ::rename(tmp.c_str(), path_.c_str()) == 0;
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;
     }
+    pathGood_ = true;
     if (!SyncDirectory(dir)) return false;  // renamed but maybe not durable: stay dirty, retry later
     dirty_ = false;
     return true;

@@ -36,9 +36,24 @@ public:
     // Every key with its value, in key order (for the QA driver's dump).
     const std::map<std::string, Value>& All() const { return values_; }
 
+    // What loading found when the stored state could not be read: the game tells the player.
+    struct Recovery {
+        enum class Kind {
+            None,      // read as stored (or nothing stored yet)
+            Restored,  // the file was damaged: the last good copy was read instead
+            Lost,      // the file was damaged and no good copy was left: a new game begins
+        };
+        Kind kind = Kind::None;
+        std::int64_t savedAt = 0;  // Restored: when that copy was written (seconds since 1970; 0: unknown)
+    };
+    const Recovery& recovery() const { return recovery_; }
+    // The player has been told: recovery() reads None from now on.
+    void AcknowledgeRecovery() { recovery_ = {}; }
+
 protected:
     std::map<std::string, Value> values_;
     bool dirty_ = false;
+    Recovery recovery_;
 };
 
 // Store kept in memory only: tests and the simulator.
@@ -47,27 +62,46 @@ public:
     bool Flush() override { dirty_ = false; return true; }
 };
 
-// Store in one file. Flush writes a new file beside it, syncs it and renames it over the old
-// one, so a crash never leaves a partial file. A missing file is an empty store; a file that
-// cannot be read (foreign or damaged content) is also treated as empty and left untouched
-// until the next Flush replaces it.
+// Store in one file, with the last good copy beside it (PATH.last). Flush writes a new file
+// beside PATH, syncs it, keeps the file it replaces as the copy (a second name for it, so
+// there is always a whole PATH on disk) and renames the new one over PATH, so a crash never
+// leaves a partial file. A missing PATH with no copy is an empty store. A PATH that cannot be
+// read (torn, wrong checksum, foreign bytes, a directory) is replaced by the copy when that
+// reads, recovery() then says Restored; with no good copy the store starts empty (Lost).
+// The damaged PATH is kept as PATH.damaged at the next Flush, which never makes it the copy.
+// Files of an older version of the format are read and written in the current one.
 class FileSettingsStore final : public SettingsStore {
 public:
     explicit FileSettingsStore(std::string path);
     bool Flush() override;
     const std::string& Path() const { return path_; }
+    std::string LastGoodPath() const { return path_ + ".last"; }
+    std::string DamagedPath() const { return path_ + ".damaged"; }
 
-    // The on-disk format, exposed for tests and fuzzing: parse returns nullopt on any error
-    // (including a torn or non-canonical file); Parse(Serialize(v)) == v for any values.
-    static std::optional<std::map<std::string, Value>> Parse(const std::string& text);
-    static std::string Serialize(const std::map<std::string, Value>& values);
+    // As if the process died right now: from here on Flush writes nothing and fails, so the
+    // files stay as the last successful Flush left them (the QA driver's restart).
+    void Abandon() { abandoned_ = true; }
+
+    // The on-disk format, exposed for tests and fuzzing: Parse returns nullopt on any error
+    // (including a torn or non-canonical file); Parse(Serialize(v, t)) gives back v and t.
+    static constexpr int kVersion = 2;
+    struct Contents {
+        std::map<std::string, Value> values;
+        std::int64_t savedAt = 0;  // seconds since 1970 when written (version 1 files: 0)
+        int version = kVersion;    // the version the text was in
+    };
+    static std::optional<Contents> Parse(const std::string& text);
+    static std::string Serialize(const std::map<std::string, Value>& values, std::int64_t savedAt);
     // The same into `out` (its capacity kept).
-    static void SerializeInto(std::string& out, const std::map<std::string, Value>& values);
+    static void SerializeInto(std::string& out, const std::map<std::string, Value>& values, std::int64_t savedAt);
 
 private:
     std::string path_;
     std::string dir_, tmp_, text_;  // the folder, the file a flush writes first, its text
-    int tmpPid_ = -1;               // the process tmp_ is named for
+    std::string last_, lastTmp_;    // the last good copy, and the name it is linked under first
+    int tmpPid_ = -1;               // the process tmp_ and lastTmp_ are named for
+    bool pathGood_ = false;  // PATH holds a file that reads: the next Flush keeps it as the copy
+    bool abandoned_ = false;
 };
 
 // The user's data directory for this game ($XDG_DATA_HOME/slots or ~/.local/share/slots),

@@ -170,7 +170,7 @@ TEST(CrashSafety, EveryKillDuringAutoPlayLeavesAStateTheGameWroteWithExperienceO
         bytes << in.rdbuf();
         const auto values = platform::FileSettingsStore::Parse(bytes.str());
         ASSERT_TRUE(values.has_value()) << "the settings file is torn or damaged";
-        const State stored = StateOf(*values);
+        const State stored = StateOf(values->values);
         ASSERT_TRUE(written.count(stored)) << "the file holds a state the game never wrote: " << Describe(stored);
         ASSERT_EQ(CurveProblem(stored), "") << Describe(stored);
         ++survived;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -114,19 +115,22 @@ TEST(SettingsStore, SetReplacesTheKindAndDeleteRemoves) {
 
 TEST(SettingsFormat, RoundTripsTrickyKeysAndValues) {
     const Values values = TrickyValues();
-    const std::string text = FileSettingsStore::Serialize(values);
+    const std::string text = FileSettingsStore::Serialize(values, 1766580000);
     auto parsed = FileSettingsStore::Parse(text);
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(*parsed, values);
-    EXPECT_EQ(FileSettingsStore::Parse(FileSettingsStore::Serialize({})), Values{});
-    // Line-based: one header, one line per entry, one end line.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(values.size() + 2));
+    EXPECT_EQ(parsed->values, values);
+    EXPECT_EQ(parsed->savedAt, 1766580000);
+    EXPECT_EQ(parsed->version, FileSettingsStore::kVersion);
+    EXPECT_EQ(FileSettingsStore::Parse(FileSettingsStore::Serialize({}, 0))->values, Values{});
+    // Line-based: one header, the time it was saved, one line per entry, one end line.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(values.size() + 3));
 }
 
 TEST(SettingsFormat, RejectsEveryTruncationAndEverySingleByteChange) {
     const std::string text = FileSettingsStore::Serialize({{"mm", std::string("6000000")},
                                                            {"totalSpin", std::int64_t{12}},
-                                                           {"playerName", std::string("A b\n")}});
+                                                           {"playerName", std::string("A b\n")}},
+                                                          1766580000);
     ASSERT_TRUE(FileSettingsStore::Parse(text).has_value());
     for (std::size_t n = 0; n < text.size(); ++n)
         EXPECT_FALSE(FileSettingsStore::Parse(text.substr(0, n)).has_value()) << "prefix of " << n << " bytes";
@@ -143,10 +147,14 @@ TEST(SettingsFormat, RejectsMalformedBodiesEvenWithAValidEndLine) {
         std::string body;
         std::size_t count;
     };
-    const std::string h = "slots-settings 1\n";
+    const std::string h = "slots-settings 2\nsaved 5\n";
     const Case cases[] = {
-        {"unknown version", "slots-settings 2\n", 0},
+        {"unknown version", "slots-settings 3\nsaved 5\n", 0},
         {"no header", "", 0},
+        {"no saved line", "slots-settings 2\n", 0},
+        {"negative saved time", "slots-settings 2\nsaved -5\n", 0},
+        {"saved time with junk", "slots-settings 2\nsaved 5x\n", 0},
+        {"saved line of version 1", "slots-settings 1\nsaved 5\n", 0},
         {"unknown kind", h + "x a 1\n", 1},
         {"missing field", h + "i a\n", 1},
         {"extra field", h + "i a 1 2\n", 1},
@@ -182,7 +190,7 @@ TEST(SettingsFormat, RejectsMalformedBodiesEvenWithAValidEndLine) {
 TEST(SettingsFormat, AcceptsOnlyCanonicalFilesUnderRandomEdits) {
     std::mt19937 rng(4242);
     const std::string seed = FileSettingsStore::Serialize(
-        {{"a", std::int64_t{-17}}, {"b c", std::string("x\\y\nz\t\x01")}, {"mm", std::string("100")}});
+        {{"a", std::int64_t{-17}}, {"b c", std::string("x\\y\nz\t\x01")}, {"mm", std::string("100")}}, 77);
     const std::string alphabet = std::string("is \\\nxnstr0129-abcdefABF\x01\xc3\xff");
     int accepted = 0;
     for (int iter = 0; iter < 20000; ++iter) {
@@ -198,9 +206,9 @@ TEST(SettingsFormat, AcceptsOnlyCanonicalFilesUnderRandomEdits) {
         }
         const auto lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
         std::string text = rng() % 2 ? WithEnd(body, lines - 1) : body + seed.substr(seed.rfind("end "));
-        if (auto parsed = FileSettingsStore::Parse(text)) {
+        if (auto parsed = FileSettingsStore::Parse(text); parsed && parsed->version == FileSettingsStore::kVersion) {
             ++accepted;
-            ASSERT_EQ(FileSettingsStore::Serialize(*parsed), text);
+            ASSERT_EQ(FileSettingsStore::Serialize(parsed->values, parsed->savedAt), text);
         }
     }
     EXPECT_GT(accepted, 0);  // some edits keep the file valid, so the property was exercised
@@ -253,30 +261,181 @@ TEST_F(SettingsFile, CreatesMissingParentDirectories) {
     EXPECT_EQ(FileSettingsStore(nested.string()).GetString("mm"), "1");
 }
 
-TEST_F(SettingsFile, DamagedFileReadsAsEmptyAndIsLeftAloneUntilAChange) {
-    const std::string valid = FileSettingsStore::Serialize({{"mm", std::string("6000000")}});
-    const std::string cases[] = {
-        "",
-        valid.substr(0, valid.size() / 2),
-        valid.substr(0, valid.size() - 1),
-        "mm=6000000\n",
-        Bytes("\0\0\0\0", 4),
-    };
-    for (const auto& damaged : cases) {
-        SCOPED_TRACE(::testing::PrintToString(damaged));
-        WriteAll(path_, damaged);
+// The ways a stored file goes bad, each applied to the file at a path.
+struct Damage {
+    const char* what;
+    void (*apply)(const fs::path& p);
+};
+const Damage kDamages[] = {
+    {"truncated", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+    {"cut before its last byte", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
+    {"empty", [](const fs::path& p) { fs::resize_file(p, 0); }},
+    {"wrong checksum",
+     [](const fs::path& p) {
+         std::string text = ReadAll(p);
+         text[text.size() - 2] = text[text.size() - 2] == '0' ? '1' : '0';
+         WriteAll(p, text);
+     }},
+    {"a value changed under its checksum",
+     [](const fs::path& p) {
+         std::string text = ReadAll(p);
+         text[text.find("mm ") + 3] = '9';
+         WriteAll(p, text);
+     }},
+    {"random bytes",
+     [](const fs::path& p) {
+         std::mt19937 rng(17);
+         std::string junk(300, '\0');
+         for (char& c : junk) c = static_cast<char>(rng());
+         WriteAll(p, junk);
+     }},
+    {"a directory in its place",
+     [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directories(p / "inside");
+     }},
+};
+
+TEST_F(SettingsFile, KeepsTheFileItReplacesAsTheLastGoodCopy) {
+    FileSettingsStore store(path_.string());
+    store.SetString("mm", "100");
+    ASSERT_TRUE(store.Flush());
+    EXPECT_FALSE(fs::exists(store.LastGoodPath())) << "the first file has nothing before it";
+    store.SetString("mm", "200");
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(FileSettingsStore::Parse(ReadAll(store.LastGoodPath()))->values.at("mm"), SettingsStore::Value("100"));
+    store.SetString("mm", "300");
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(FileSettingsStore::Parse(ReadAll(store.LastGoodPath()))->values.at("mm"), SettingsStore::Value("200"));
+    EXPECT_EQ(FileSettingsStore(path_.string()).GetString("mm"), "300");
+    EXPECT_EQ(OtherFiles(), 1) << "only the copy lies beside the file";
+}
+
+TEST_F(SettingsFile, DamagedFileFallsBackToTheLastGoodCopyAndSaysSo) {
+    using Kind = SettingsStore::Recovery::Kind;
+    for (const auto& damage : kDamages) {
+        SCOPED_TRACE(damage.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::int64_t before = std::time(nullptr);
+        {
+            FileSettingsStore store(path_.string());
+            store.SetString("mm", "4500000");
+            store.SetInt("totalSpin", 7);
+            ASSERT_TRUE(store.Flush());
+            store.SetString("mm", "4455000");
+            store.SetInt("totalSpin", 8);
+            ASSERT_TRUE(store.Flush());
+        }
+        const std::int64_t after = std::time(nullptr);
+        damage.apply(path_);
+
         FileSettingsStore store(path_.string());
-        EXPECT_TRUE(store.All().empty());
-        EXPECT_TRUE(store.Flush());
-        EXPECT_EQ(ReadAll(path_), damaged);
-        store.SetInt("totalSpin", 3);
+        EXPECT_EQ(store.GetString("mm"), "4500000");
+        EXPECT_EQ(store.GetInt("totalSpin"), 7);
+        EXPECT_EQ(store.recovery().kind, Kind::Restored);
+        EXPECT_GE(store.recovery().savedAt, before);
+        EXPECT_LE(store.recovery().savedAt, after);
+        // The restored state is written back at once; the damaged file is kept aside, and the
+        // good copy stays the copy.
         ASSERT_TRUE(store.Flush());
-        EXPECT_EQ(FileSettingsStore(path_.string()).GetInt("totalSpin"), 3);
+        EXPECT_TRUE(fs::exists(store.DamagedPath()));
+        FileSettingsStore again(path_.string());
+        EXPECT_EQ(again.recovery().kind, Kind::None);
+        EXPECT_EQ(again.GetString("mm"), "4500000");
+        EXPECT_EQ(FileSettingsStore::Parse(ReadAll(store.LastGoodPath()))->values.at("mm"),
+                  SettingsStore::Value("4500000"));
+        store.AcknowledgeRecovery();
+        EXPECT_EQ(store.recovery().kind, Kind::None);
     }
 }
 
+TEST_F(SettingsFile, DamagedFileWithNoGoodCopyStartsEmptyAndSaysSo) {
+    using Kind = SettingsStore::Recovery::Kind;
+    for (bool copyDamaged : {false, true}) {
+        for (const auto& damage : kDamages) {
+            SCOPED_TRACE(std::string(damage.what) + (copyDamaged ? ", the copy damaged too" : ", no copy"));
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            {
+                FileSettingsStore store(path_.string());
+                store.SetString("mm", "100");
+                ASSERT_TRUE(store.Flush());
+                store.SetString("mm", "200");
+                ASSERT_TRUE(store.Flush());
+            }
+            const fs::path copy = path_.string() + ".last";
+            if (copyDamaged) WriteAll(copy, "slots-settings 2\nsaved 1\ns mm 5\n");
+            else fs::remove(copy);
+            damage.apply(path_);
+            FileSettingsStore store(path_.string());
+            EXPECT_TRUE(store.All().empty());
+            EXPECT_EQ(store.recovery().kind, Kind::Lost);
+            // Nothing is written until the game changes something; then the new file goes in
+            // and the damaged one is kept aside.
+            EXPECT_TRUE(store.Flush());
+            EXPECT_FALSE(fs::exists(store.DamagedPath()));
+            store.SetInt("totalSpin", 3);
+            ASSERT_TRUE(store.Flush());
+            EXPECT_TRUE(fs::exists(store.DamagedPath()));
+            EXPECT_EQ(FileSettingsStore(path_.string()).GetInt("totalSpin"), 3);
+        }
+    }
+    // A missing file with no copy is a new game, not a loss.
+    fs::remove_all(dir_);
+    EXPECT_EQ(FileSettingsStore(path_.string()).recovery().kind, Kind::None);
+}
+
+// A file of the format's first version (no time of writing), as the game wrote it before.
+const char kVersion1File[] =
+    "slots-settings 1\n"
+    "i COINS_COUNT 3000\n"
+    "s mm 6450000\n"
+    "s playerAvatar 3\n"
+    "s playerCurEXP 44989\n"
+    "s playerEXP 45000\n"
+    "i playerLevel 2\n"
+    "s playerName ANNA\\sB\n"
+    "i totalSpin 1\n"
+    "end 8 c52332f7ffe2f120\n";
+
+TEST_F(SettingsFile, AnOlderVersionIsReadAndWrittenInTheCurrentOne) {
+    WriteAll(path_, kVersion1File);
+    {
+        FileSettingsStore store(path_.string());
+        EXPECT_EQ(store.recovery().kind, SettingsStore::Recovery::Kind::None);
+        EXPECT_EQ(store.GetString("mm"), "6450000");
+        EXPECT_EQ(store.GetString("playerName"), "ANNA B");
+        EXPECT_EQ(store.GetInt("totalSpin"), 1);
+        EXPECT_EQ(store.All().size(), 8u);
+        store.SetInt("totalSpin", 2);
+        ASSERT_TRUE(store.Flush());
+    }
+    const auto now = FileSettingsStore::Parse(ReadAll(path_));
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->version, FileSettingsStore::kVersion);
+    EXPECT_EQ(now->values.at("totalSpin"), SettingsStore::Value(std::int64_t{2}));
+    // The old file is the copy, and as a copy it still reads: its time is the file's own.
+    EXPECT_EQ(ReadAll(path_.string() + ".last"), kVersion1File);
+    fs::resize_file(path_, 10);
+    FileSettingsStore restored(path_.string());
+    EXPECT_EQ(restored.recovery().kind, SettingsStore::Recovery::Kind::Restored);
+    EXPECT_EQ(restored.GetInt("totalSpin"), 1);
+    EXPECT_NEAR(static_cast<double>(restored.recovery().savedAt), static_cast<double>(std::time(nullptr)), 60.0);
+}
+
+TEST_F(SettingsFile, AnAbandonedStoreWritesNothingMore) {
+    FileSettingsStore store(path_.string());
+    store.SetString("mm", "100");
+    ASSERT_TRUE(store.Flush());
+    store.SetString("mm", "200");
+    store.Abandon();
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(FileSettingsStore(path_.string()).GetString("mm"), "100");
+}
+
 TEST_F(SettingsFile, StrayTempFilesAreIgnored) {
-    WriteAll(path_.string() + ".tmp.99999", "slots-settings 1\ns mm 5\n");
+    WriteAll(path_.string() + ".tmp.99999", "slots-settings 2\nsaved 1\ns mm 5\n");
     EXPECT_TRUE(FileSettingsStore(path_.string()).All().empty());
     FileSettingsStore store(path_.string());
     store.SetString("mm", "7");
@@ -313,9 +472,9 @@ TEST_F(SettingsFile, FailedFlushReturnsFalseKeepsTheValuesAndRetriesLater) {
         {"parent is a regular file", dir_ / "file" / "settings.txt",
          [](const fs::path& p) { WriteAll(p.parent_path(), "x"); },
          [](const fs::path& p) { fs::remove(p.parent_path()); }},
-        {"path is a directory", dir_ / "dir" / "settings.txt",
-         [](const fs::path& p) { fs::create_directories(p / "inside"); },
-         [](const fs::path& p) { fs::remove_all(p); }},
+        {"parent directory cannot be made", dir_ / "file2" / "sub" / "settings.txt",
+         [](const fs::path& p) { WriteAll(p.parent_path().parent_path(), "x"); },
+         [](const fs::path& p) { fs::remove(p.parent_path().parent_path()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
