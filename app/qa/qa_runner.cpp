@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -61,15 +62,59 @@ long long ParseInteger(const std::string& s, const char* what) {
 struct Runner::State {
     std::ostream& out;
     std::ostream& err;
-    platform::MemorySettingsStore store;
-    Engine engine{store};
+    const std::string dataDir;  // empty: the game keeps everything in memory
+    std::unique_ptr<platform::SettingsStore> store;
+    std::unique_ptr<Engine> engine;
     Cursor cursor;
     Limits limits;
     double advanced = 0;  // game time run by the script so far
+    // What a restart carries over: what the script set about the run itself, not the game.
+    std::uint64_t seed = 1;
+    std::optional<std::uint64_t> fxSeed;  // the presentation's own seed, when the script set one
+    std::string deviceId;
+    bool online = false;
+    bool clockSet = false;
 
-    State(std::ostream& o, std::ostream& e) : out(o), err(e) {
-        engine.log.echoLevel = static_cast<int>(platform::LogLevel::Warning);
+    State(std::ostream& o, std::ostream& e, std::string dir) : out(o), err(e), dataDir(std::move(dir)) {
         content::RegisterScenes();
+        StartGame();
+    }
+
+    // The game's process begins: its store read from the data directory (or empty in memory)
+    // and the engine around it, as the desktop game sets them up.
+    void StartGame() {
+        if (dataDir.empty()) store = std::make_unique<platform::MemorySettingsStore>();
+        else store = std::make_unique<platform::FileSettingsStore>(dataDir + "/settings.txt");
+        engine = std::make_unique<Engine>(*store, seed);
+        engine->log.echoLevel = static_cast<int>(platform::LogLevel::Warning);
+        if (!dataDir.empty()) {
+            engine->device.UseDirectory(dataDir);
+            engine->picker.cacheDir = dataDir;
+        }
+        if (fxSeed) engine->presentation.Seed(*fxSeed);
+        if (!deviceId.empty()) engine->device.SetIdentifier(deviceId);
+        if (online) engine->http.UseNetwork();
+    }
+
+    // The game is killed right after its last write to disk and launched again on its files:
+    // nothing it did after that write survives, and it opens the scene a launch opens.
+    void Restart() {
+        if (dataDir.empty())
+            throw ScriptError("restart needs a data directory (slots-qa --data-dir DIR): in memory nothing outlives the game");
+        const std::int64_t wallClock = engine->WallClock();
+        static_cast<platform::FileSettingsStore&>(*store).Abandon();
+        engine.reset();  // the scene goes with it; whatever it writes on the way goes nowhere
+        store.reset();
+        StartGame();
+        if (clockSet) engine->SetWallClock(wallClock);
+        engine->StartScene(content::kStartScene);
+        cursor = Cursor{};
+    }
+
+    // A normal end of the run: the game saves as it does when the player closes it.
+    ~State() {
+        if (store) store->Flush();
+        engine.reset();
     }
 
     // Counts `seconds` of game time against the script's bounds before it runs.
@@ -82,8 +127,8 @@ struct Runner::State {
     }
 
     platform::Scene& NeedScene() {
-        if (!engine.scene()) throw ScriptError("no scene: start one first");
-        return *engine.scene();
+        if (!engine->scene()) throw ScriptError("no scene: start one first");
+        return *engine->scene();
     }
 
     platform::Button* Control(const std::string& name) {
@@ -125,19 +170,22 @@ struct Runner::State {
             const auto first = text.find_first_not_of(" \t");
             text = first == std::string::npos ? "" : text.substr(first);
             while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
-            store.SetString(w[1], text);
+            store->SetString(w[1], text);
         } else if (cmd == "setting-int") {
             need(3);
-            store.SetInt(w[1], ParseInteger(w[2], "integer"));
+            store->SetInt(w[1], ParseInteger(w[2], "integer"));
         } else if (cmd == "seed") {
             need(2);
-            engine.SeedRandom(static_cast<std::uint64_t>(ParseInteger(w[1], "seed")));
+            seed = static_cast<std::uint64_t>(ParseInteger(w[1], "seed"));
+            fxSeed.reset();
+            engine->SeedRandom(seed);
         } else if (cmd == "seed-fx") {
             need(2);
-            engine.presentation.Seed(static_cast<std::uint64_t>(ParseInteger(w[1], "seed")));
+            fxSeed = static_cast<std::uint64_t>(ParseInteger(w[1], "seed"));
+            engine->presentation.Seed(*fxSeed);
         } else if (cmd == "random" || cmd == "random-fx") {
             if (w.size() < 2) throw ScriptError(cmd + " takes values");
-            platform::RandomService& stream = cmd == "random" ? engine.random : engine.presentation;
+            platform::RandomService& stream = cmd == "random" ? engine->random : engine->presentation;
             for (std::size_t i = 1; i < w.size(); ++i) {
                 const double v = ParseNumber(w[i], "value");
                 if (v < 0 || v > 1) throw ScriptError(cmd + " values lie in [0, 1]: " + w[i]);
@@ -145,14 +193,14 @@ struct Runner::State {
             }
         } else if (cmd == "random-int" || cmd == "random-int-fx") {
             if (w.size() < 2) throw ScriptError(cmd + " takes values");
-            platform::RandomService& stream = cmd == "random-int" ? engine.random : engine.presentation;
+            platform::RandomService& stream = cmd == "random-int" ? engine->random : engine->presentation;
             for (std::size_t i = 1; i < w.size(); ++i)
                 stream.QueueInt(static_cast<int>(ParseInteger(w[i], "integer")));
         } else if (cmd == "start") {
             need(2);
             if (!Engine::HasScene(w[1])) throw ScriptError("unknown scene \"" + w[1] + "\"");
             try {
-                engine.StartScene(w[1]);
+                engine->StartScene(w[1]);
             } catch (const content::ContentError& e) {
                 throw ScriptError(std::string("bad content: ") + e.what());
             }
@@ -169,22 +217,25 @@ struct Runner::State {
             if (b->PointerDown()) b->PointerUp(true);
         } else if (cmd == "key") {
             need(2);
-            engine.input.PressKey(w[1]);
-            engine.input.ReleaseKey(w[1]);
+            engine->input.PressKey(w[1]);
+            engine->input.ReleaseKey(w[1]);
         } else if (cmd == "advance") {
             need(2);
             const double s = ParseNumber(w[1], "time");
             if (s < 0 || s > 1e7) throw ScriptError("advance takes 0 to 10000000 seconds");
             NeedScene();
             Spend(s);
-            engine.Advance(s);
+            engine->Advance(s);
         } else if (cmd == "force-roll" || cmd == "force-result") {
             Force(w, cmd == "force-result");
         } else if (cmd == "server") {
             need(2);
             // The game's server: the setting is read at every request, so this works live too.
-            store.SetString(kServerUrlKey, w[1]);
-            if (!limits.sandbox) engine.http.UseNetwork();
+            store->SetString(kServerUrlKey, w[1]);
+            if (!limits.sandbox) {
+                engine->http.UseNetwork();
+                online = true;
+            }
         } else if (cmd == "wait-http") {
             if (w.size() > 2) throw ScriptError("wait-http takes at most 1 argument(s)");
             const double limit = w.size() == 2 ? ParseNumber(w[1], "time") : 30.0;
@@ -195,21 +246,23 @@ struct Runner::State {
             // out; between steps the network gets a moment of real time. Once none is out, one
             // more period lets every routine read its reply (which may send the next request).
             for (double waited = 0; waited < limit; waited += 0.1) {
-                const bool quiet = engine.http.InFlight() == 0;
-                if (!quiet) engine.http.WaitForActivity(20);
-                engine.Advance(0.1);
-                if (quiet && engine.http.InFlight() == 0) break;
+                const bool quiet = engine->http.InFlight() == 0;
+                if (!quiet) engine->http.WaitForActivity(20);
+                engine->Advance(0.1);
+                if (quiet && engine->http.InFlight() == 0) break;
             }
-            if (engine.http.InFlight() > 0)
+            if (engine->http.InFlight() > 0)
                 throw ScriptError("requests still unanswered after " + (w.size() == 2 ? w[1] : std::string("30")) + " s");
         } else if (cmd == "device") {
             need(2);
-            engine.device.SetIdentifier(w[1]);
+            deviceId = w[1];
+            engine->device.SetIdentifier(deviceId);
         } else if (cmd == "clock") {
             need(2);
             const long long seconds = ParseInteger(w[1], "time");
             if (seconds < 0) throw ScriptError("clock takes seconds since 1970, 0 or more");
-            engine.SetWallClock(seconds);
+            engine->SetWallClock(seconds);
+            clockSet = true;
         } else if (cmd == "type") {
             if (w.size() < 2) throw ScriptError("type takes a control and a text");
             platform::GameObject* obj = NeedScene().FindObject(w[1]);
@@ -231,16 +284,19 @@ struct Runner::State {
             const double s = ParseNumber(w[4], "time");
             if (s < 0 || s > 1e4) throw ScriptError("drag takes 0 to 10000 seconds");
             Spend(s);
-            if (!platform::PlayDrag(engine, obj, {static_cast<float>(dx), static_cast<float>(dy)}, s))
+            if (!platform::PlayDrag(*engine, obj, {static_cast<float>(dx), static_cast<float>(dy)}, s))
                 throw ScriptError("\"" + w[1] + "\" takes no drags");
         } else if (cmd == "pause") {
             need(2);
             if (w[1] != "on" && w[1] != "off") throw ScriptError("pause takes on or off");
-            engine.SetApplicationPause(w[1] == "on");
+            engine->SetApplicationPause(w[1] == "on");
         } else if (cmd == "pick") {
             need(2);
             if (limits.sandbox) throw ScriptError("pick reads no file in this run");
-            if (!engine.picker.Choose(w[1])) throw ScriptError("cannot pick \"" + w[1] + "\": not a JPEG or PNG picture");
+            if (!engine->picker.Choose(w[1])) throw ScriptError("cannot pick \"" + w[1] + "\": not a JPEG or PNG picture");
+        } else if (cmd == "restart") {
+            need(1);
+            Restart();
         } else if (cmd == "dump") {
             if (w.size() < 2) throw ScriptError("dump what?");
             nlohmann::ordered_json j;
@@ -255,12 +311,12 @@ struct Runner::State {
                 if (what == "machine") j = DumpMachine(NeedMachine());
                 else if (what == "texts") j = DumpTexts(NeedScene());
                 else if (what == "symbols") j = DumpSymbols(NeedMachine());
-                else if (what == "settings") j = DumpSettings(store);
-                else if (what == "sounds") j = DumpSounds(engine, cursor);
-                else if (what == "triggers") j = DumpTriggers(engine, cursor);
-                else if (what == "http") j = DumpHttp(engine, cursor);
+                else if (what == "settings") j = DumpSettings(*store);
+                else if (what == "sounds") j = DumpSounds(*engine, cursor);
+                else if (what == "triggers") j = DumpTriggers(*engine, cursor);
+                else if (what == "http") j = DumpHttp(*engine, cursor);
                 else if (what == "ranking") j = DumpRanking();
-                else if (what == "scene") j = {{"scene", engine.scene() ? engine.scene()->name() : ""}, {"quit", engine.quitRequested}};
+                else if (what == "scene") j = {{"scene", engine->scene() ? engine->scene()->name() : ""}, {"quit", engine->quitRequested}};
                 else throw ScriptError("unknown dump \"" + what + "\"");
             }
             out << j.dump() << "\n";
@@ -277,7 +333,8 @@ struct Runner::State {
     }
 };
 
-Runner::Runner(std::ostream& out, std::ostream& err) : s_(std::make_unique<State>(out, err)) {}
+Runner::Runner(std::ostream& out, std::ostream& err, std::string dataDir)
+    : s_(std::make_unique<State>(out, err, std::move(dataDir))) {}
 Runner::~Runner() = default;
 
 void Runner::SetLimits(const Limits& limits) { s_->limits = limits; }
@@ -298,7 +355,7 @@ int Runner::Run(std::istream& script) {
     while (std::getline(script, line)) {
         ++n;
         // Once the application has quit only dumps still run: they tell how it ended.
-        if (s_->engine.quitRequested) {
+        if (s_->engine->quitRequested) {
             const auto words = Split(line.substr(0, line.find('#')));
             if (words.empty() || words.front() != "dump") continue;
         }

@@ -30,6 +30,16 @@
 //   pause on|off                              the application goes to the background or back
 //   dump machine|texts|symbols|settings|sounds|triggers|http|ranking | dump object NAME
 //   dump scene                                the current scene's name and whether the game quit
+//   restart                                   (only with a data directory) the game is killed
+//                                             right after its last write to disk and launched
+//                                             again on its files, in the scene a launch opens
+//                                             (the lobby); the seed, device, server and clock
+//                                             the script set stay, queued draws and forced
+//                                             reels are gone
+//
+// With a data directory (slots-qa --data-dir DIR) the game keeps its settings in DIR as the
+// desktop game keeps them in the player's data directory, and saves them when the script ends;
+// without one everything stays in memory, so scripts are independent and touch no player's data.
 // An error stops the script with its line number and a non-zero exit status. Once the game
 // has quit, only the remaining dumps run.
 #include <iosfwd>
@@ -40,7 +50,8 @@ namespace slots::qa {
 
 class Runner {
 public:
-    Runner(std::ostream& out, std::ostream& err);
+    // dataDir: where the game keeps its files (empty: in memory only).
+    Runner(std::ostream& out, std::ostream& err, std::string dataDir = "");
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
