@@ -69,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Require(store.recovery().kind == kind, "the store says where its state came from");
         fuzz::Require(store.Flush(), "a flush over any file works");
     }
-    fuzz::Require(FileSettingsStore(path).recovery().kind == Kind::None, "after a flush the file reads");
+    // A restored state is written back at once; with nothing to restore, nothing is written
+    // (and nothing destroyed) until the game changes something.
+    const Kind again = FileSettingsStore(path).recovery().kind;
+    fuzz::Require(again == (parsed || parsedCopy ? Kind::None : Kind::Lost),
+                  "after a flush the file reads, unless there was nothing to write");
     std::filesystem::remove_all(path + ".damaged");
 
     // Values from the bytes survive Serialize and Parse, and a flush and a reload.

@@ -9,9 +9,12 @@
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "monkey") return slots::qa::MonkeyMain(argc - 1, argv + 1, std::cout, std::cerr);
+    if (argc >= 2 && std::string(argv[1]) == "kill-test")
+        return slots::qa::KillTestMain(argc - 1, argv + 1, "/proc/self/exe", std::cout, std::cerr);
     const char* usage =
         "usage: slots-qa [--data-dir DIR] [SCRIPT]   (reads standard input without SCRIPT or with -)\n"
-        "       slots-qa monkey [--hours H] [--machine NAME]... [--seed N]\n"
+        "       slots-qa monkey [--hours H] [--machine NAME]... [--seed N] [--data-dir DIR] [--tell]\n"
+        "       slots-qa kill-test [--kills N] [--seed N] [--dir DIR]\n"
         "  --data-dir DIR   keep the game's files in DIR, as the game does in the player's data\n"
         "                   directory (the restart command needs it); without it all stays in memory\n";
     std::string dataDir, script;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <iomanip>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/qa/qa_monkey_impl.h"
 #include "content/machine_content.h"
@@ -63,6 +65,46 @@ std::string Field(const platform::HttpRequest& req, const std::string& name) {
 
 }  // namespace
 
+// The game's file store, which first tells the balance it is about to write: a process killed
+// during the write has told every balance the file may hold.
+class Monkey::TellingStore final : public platform::SettingsStore {
+public:
+    TellingStore(const std::string& path, const Monkey& monkey) : file_(path), monkey_(monkey) { values_ = file_.All(); }
+
+    bool Flush() override {
+        if (!dirty_) return true;
+        for (const auto& [key, value] : file_.All())
+            if (!values_.count(key)) file_.DeleteKey(key);
+        for (const auto& [key, value] : values_) {
+            if (const auto* i = std::get_if<std::int64_t>(&value)) file_.SetInt(key, *i);
+            else file_.SetString(key, std::get<std::string>(value));
+        }
+        monkey_.Tell("write " + GetString("mm", "6000000"));
+        if (!file_.Flush()) return false;
+        dirty_ = false;
+        return true;
+    }
+
+private:
+    platform::FileSettingsStore file_;
+    const Monkey& monkey_;
+};
+
+void Monkey::Tell(const std::string& line) const {
+    if (options_.tellFd < 0) return;
+    std::string text = line;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    text += '\n';
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(options_.tellFd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 Monkey::Monkey(const std::string& machine, std::uint64_t seed, const MonkeyOptions& options)
     : machine_(machine), options_(options), rng_(seed) {
     stats_.machine = machine;
@@ -72,7 +114,9 @@ Monkey::Monkey(const std::string& machine, std::uint64_t seed, const MonkeyOptio
     pictureFile_ = pictureDir_ + "/photo.jpg";
     jpeg_ = SamplePicture();
     std::ofstream(pictureFile_, std::ios::binary) << jpeg_;
-    engine_ = std::make_unique<platform::Engine>(store_, seed);
+    if (options.dataDir.empty()) store_ = std::make_unique<platform::MemorySettingsStore>();
+    else store_ = std::make_unique<TellingStore>(options.dataDir + "/settings.txt", *this);
+    engine_ = std::make_unique<platform::Engine>(*store_, seed);
     engine_->recording = false;  // hours of records would only fill memory
     engine_->log.echoLevel = 99;
     engine_->log.AddListener([this](platform::LogLevel level, const std::string& message) {
@@ -101,8 +145,9 @@ void Monkey::LoadScene(bool broke) {
         AddLedger(m_->ledger);
     }
     if (broke) {
-        store_.SetString("mm", "30000");
-        store_.Flush();
+        store_->SetString("mm", "30000");
+        Tell("reset 30000");
+        store_->Flush();
         lastMoney_ = 30'000;
         ++stats_.brokeReturns;
     }
@@ -445,9 +490,11 @@ int MonkeyMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
             if (a == "--hours" && hasValue) hours = std::stod(argv[++i]);
             else if (a == "--machine" && hasValue) machines.push_back(argv[++i]);
             else if (a == "--seed" && hasValue) o.seed = std::stoull(argv[++i]);
+            else if (a == "--data-dir" && hasValue) o.dataDir = argv[++i];
+            else if (a == "--tell") o.tellFd = 1;
             else throw std::invalid_argument(a);
         } catch (const std::exception&) {
-            err << "usage: slots-qa monkey [--hours H] [--machine NAME]... [--seed N]\n";
+            err << "usage: slots-qa monkey [--hours H] [--machine NAME]... [--seed N] [--data-dir DIR] [--tell]\n";
             return 2;
         }
     }

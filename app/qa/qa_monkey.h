@@ -27,6 +27,20 @@ struct MonkeyOptions {
     double gameSeconds = 3600;  // of game time on each machine
     std::uint64_t seed = 1;
     double stuckLimit = 120;  // game seconds without a way to play on that count as stuck
+    // Where the game keeps its files (empty: in memory). With a directory the soak goes on
+    // from what an earlier run left there.
+    std::string dataDir;
+    // A file descriptor (standard output for the kill test) that hears, one line each, what the
+    // game shows and writes, as it happens, so that a process killed at any moment has told
+    // all of it (-1: nothing is told):
+    //   start MONEY FREE-SPINS SPINS   the machine's scene has started
+    //   reset MONEY                    the player comes back with the balance spent elsewhere
+    //   write MONEY                    the store is about to write this balance to disk
+    //   credit DELTA CAUSE             a change of balance the game made and shows
+    //   free N                         the free spins left, as shown, when they change
+    //   spin N                         a spin started (the spin count)
+    //   break WHAT                     an invariant broke
+    int tellFd = -1;
 };
 
 // What one machine's soak did and found.
@@ -59,5 +73,12 @@ void PrintMonkeyReport(const std::vector<MonkeyStats>& stats, std::ostream& out)
 // shared by the machines (default 10 hours over "Game", "Game2" and "Game3"). Prints the report;
 // exit status 0 when no invariant broke, 1 otherwise, 2 for bad arguments.
 int MonkeyMain(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+// `slots-qa kill-test [--kills N] [--seed N] [--dir DIR]`: the monkey plays the machines in a
+// process of its own on a data directory, is killed with SIGKILL at N random moments and
+// started again on its files each time; the harness keeps its own record of every credit the
+// game showed and checks each start against it (qa_kill_test.cpp). Exit status 0 when every
+// start matched and play went on, 1 otherwise, 2 for bad arguments.
+int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std::ostream& err);
 
 }  // namespace slots::qa

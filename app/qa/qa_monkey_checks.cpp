@@ -30,6 +30,7 @@ bool Accepts(const platform::GameObject* obj) {
 
 void Monkey::Break(const std::string& what) {
     ++stats_.breaks;
+    Tell("break " + what);
     if (stats_.firstBreaks.size() < 10)
         stats_.firstBreaks.push_back("at " + FormatGeneral(std::round(engine_->time() * 100) / 100) + " s: " + what);
 }
@@ -56,6 +57,7 @@ void Monkey::StartChecks() {
     jackpotPaid_.clear();
     topUpsDue_.clear();
     stuckSince_ = -1;
+    Tell("start " + FormatGeneral(m_->money) + " " + std::to_string(m_->totalFreeSpins) + " " + std::to_string(m_->totalSpin));
     if (const Experience* x = FindInScene<Experience>()) {
         expBase_ = static_cast<double>(x->allEXP - x->vCurrExp);
         expLevel0_ = x->vLevel;
@@ -72,8 +74,10 @@ void Monkey::Observe() {
         if (m_->totalSpin != lastTotalSpin_ + 1) Break("the spin count jumped by " + std::to_string(m_->totalSpin - lastTotalSpin_));
         lastTotalSpin_ = m_->totalSpin;
         OnSpinStarted();
+        Tell("spin " + std::to_string(m_->totalSpin));
     }
     if (m_->totalFreeSpins > lastFreeSpins_) ++stats_.freeSpinAwards;
+    if (m_->totalFreeSpins != lastFreeSpins_) Tell("free " + std::to_string(m_->totalFreeSpins));
     lastFreeSpins_ = m_->totalFreeSpins;
     if (m_->timeCounter > lastBooster_ + 1) ++stats_.boosters;
     lastBooster_ = m_->timeCounter;
@@ -133,6 +137,7 @@ void Monkey::CloseSpin() {
 void Monkey::Book(const CreditsLedger::Entry& e) {
     const double d = e.delta;
     const std::string amount = FormatGeneral(d);
+    Tell("credit " + amount + " " + ToString(e.cause));
     switch (e.cause) {
         case MoneyCause::Stake:
             if (!spin_.open) {
@@ -206,9 +211,9 @@ void Monkey::CheckState() {
         Break("the balance is " + FormatGeneral(m_->money) + " but the ledger accounts for " + FormatGeneral(accounted));
     if (!(m_->money >= 0)) Break("the balance is " + FormatGeneral(m_->money));
     double stored = -1;
-    if (!platform::ParseDouble(store_.GetString("mm", ""), stored) || !Near(stored, m_->money))
-        Break("the stored balance \"" + store_.GetString("mm", "") + "\" is not the balance " + FormatGeneral(m_->money));
-    if (m_->totalSpin != -1 && store_.GetInt("totalSpin", 0) != m_->totalSpin)
+    if (!platform::ParseDouble(store_->GetString("mm", ""), stored) || !Near(stored, m_->money))
+        Break("the stored balance \"" + store_->GetString("mm", "") + "\" is not the balance " + FormatGeneral(m_->money));
+    if (m_->totalSpin != -1 && store_->GetInt("totalSpin", 0) != m_->totalSpin)
         Break("the stored spin count is not the machine's");
 }
 
@@ -220,8 +225,8 @@ void Monkey::CheckProgress() {
         Break("experience " + std::to_string(x->allEXP) + " with " + std::to_string(x->vCurrExp) + " in level " +
               std::to_string(x->vLevel) + " does not add up along the level curve");
     if (x->vCurrExp < 0) Break("negative experience inside the level");
-    if (store_.GetInt("playerLevel", 1) != x->vLevel || store_.GetString("playerEXP", "0") != std::to_string(x->allEXP) ||
-        store_.GetString("playerCurEXP", "0") != std::to_string(x->vCurrExp))
+    if (store_->GetInt("playerLevel", 1) != x->vLevel || store_->GetString("playerEXP", "0") != std::to_string(x->allEXP) ||
+        store_->GetString("playerCurEXP", "0") != std::to_string(x->vCurrExp))
         Break("the stored level and experience are not the machine's");
 }
 

@@ -24,6 +24,8 @@ public:
     MonkeyStats Run(double gameSeconds);
 
 private:
+    class TellingStore;
+
     // ---- playing (qa_monkey.cpp) ---------------------------------------------------------------
     // Starts the machine scene (again); `broke`: the player comes back with the balance spent
     // elsewhere, below the smallest bet.
@@ -54,6 +56,8 @@ private:
     bool CanPlayOn() const;
     void Break(const std::string& what);
     void AddLedger(const CreditsLedger& ledger);
+    // One line to the options' tellFd, written at once (see MonkeyOptions::tellFd).
+    void Tell(const std::string& line) const;
 
     // A spin from its start to its settlement, as the checks follow it.
     struct Spin {
@@ -76,7 +80,7 @@ private:
     MonkeyOptions options_;
     std::mt19937_64 rng_;
     MonkeyStats stats_;
-    platform::MemorySettingsStore store_;
+    std::unique_ptr<platform::SettingsStore> store_;
     std::unique_ptr<platform::Engine> engine_;
     platform::FakeHttpTransport* http_ = nullptr;
     SlotMachine* m_ = nullptr;

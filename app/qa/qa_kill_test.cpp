@@ -1,0 +1,257 @@
+// The kill test: the monkey plays in a process of its own on a data directory and is killed with
+// SIGKILL at random moments, then started again on its files, over and over. The harness reads
+// what the game tells as it happens (MonkeyOptions::tellFd) and keeps its own record: the
+// balance as shown (the start's, then every credit), the free spins as shown, the balances the
+// store was about to write. Each start must show the recorded balance, or one the store had
+// written but the game had not shown yet; no free spin shown may be gone; every paid spin takes
+// its stake (the player's own check); and after every restart play goes on (a spin starts, and
+// only then is the kill armed). Real wall-clock delays are the point of it: the kills land
+// wherever the game happens to be.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/qa/qa_monkey.h"
+#include "platform/format.h"
+
+namespace slots::qa {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The harness's record of what the game showed, and what it found.
+struct Record {
+    bool started = false;
+    double balance = 0;          // as shown
+    std::vector<double> written;  // balances the store wrote in this run, in order
+    int freeSpins = 0;           // as shown
+    // Findings.
+    int starts = 0, matched = 0, writtenNotShown = 0, mismatches = 0, lostFreeSpinStarts = 0;
+    long lostFreeSpins = 0, spins = 0, credits = 0, breaks = 0;  // a paid spin with no stake is a break
+    int runsWithoutPlay = 0;
+    std::vector<std::string> firstProblems;
+
+    static bool Same(double a, double b) { return std::fabs(a - b) < 0.5; }
+
+    void Problem(const std::string& what) {
+        if (firstProblems.size() < 12) firstProblems.push_back(what);
+    }
+
+    // One line the game told, in the run after kill `kill`; `runSpins` counts that run's spins.
+    void Hear(const std::string& line, int kill, long& runSpins) {
+        std::istringstream in(line);
+        std::string what;
+        in >> what;
+        if (what == "start") {
+            double money = 0;
+            int free = 0;
+            in >> money >> free;
+            ++starts;
+            // On disk: the last write, or the one before when the kill came during the last.
+            const std::size_t n = written.size();
+            const bool onDisk = n == 0 ? Same(money, balance)
+                                       : Same(money, written[n - 1]) || (n >= 2 && Same(money, written[n - 2]));
+            // Shown: the balance shown, or one written after the shown balance was last written.
+            std::size_t shownAt = n;
+            for (std::size_t i = n; i-- > 0;)
+                if (Same(written[i], balance)) {
+                    shownAt = i;
+                    break;
+                }
+            bool laterWrite = false;
+            for (std::size_t i = shownAt == n ? n : shownAt + 1; i < n; ++i) laterWrite |= Same(written[i], money);
+            if (!started) {
+                started = true;
+                ++matched;
+            } else if (onDisk && Same(money, balance)) {
+                ++matched;
+            } else if (onDisk && laterWrite) {
+                ++matched;
+                ++writtenNotShown;
+            } else {
+                ++mismatches;
+                Problem("start after kill " + std::to_string(kill) + ": the balance is " + platform::FormatGeneral(money) +
+                        ", the game had shown " + platform::FormatGeneral(balance));
+            }
+            if (started && free < freeSpins) {
+                ++lostFreeSpinStarts;
+                lostFreeSpins += freeSpins - free;
+                Problem("start after kill " + std::to_string(kill) + ": " + std::to_string(free) + " free spins, " +
+                        std::to_string(freeSpins) + " had been shown");
+            }
+            balance = money;
+            freeSpins = free;
+            written.clear();
+        } else if (what == "reset") {
+            in >> balance;
+            written.clear();
+        } else if (what == "write") {
+            double money = 0;
+            if (in >> money) written.push_back(money);
+        } else if (what == "credit") {
+            double delta = 0;
+            in >> delta;
+            balance += delta;
+            ++credits;
+        } else if (what == "free") {
+            in >> freeSpins;
+        } else if (what == "spin") {
+            ++spins;
+            ++runSpins;
+        } else if (what == "break") {
+            ++breaks;
+            Problem("the player found: " + line.substr(6));
+        }
+    }
+};
+
+// Starts `self monkey ...` with its standard output on a pipe; returns the pid and the pipe.
+pid_t StartPlayer(const char* self, const std::vector<std::string>& args, const std::string& logFile, int* readFd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the harness
+        ::dup2(fds[1], STDOUT_FILENO);
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (log >= 0) ::dup2(log, STDERR_FILENO);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(self));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(self, argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    *readFd = fds[0];
+    return pid;
+}
+
+}  // namespace
+
+int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std::ostream& err) {
+    int kills = 100;
+    std::uint64_t seed = 1;
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        try {
+            if (a == "--kills" && hasValue) kills = std::stoi(argv[++i]);
+            else if (a == "--seed" && hasValue) seed = std::stoull(argv[++i]);
+            else if (a == "--dir" && hasValue) dir = argv[++i];
+            else throw std::invalid_argument(a);
+        } catch (const std::exception&) {
+            err << "usage: slots-qa kill-test [--kills N] [--seed N] [--dir DIR]\n";
+            return 2;
+        }
+    }
+    if (kills < 1 || kills > 100000) {
+        err << "slots-qa kill-test: --kills takes 1 to 100000\n";
+        return 2;
+    }
+    const bool ownDir = dir.empty();
+    if (ownDir) dir = (fs::temp_directory_path() / ("slots-kill-test-" + std::to_string(::getpid()))).string();
+    std::error_code ec;
+    fs::remove_all(dir + "/settings.txt", ec);
+    fs::create_directories(dir, ec);
+    const char* machines[] = {"Game", "Game2", "Game3"};
+    std::mt19937_64 rng(seed);
+    Record record;
+    const auto begun = Clock::now();
+
+    // Run k plays until kill k; the run after the last kill only shows that play goes on.
+    for (int run = 0; run <= kills; ++run) {
+        const std::vector<std::string> args = {"monkey", "--data-dir", dir, "--machine", machines[run % 3],
+                                               "--seed", std::to_string(seed * 1000 + static_cast<std::uint64_t>(run)),
+                                               "--hours", "1000", "--tell"};
+        int fd = -1;
+        const pid_t pid = StartPlayer(self, args, dir + "/player.log", &fd);
+        if (pid < 0) {
+            err << "slots-qa kill-test: cannot start the player\n";
+            return 2;
+        }
+        // Where to kill: at a random moment of play, or (a third of the time) right after the
+        // n-th write, the moment a kill leaves most written and least shown.
+        const bool afterWrite = run < kills && std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+        const int writesToGo = std::uniform_int_distribution<int>(1, 40)(rng);
+        const double playFor = std::uniform_real_distribution<double>(0.05, 1.5)(rng);
+        std::string pending;
+        long runSpins = 0;
+        int writes = 0;
+        // The kill is armed once the run has shown that play goes on: its first spin started.
+        bool armed = false;
+        Clock::time_point armedAt{};
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        bool done = false;
+        while (!done) {
+            const auto now = Clock::now();
+            if (now > deadline) break;
+            if (armed && run < kills && !afterWrite && std::chrono::duration<double>(now - armedAt).count() >= playFor)
+                break;
+            if (run == kills && runSpins >= 3) break;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;  // the player ended by itself
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                record.Hear(line, run, runSpins);
+                if (line.rfind("spin ", 0) == 0 && !armed) {
+                    armed = true;
+                    armedAt = Clock::now();
+                }
+                if (afterWrite && armed && line.rfind("write ", 0) == 0 && ++writes >= writesToGo) {
+                    done = true;
+                    break;
+                }
+            }
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fd);
+        if (runSpins == 0) {
+            ++record.runsWithoutPlay;
+            record.Problem("run " + std::to_string(run) + " on " + machines[run % 3] + " started no spin in 60 s");
+        }
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - begun).count();
+    out << "kill test: " << kills << " kills (seed " << seed << ", machines Game, Game2, Game3 in turn, "
+        << platform::FormatGeneral(std::round(wall * 10) / 10) << " s)\n"
+        << "  starts matching the record: " << record.matched << " of " << record.starts << " (" << record.writtenNotShown
+        << " on a balance written but not yet shown), " << record.mismatches << " not\n"
+        << "  starts that lost free spins shown: " << record.lostFreeSpinStarts << " (" << record.lostFreeSpins
+        << " free spins in all)\n"
+        << "  spins " << record.spins << ", credits shown " << record.credits << ", runs with no spin "
+        << record.runsWithoutPlay << ", invariant breaks the player found " << record.breaks << "\n";
+    for (const auto& p : record.firstProblems) out << "  " << p << "\n";
+    if (ownDir) fs::remove_all(dir, ec);
+    const bool ok = record.mismatches == 0 && record.lostFreeSpins == 0 && record.runsWithoutPlay == 0 && record.breaks == 0;
+    out << (ok ? "kill test: passed\n" : "kill test: FAILED\n");
+    return ok ? 0 : 1;
+}
+
+}  // namespace slots::qa
