@@ -27,6 +27,7 @@ struct FreeBlock {
 
 struct Pool {
     FreeBlock* free[kClasses] = {};
+    std::size_t made[kClasses] = {};  // blocks of each class taken from the heap so far
     ~Pool();
 };
 
@@ -51,10 +52,15 @@ void* PoolAllocate(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (c == kClasses || poolGone) return ::operator new(size);
     if (!pool.free[c]) {
-        // A dry class takes several blocks at once (up to 4 KiB of them): the frame that first
-        // needs more is seldom a steady one, and the frames after it find the blocks waiting.
+        // A dry class takes several blocks at once: 4 KiB of them, or as many as it has taken
+        // so far when that is more, so it runs dry ever more seldom. A steady frame can still
+        // hold one block more for a moment than any frame before (a coin spawned just before
+        // another lands); with the refills spaced out like this, the frame that meets one is
+        // almost always a frame in which the scene grows, not a steady one.
         const std::size_t bytes = (c + 1) * kGrain;
-        for (std::size_t n = std::max<std::size_t>(1, 4096 / bytes); n > 0; --n) {
+        const std::size_t take = std::max<std::size_t>({1, 4096 / bytes, pool.made[c]});
+        pool.made[c] += take;
+        for (std::size_t n = take; n > 0; --n) {
             auto* b = static_cast<FreeBlock*>(::operator new(bytes));
             b->next = pool.free[c];
             pool.free[c] = b;

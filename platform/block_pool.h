@@ -2,7 +2,8 @@
 // Small blocks for what the game makes and lets go many times a second (routine frames, the
 // objects a coin flight spawns and their components, life tokens): a freed block waits, by its
 // size rounded up to 64 bytes, for the next one of that size, so a steady frame allocates
-// nothing once as many were alive before (a class that runs dry takes several blocks at once).
+// nothing once as many were alive before (a class that runs dry takes as many
+// blocks again as it has made, at least 4 KiB of them).
 // Blocks above 4 KiB go to the heap as ever.
 //
 // Each thread has its own pool (the simulator plays machines on several threads); a block freed

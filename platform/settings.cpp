@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -35,16 +36,24 @@ std::string SettingsStore::GetString(const std::string& key, const std::string& 
 bool SettingsStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
 namespace {
-// Writing the value a key already holds is no change: Flush then has nothing to write.
-void Put(std::map<std::string, SettingsStore::Value>& values, bool& dirty, const std::string& key,
-         SettingsStore::Value value) {
-    auto [it, inserted] = values.try_emplace(key, value);
-    if (inserted) {
+// Writing the value a key already holds is no change: Flush then has nothing to write. A key
+// already stored takes its new value in place (a text into the room the old one had), so
+// changing a stored value allocates nothing.
+template <class T>
+void Put(std::map<std::string, SettingsStore::Value>& values, bool& dirty, const std::string& key, const T& value) {
+    auto it = values.find(key);
+    if (it == values.end()) {
+        values.emplace(key, value);
         dirty = true;
-    } else if (it->second != value) {
-        it->second = std::move(value);
-        dirty = true;
+        return;
     }
+    if (auto* held = std::get_if<T>(&it->second)) {
+        if (*held == value) return;
+        *held = value;
+    } else {
+        it->second = value;
+    }
+    dirty = true;
 }
 }  // namespace
 
@@ -365,6 +374,14 @@ std::int64_t ModifiedAt(const std::string& path) {
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) {
+    PrepareNames();
+    Load();
+    // Room for the saves to come (see Flush).
+    SerializeInto(text_, values_, 0);
+    text_.reserve(std::max<std::size_t>(4096, 2 * text_.size()));
+}
+
+void FileSettingsStore::Load() {
     Found current = Look(path_);
     if (current.contents) {
         values_ = std::move(current.contents->values);
@@ -384,25 +401,29 @@ FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path)) 
     }
 }
 
+void FileSettingsStore::PrepareNames() {
+    // A name of our own: another process flushing the same file never writes into it.
+    tmpPid_ = ::getpid();
+    dir_ = ParentDir(path_);
+    tmp_ = path_ + ".tmp." + std::to_string(tmpPid_);
+    last_ = LastGoodPath();
+    lastTmp_ = last_ + ".tmp." + std::to_string(tmpPid_);
+}
+
 bool FileSettingsStore::Flush() {
     if (abandoned_) return false;
     if (!dirty_) return true;
-    // The names and the text are kept from flush to flush: a balance change that the game
-    // flushes allocates nothing.
-    if (dir_.empty()) dir_ = ParentDir(path_);
+    // The game saves in the middle of play (a spin's outcome before it is shown): the names
+    // are made once and the text is written into room kept from save to save, so a save
+    // allocates nothing until the text has grown by a third.
+    if (::getpid() != tmpPid_) PrepareNames();  // a forked child names files of its own
     const std::string& dir = dir_;
     if (!MakeDirs(dir)) return false;
-    // A name of our own: another process flushing the same file never writes into it.
-    if (const int pid = ::getpid(); pid != tmpPid_) {
-        tmpPid_ = pid;
-        tmp_ = path_ + ".tmp." + std::to_string(pid);
-        last_ = LastGoodPath();
-        lastTmp_ = last_ + ".tmp." + std::to_string(pid);
-    }
     const std::string& tmp = tmp_;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     SerializeInto(text_, values_, static_cast<std::int64_t>(::time(nullptr)));
+    if (text_.capacity() < text_.size() + text_.size() / 2) text_.reserve(2 * text_.size());
     bool ok = WriteAll(fd, text_) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && pathGood_) {

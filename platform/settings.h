@@ -96,6 +96,9 @@ public:
     static void SerializeInto(std::string& out, const std::map<std::string, Value>& values, std::int64_t savedAt);
 
 private:
+    void PrepareNames();  // the folder and the side names, for this process
+    void Load();          // the values from PATH, or from the copy when PATH is damaged
+
     std::string path_;
     std::string dir_, tmp_, text_;  // the folder, the file a flush writes first, its text
     std::string last_, lastTmp_;    // the last good copy, and the name it is linked under first
