@@ -52,6 +52,8 @@ void SlotMachine::Start() {
     if (fxImage) fxImage->SetActive(false);
     if (butSpin) butSpin->SetActive(!isAuto);
     if (butAutoSpin) butAutoSpin->SetActive(isAuto);
+    // Where play was before the game last ended.
+    RestoreSession();
 }
 
 void SlotMachine::LateUpdate() {
@@ -181,7 +183,7 @@ void SlotMachine::SetMoney(double val, MoneyCause cause) {
     auto& settings = Engine::Current().settings();
     if (money <= kSpecialOfferLimit && settings.GetInt("soffer", 0) == 0) SpecialOffer();
     settings.SetString("mm", platform::FormatGeneral(money));
-    if (!settings.Flush()) Engine::Current().log.Error("could not save the balance");
+    if (!holdFlush_ && !settings.Flush()) Engine::Current().log.Error("could not save the balance");
 }
 
 void SlotMachine::PlusMoney(double val) { SetMoney(money + val); }

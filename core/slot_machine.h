@@ -264,7 +264,8 @@ public:
     // The award card, then (for free spins won afresh) the boost symbol's shuffle landing on
     // `boostSymbol`, decided by the settlement.
     platform::Routine FXRandom(int boostSymbol);
-    platform::Routine FXBooster(platform::Transform* boster);
+    // resumeSeconds > 0: a booster restored after a restart counts down from there, unannounced.
+    platform::Routine FXBooster(platform::Transform* boster, double resumeSeconds = 0);
     void UpdateBackground();
     void SpecialOffer();
 
@@ -277,11 +278,39 @@ public:
 
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
 
+    // ---- the saved session (core/saved_session.cpp) ------------------------------------------
+    // What a restart must find of this machine, kept in the settings under its gameID: the
+    // free spins with their total and boost symbol, the booster's time, auto mode, the bet, and
+    // a spin in flight with the grid the session decided for it. Each is written and flushed
+    // before what it decides is shown (a spin as it starts, the settlement, each second of the
+    // booster); Start reads it back and resumes: the series and the booster go on, and a spin
+    // in flight is played again onto its decided grid, stake and win settled once.
+    // Writes the session (and flushes it when `flush`).
+    void SaveSession(bool flush);
+    // Reads the session back as the machine starts; resumes what it finds.
+    void RestoreSession();
+    // A restart is about to play again the spin that was in flight.
+    bool ResumingSpin() const { return resumingSpin_; }
+
     // QA forced stops: 15 symbol indices (reel by reel, top row first) that the next spin's
     // reels show, before the result rules (forcedRoll) or after them (forcedResult).
     std::vector<int> forcedRoll, forcedResult;
 
 private:
+    // The saved session's keys, made once (a save in the middle of play allocates nothing).
+    struct SavedKeys {
+        std::string freeSpins, seriesWin, boostSymbol, boosterLeft, autoMode, betStep, paylines;
+        std::string spin, spinGrid;
+    };
+    SavedKeys savedKeys_;
+    bool spinSaved_ = false;      // a spin in flight is in the saved session
+    bool holdFlush_ = false;      // the settlement writes the balance once, with the session
+    bool resumingSpin_ = false;   // the spin starting now is one a restart plays again
+    void MakeSavedKeys();
+    void SaveSpinStart();         // the spin decided now, before its reels roll
+    void ShowBoostCard();         // the boost symbol's card as it rests during a series
+    void ResumeBooster(double seconds);
+
     platform::Routine WaitHolder();
     void DoRoll();
     platform::Routine RepeatAction(float dTime, int count, std::function<void()> callback1,

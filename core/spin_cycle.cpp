@@ -47,6 +47,7 @@ void SlotMachine::DoSpin() {
 
 void SlotMachine::ToggleAuto() {
     isAuto = !isAuto;
+    SaveSession(true);
     if (!isAuto) {
         // During free spins the loop keeps going until they run out.
         if (totalFreeSpins <= 0) autoSpinRoutine.Stop();
@@ -106,16 +107,22 @@ void SlotMachine::Spin() {
     permissions = outcome.permissions;
     spinDecided_ = true;
     DoRoll();
-    // The spin's jackpot contribution, and its experience: a tenth of the total bet.
-    SendJackpot(start.jackpotContribution, false);
-    LevelUpdate(start.experience);
-    if (spinSound) spinSound->Play();
-    if (totalSpin != wallet.spinCount()) {
-        totalSpin = wallet.spinCount();
-        auto& settings = platform::Settings();
-        settings.SetInt("totalSpin", totalSpin);
-        settings.Flush();
+    // The spin's jackpot contribution, and its experience: a tenth of the total bet (a spin a
+    // restart plays again had them, and its count, the first time).
+    if (!resumingSpin_) {
+        SendJackpot(start.jackpotContribution, false);
+        LevelUpdate(start.experience);
     }
+    if (spinSound) spinSound->Play();
+    // The spin is saved as decided, with the count, before any reel lands.
+    SaveSpinStart();
+    auto& settings = platform::Settings();
+    if (totalSpin != wallet.spinCount() && !resumingSpin_) {
+        totalSpin = wallet.spinCount();
+        settings.SetInt("totalSpin", totalSpin);
+    }
+    settings.Flush();
+    resumingSpin_ = false;
 }
 
 void SlotMachine::DoRoll() {

@@ -73,19 +73,23 @@ Routine SlotMachine::FXRandom(int boostSymbol) {
     DisplayFreeSpins(true);
 }
 
-Routine SlotMachine::FXBooster(platform::Transform* boster) {
+Routine SlotMachine::FXBooster(platform::Transform* boster, double resumeSeconds) {
     platform::Transform* announcement = boster->GetChild(0);
     platform::Transform* countdown = boster->GetChild(1);
-    timeCounter = 120;
-    Fire(announcement, "Open");
-    if (announcement)
-        if (auto* gif = announcement->gameObject->GetComponent<platform::PictureSequence>()) gif->Play();
-    if (auto clip = SoundBonus(SymbolKind::Other)) PlayOnce(clip);
-    co_await Wait(3.0);
-    Fire(announcement, "Close");
+    if (resumeSeconds > 0) {
+        timeCounter = static_cast<float>(resumeSeconds);
+    } else {
+        timeCounter = 120;
+        Fire(announcement, "Open");
+        if (announcement)
+            if (auto* gif = announcement->gameObject->GetComponent<platform::PictureSequence>()) gif->Play();
+        if (auto clip = SoundBonus(SymbolKind::Other)) PlayOnce(clip);
+        co_await Wait(3.0);
+        Fire(announcement, "Close");
+        timeCounter -= 2;
+    }
     Fire(countdown, "Open");
     platform::Text* label = countdown ? countdown->gameObject->GetComponentInChildren<platform::Text>(true) : nullptr;
-    timeCounter -= 2;
     for (;;) {
         if (timeCounter < 0) {
             Fire(countdown, "Close");
@@ -95,9 +99,37 @@ Routine SlotMachine::FXBooster(platform::Transform* boster) {
         char text[64];
         std::snprintf(text, sizeof text, "BOOSTER TIME REMAINING: %d:%02d", left / 60, left % 60);
         if (label) label->text = text;
+        // Saved every second it shows: a restart resumes the booster where it was.
+        if (!savedKeys_.boosterLeft.empty()) {
+            auto& settings = platform::Settings();
+            settings.SetInt(savedKeys_.boosterLeft, left);
+            if (!holdFlush_) settings.Flush();
+        }
         timeCounter -= 1;
         co_await Wait(1.0);
     }
+}
+
+void SlotMachine::ShowBoostCard() {
+    platform::Transform* symbolCard = cardRandom ? cardRandom->GetChild(1) : nullptr;
+    platform::Transform* anchor = cardRandom ? cardRandom->GetChild(2) : nullptr;
+    if (!symbolCard || indexRandom < 0 || !payTable ||
+        static_cast<std::size_t>(indexRandom) >= payTable->settingPays.size())
+        return;
+    if (auto* img = ImageOf(symbolCard)) img->sprite = payTable->settingPays[static_cast<std::size_t>(indexRandom)].sprite;
+    Fire(symbolCard, "Open");
+    if (anchor) symbolCard->SetPosition(anchor->position());
+    if (hooks) hooks->SetFloating(symbolCard->gameObject, true);
+}
+
+void SlotMachine::ResumeBooster(double seconds) {
+    if (!payTable) return;
+    for (auto& page : payTable->settingBonus)
+        if (page.kind == SymbolKind::Other && page.bonusObj) {
+            platform::StartRoutine(this, FXBooster(&page.bonusObj->transform, seconds));
+            return;
+        }
+    timeCounter = 0;  // a machine without a booster display runs none
 }
 
 void SlotMachine::UpdateBackground() {

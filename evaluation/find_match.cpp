@@ -20,7 +20,31 @@ rules::Grid SlotMachine::ShownGrid(int baseX, int baseY) const {
     return g;
 }
 
+namespace {
+// The settlement's balance changes and the session after it are saved together, once, when it
+// is done: a kill can leave the spin before its settlement (and play it again) or after, never
+// half settled.
+class SettlementSave {
+public:
+    SettlementSave(bool& hold, std::function<void()> save) : hold_(hold), save_(std::move(save)) { hold_ = true; }
+    ~SettlementSave() {
+        hold_ = false;
+        save_();
+    }
+    SettlementSave(const SettlementSave&) = delete;
+    SettlementSave& operator=(const SettlementSave&) = delete;
+
+private:
+    bool& hold_;
+    std::function<void()> save_;
+};
+}  // namespace
+
 void SlotMachine::FindMatch(int baseX, int baseY) {
+    const SettlementSave saveWhenDone(holdFlush_, [this] {
+        spinSaved_ = false;
+        SaveSession(true);
+    });
     // The controls the spin locked take clicks again; the outcome lists start empty.
     for (platform::Button* b : disableWhenSpin)
         if (b) b->interactable = true;

@@ -46,6 +46,7 @@ Dump DumpMachine(const SlotMachine& m) {
     d["inRisk"] = m.inRisk;
     d["inBonus"] = m.inBonus;
     d["lastWin"] = Num(m.lastWin);
+    d["seriesWin"] = Num(m.totalFeeWin);
     d["indexRandom"] = m.indexRandom;
     d["timeCounter"] = m.timeCounter;
     d["time"] = Num(Engine::Current().time());

@@ -14,10 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -39,10 +41,15 @@ struct Record {
     bool started = false;
     double balance = 0;          // as shown
     std::vector<double> written;  // balances the store wrote in this run, in order
-    int freeSpins = 0;           // as shown
+    // By machine: the free spins as shown, and a paid spin that has shown no stake yet.
+    std::map<std::string, int> freeSpins;
+    std::map<std::string, bool> stakeOwed;
+    // By machine: the free spins of each write since they were last shown.
+    std::map<std::string, std::vector<int>> freeWritten;
     // Findings.
     int starts = 0, matched = 0, writtenNotShown = 0, mismatches = 0, lostFreeSpinStarts = 0;
     long lostFreeSpins = 0, spins = 0, credits = 0, breaks = 0;  // a paid spin with no stake is a break
+    long stakesSkipped = 0;  // a paid spin that showed no stake before the next spin of its machine
     int runsWithoutPlay = 0;
     std::vector<std::string> firstProblems;
 
@@ -52,8 +59,9 @@ struct Record {
         if (firstProblems.size() < 12) firstProblems.push_back(what);
     }
 
-    // One line the game told, in the run after kill `kill`; `runSpins` counts that run's spins.
-    void Hear(const std::string& line, int kill, long& runSpins) {
+    // One line the game told, in the run after kill `kill` on `machine`; `runSpins` counts that
+    // run's spins.
+    void Hear(const std::string& line, int kill, const std::string& machine, long& runSpins) {
         std::istringstream in(line);
         std::string what;
         in >> what;
@@ -88,29 +96,50 @@ struct Record {
                 Problem("start after kill " + std::to_string(kill) + ": the balance is " + platform::FormatGeneral(money) +
                         ", the game had shown " + platform::FormatGeneral(balance));
             }
-            if (started && free < freeSpins) {
+            // The free spins shown, or fewer written since (a settlement the kill came before the
+            // game showed).
+            const auto& writes = freeWritten[machine];
+            const bool writtenSince = std::find(writes.begin(), writes.end(), free) != writes.end();
+            if (const int shown = freeSpins[machine]; started && free < shown && !writtenSince) {
                 ++lostFreeSpinStarts;
-                lostFreeSpins += freeSpins - free;
-                Problem("start after kill " + std::to_string(kill) + ": " + std::to_string(free) + " free spins, " +
-                        std::to_string(freeSpins) + " had been shown");
+                lostFreeSpins += shown - free;
+                Problem("start after kill " + std::to_string(kill) + " on " + machine + ": " + std::to_string(free) +
+                        " free spins, " + std::to_string(shown) + " had been shown");
             }
             balance = money;
-            freeSpins = free;
+            freeSpins[machine] = free;
+            freeWritten[machine].clear();
             written.clear();
         } else if (what == "reset") {
             in >> balance;
             written.clear();
         } else if (what == "write") {
             double money = 0;
+            int inFlight = 1;
             if (in >> money) written.push_back(money);
+            // A settlement on disk has taken the stake, whether or not it was shown yet.
+            if (in >> inFlight && inFlight == 0) stakeOwed[machine] = false;
+            if (int free = 0; in >> free) freeWritten[machine].push_back(free);
         } else if (what == "credit") {
             double delta = 0;
-            in >> delta;
+            std::string cause;
+            in >> delta >> cause;
             balance += delta;
             ++credits;
+            if (cause == "stake") stakeOwed[machine] = false;
         } else if (what == "free") {
-            in >> freeSpins;
+            in >> freeSpins[machine];
+            freeWritten[machine].clear();
         } else if (what == "spin") {
+            long count = 0;
+            std::string kind;
+            in >> count >> kind;
+            if (stakeOwed[machine]) {
+                ++stakesSkipped;
+                Problem("run after kill " + std::to_string(kill) + " on " + machine +
+                        ": a paid spin before this one took no stake");
+            }
+            stakeOwed[machine] = kind == "paid";
             ++spins;
             ++runSpins;
         } else if (what == "break") {
@@ -218,7 +247,7 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
             for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                record.Hear(line, run, runSpins);
+                record.Hear(line, run, machines[run % 3], runSpins);
                 if (line.rfind("spin ", 0) == 0 && !armed) {
                     armed = true;
                     armedAt = Clock::now();
@@ -245,11 +274,13 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
         << " on a balance written but not yet shown), " << record.mismatches << " not\n"
         << "  starts that lost free spins shown: " << record.lostFreeSpinStarts << " (" << record.lostFreeSpins
         << " free spins in all)\n"
+        << "  paid spins that took no stake: " << record.stakesSkipped << "\n"
         << "  spins " << record.spins << ", credits shown " << record.credits << ", runs with no spin "
         << record.runsWithoutPlay << ", invariant breaks the player found " << record.breaks << "\n";
     for (const auto& p : record.firstProblems) out << "  " << p << "\n";
     if (ownDir) fs::remove_all(dir, ec);
-    const bool ok = record.mismatches == 0 && record.lostFreeSpins == 0 && record.runsWithoutPlay == 0 && record.breaks == 0;
+    const bool ok = record.mismatches == 0 && record.lostFreeSpins == 0 && record.stakesSkipped == 0 &&
+                    record.runsWithoutPlay == 0 && record.breaks == 0;
     out << (ok ? "kill test: passed\n" : "kill test: FAILED\n");
     return ok ? 0 : 1;
 }

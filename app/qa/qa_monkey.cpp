@@ -65,8 +65,9 @@ std::string Field(const platform::HttpRequest& req, const std::string& name) {
 
 }  // namespace
 
-// The game's file store, which first tells the balance it is about to write: a process killed
-// during the write has told every balance the file may hold.
+// The game's file store, which first tells the balance it is about to write, whether the
+// machine's spin is in flight in it (1) or settled (0), and the machine's free spins in it: a
+// process killed during the write has told every state the file may hold.
 class Monkey::TellingStore final : public platform::SettingsStore {
 public:
     TellingStore(const std::string& path, const Monkey& monkey) : file_(path), monkey_(monkey) { values_ = file_.All(); }
@@ -79,7 +80,10 @@ public:
             if (const auto* i = std::get_if<std::int64_t>(&value)) file_.SetInt(key, *i);
             else file_.SetString(key, std::get<std::string>(value));
         }
-        monkey_.Tell("write " + GetString("mm", "6000000"));
+        const SlotMachine* m = monkey_.m_;
+        const bool inFlight = m && !m->gameID.empty() && GetInt(m->gameID + ".spin", 0) != 0;
+        const std::int64_t free = m && !m->gameID.empty() ? GetInt(m->gameID + ".freeSpins", 0) : 0;
+        monkey_.Tell("write " + GetString("mm", "6000000") + (inFlight ? " 1 " : " 0 ") + std::to_string(free));
         if (!file_.Flush()) return false;
         dirty_ = false;
         return true;

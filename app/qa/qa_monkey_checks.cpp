@@ -58,6 +58,14 @@ void Monkey::StartChecks() {
     topUpsDue_.clear();
     stuckSince_ = -1;
     Tell("start " + FormatGeneral(m_->money) + " " + std::to_string(m_->totalFreeSpins) + " " + std::to_string(m_->totalSpin));
+    // A spin the restart plays again is the one that was in flight: it counts no new spin, and
+    // its stake is the one the last run owed.
+    if (m_->ResumingSpin()) {
+        spin_.open = true;
+        spin_.free = m_->totalFreeSpins > 0;
+        spin_.totalBet = m_->totalBet;
+        spin_.bet = m_->bet;
+    }
     if (const Experience* x = FindInScene<Experience>()) {
         expBase_ = static_cast<double>(x->allEXP - x->vCurrExp);
         expLevel0_ = x->vLevel;
@@ -74,7 +82,7 @@ void Monkey::Observe() {
         if (m_->totalSpin != lastTotalSpin_ + 1) Break("the spin count jumped by " + std::to_string(m_->totalSpin - lastTotalSpin_));
         lastTotalSpin_ = m_->totalSpin;
         OnSpinStarted();
-        Tell("spin " + std::to_string(m_->totalSpin));
+        Tell("spin " + std::to_string(m_->totalSpin) + (spin_.free ? " free" : " paid"));
     }
     if (m_->totalFreeSpins > lastFreeSpins_) ++stats_.freeSpinAwards;
     if (m_->totalFreeSpins != lastFreeSpins_) Tell("free " + std::to_string(m_->totalFreeSpins));

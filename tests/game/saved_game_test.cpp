@@ -183,5 +183,84 @@ TEST_F(SavedGame, AnOlderFileIsReadAndWrittenAgainInTheCurrentVersion) {
     EXPECT_EQ(now->values.at("totalSpin"), platform::SettingsStore::Value(std::int64_t{2}));
 }
 
+// Three scatters (symbol 6) and no line: ten free spins.
+const char* kScatters = "force-result 6 0 1 2 6 3 4 5 6 0 1 2 3 4 5\n";
+// A clover (symbol 8, the other symbol): the booster.
+const char* kClover = "force-result 0 1 2 3 8 4 5 0 1 2 3 4 5 0 1\n";
+
+// A spin killed before its settlement is played again on what it had been given and settled
+// once: in the middle of its roll (the stopped reels keep their columns) and between the last
+// reel's stop and the settlement (the whole grid as shown).
+TEST_F(SavedGame, ASpinKilledBeforeItsSettlementIsSettledOnceAfterTheRestart) {
+    struct Case {
+        const char* when;
+        double advance;
+        bool wholeGrid;
+    };
+    for (const Case c : {Case{"mid-roll", 0.6, false}, Case{"stopped, not settled", 2.0, true}}) {
+        SCOPED_TRACE(c.when);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const Result r = Play(std::string("start Game\n") + kWin + "click butSpin\nadvance " + std::to_string(c.advance) +
+                                  "\ndump machine\nrestart\nstart Game\nadvance 6\ndump machine\n",
+                              dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto& before = r.dumps[0];
+        const auto& after = r.dumps[1];
+        ASSERT_EQ(before["money"], 6'000'000.0) << "killed before the settlement";
+        ASSERT_FALSE(before["isInput"].get<bool>());
+        EXPECT_EQ(after["ledger"]["stake"], -450'000.0) << after.dump();
+        EXPECT_EQ(after["totalSpin"], 1) << "the spin counted once";
+        EXPECT_TRUE(after["isInput"].get<bool>());
+        const double win = after["ledger"].contains("line win") ? after["ledger"]["line win"].get<double>() : 0;
+        EXPECT_EQ(after["money"], 6'000'000.0 - 450'000 + win);
+        // The first reel stops at 0.4 s: its column is kept in either case.
+        EXPECT_EQ(after["grid"][0], before["grid"][0]);
+        if (c.wholeGrid) {
+            EXPECT_EQ(after["grid"], before["grid"]);
+            EXPECT_EQ(win, 8'750'000.0) << "the line win the grid had shown";
+        }
+    }
+}
+
+TEST_F(SavedGame, ARestartMidSeriesGoesOnWithTheSameCountBoostSymbolAndTotal) {
+    // The award, then a first free spin that wins (symbol 0 along the top row); killed while
+    // the second free spin rolls.
+    const Result r = Play(std::string("seed 3\nstart Game\n") + kScatters + "click butSpin\nadvance 5\n" + kWin +
+                              "advance 12\n" + kLose + "advance 6\ndump machine\n"
+                              "restart\nstart Game\nadvance 0.1\ndump machine\nadvance 12\ndump machine\n",
+                          dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto& killed = r.dumps[0];
+    const auto& started = r.dumps[1];
+    const auto& played = r.dumps[2];
+    ASSERT_GT(killed["totalFreeSpins"], 0) << killed.dump();
+    ASSERT_GT(killed["seriesWin"], 0.0) << "the series had won: the total proves something";
+    ASSERT_FALSE(killed["isInput"].get<bool>()) << "a free spin in flight";
+    EXPECT_EQ(started["totalFreeSpins"], killed["totalFreeSpins"]);
+    EXPECT_EQ(started["seriesWin"], killed["seriesWin"]);
+    EXPECT_EQ(started["indexRandom"], killed["indexRandom"]);
+    EXPECT_GE(started["indexRandom"], 0);
+    EXPECT_EQ(started["labels"]["freeSpinsLabel"], std::to_string(killed["totalFreeSpins"].get<int>()));
+    // The free spin in flight is played again, then the series plays on by itself.
+    EXPECT_LT(played["totalFreeSpins"], killed["totalFreeSpins"]);
+    EXPECT_EQ(played["ledger"].count("stake"), 0u) << "free spins take no stake";
+}
+
+TEST_F(SavedGame, ARestartMidBoosterKeepsItsTimeLeft) {
+    const Result r = Play(std::string("start Game\n") + kClover + "click butSpin\nadvance 30\ndump machine\n" +
+                              "restart\nstart Game\nadvance 0.1\ndump machine\nadvance 10\ndump machine\n",
+                          dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double left = r.dumps[0]["timeCounter"];
+    ASSERT_GT(left, 60.0) << "the booster runs";
+    ASSERT_LT(left, 118.0);
+    // Saved every second it counts: at most a second is given back.
+    EXPECT_GE(r.dumps[1]["timeCounter"].get<double>(), left);
+    EXPECT_LE(r.dumps[1]["timeCounter"].get<double>(), left + 1);
+    EXPECT_NEAR(r.dumps[2]["timeCounter"].get<double>(), r.dumps[1]["timeCounter"].get<double>() - 10, 1.01)
+        << "and it counts down again";
+}
+
 }  // namespace
 }  // namespace slots::qa
