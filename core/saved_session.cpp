@@ -2,6 +2,8 @@
 // machine's gameID followed by a field name; the spin in flight keeps its decided grid as 15
 // letters, reel by reel, top row first ('a' the first symbol; '-' unknown).
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "core/engine_random.h"
 #include "core/slot_machine.h"
@@ -16,11 +18,26 @@ constexpr int kCells = 15;
 constexpr char kUnknown = '-';
 }  // namespace
 
+namespace {
+constexpr const char* kSavedFields[] = {".freeSpins", ".seriesWin", ".boostSymbol", ".boosterLeft", ".auto",
+                                        ".betStep",   ".paylines",  ".spin",        ".spinGrid"};
+}  // namespace
+
+void SlotMachine::ForgetSavedSessions(platform::SettingsStore& settings) {
+    std::vector<std::string> gone;
+    for (const auto& [key, value] : settings.All())
+        for (const char* field : kSavedFields)
+            if (key.ends_with(field)) gone.push_back(key);
+    for (const std::string& key : gone) settings.DeleteKey(key);
+}
+
 void SlotMachine::MakeSavedKeys() {
     const std::string& id = gameID.empty() ? std::string("machine") : gameID;
-    savedKeys_ = {id + ".freeSpins", id + ".seriesWin", id + ".boostSymbol", id + ".boosterLeft",
-                  id + ".auto",      id + ".betStep",   id + ".paylines",    id + ".spin",
-                  id + ".spinGrid"};
+    std::string* keys[] = {&savedKeys_.freeSpins, &savedKeys_.seriesWin, &savedKeys_.boostSymbol,
+                           &savedKeys_.boosterLeft, &savedKeys_.autoMode,  &savedKeys_.betStep,
+                           &savedKeys_.paylines,  &savedKeys_.spin,      &savedKeys_.spinGrid};
+    static_assert(std::size(keys) == std::size(kSavedFields));
+    for (std::size_t i = 0; i < std::size(keys); ++i) *keys[i] = id + kSavedFields[i];
     // Every key exists from the start, so that writing it later takes no new entry.
     auto& s = platform::Settings();
     for (const std::string* key : {&savedKeys_.freeSpins, &savedKeys_.boostSymbol, &savedKeys_.boosterLeft,

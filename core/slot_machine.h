@@ -20,6 +20,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/routine.h"
+#include "platform/settings.h"
 #include "platform/sound.h"
 #include "platform/ui.h"
 #include "rules/permissions.h"
@@ -291,6 +292,8 @@ public:
     void RestoreSession();
     // A restart is about to play again the spin that was in flight.
     bool ResumingSpin() const { return resumingSpin_; }
+    // Removes every machine's saved session from `settings` (a benchmark's rounds start fresh).
+    static void ForgetSavedSessions(platform::SettingsStore& settings);
 
     // QA forced stops: 15 symbol indices (reel by reel, top row first) that the next spin's
     // reels show, before the result rules (forcedRoll) or after them (forcedResult).

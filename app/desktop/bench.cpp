@@ -89,6 +89,8 @@ public:
     void Start(const std::string& scene) {
         samples_.clear();
         measuring_ = false;
+        // Every round starts on a fresh machine: no series or booster of the round before.
+        SlotMachine::ForgetSavedSessions(app_.engine().settings());
         if (!app_.engine().StartScene(scene)) throw BenchError("no scene " + scene);
         for (int i = 0; i < static_cast<int>(kWarmUp / kFrame); ++i) app_.Step(kFrame);
         // A machine greets the player with an interstitial, which the player closes.
