@@ -20,7 +20,8 @@ constexpr char kUnknown = '-';
 
 namespace {
 constexpr const char* kSavedFields[] = {".freeSpins", ".seriesWin", ".boostSymbol", ".boosterLeft", ".auto",
-                                        ".betStep",   ".paylines",  ".spin",        ".spinGrid"};
+                                        ".betStep",   ".paylines",  ".spin",        ".spinGrid",
+                                        ".wheelPrize"};
 }  // namespace
 
 void SlotMachine::ForgetSavedSessions(platform::SettingsStore& settings) {
@@ -35,13 +36,14 @@ void SlotMachine::MakeSavedKeys() {
     const std::string& id = gameID.empty() ? std::string("machine") : gameID;
     std::string* keys[] = {&savedKeys_.freeSpins, &savedKeys_.seriesWin, &savedKeys_.boostSymbol,
                            &savedKeys_.boosterLeft, &savedKeys_.autoMode,  &savedKeys_.betStep,
-                           &savedKeys_.paylines,  &savedKeys_.spin,      &savedKeys_.spinGrid};
+                           &savedKeys_.paylines,  &savedKeys_.spin,      &savedKeys_.spinGrid,
+                           &savedKeys_.wheelPrize};
     static_assert(std::size(keys) == std::size(kSavedFields));
     for (std::size_t i = 0; i < std::size(keys); ++i) *keys[i] = id + kSavedFields[i];
     // Every key exists from the start, so that writing it later takes no new entry.
     auto& s = platform::Settings();
     for (const std::string* key : {&savedKeys_.freeSpins, &savedKeys_.boostSymbol, &savedKeys_.boosterLeft,
-                                   &savedKeys_.autoMode, &savedKeys_.spin})
+                                   &savedKeys_.autoMode, &savedKeys_.spin, &savedKeys_.wheelPrize})
         if (!s.HasKey(*key)) s.SetInt(*key, *key == savedKeys_.boostSymbol ? -1 : 0);
     if (!s.HasKey(savedKeys_.seriesWin)) s.SetString(savedKeys_.seriesWin, "0");
     if (!s.HasKey(savedKeys_.spinGrid)) s.SetString(savedKeys_.spinGrid, std::string(kCells, kUnknown));
@@ -76,9 +78,22 @@ void SlotMachine::SaveSpinStart() {
     SaveSession(false);  // the caller flushes, with the spin count
 }
 
+void SlotMachine::SaveWheelPrize(int prize) {
+    if (savedKeys_.wheelPrize.empty()) return;
+    auto& s = platform::Settings();
+    s.SetInt(savedKeys_.wheelPrize, prize);
+    // Decided: on disk before the wheel turns. Credited: the balance's own write carries it.
+    if (prize > 0 && !s.Flush()) platform::Engine::Current().log.Error("could not save the wheel's prize");
+}
+
 void SlotMachine::RestoreSession() {
     MakeSavedKeys();
     auto& s = platform::Settings();
+    // A wheel prize decided before the kill and not yet credited is credited now.
+    if (const std::int64_t prize = s.GetInt(savedKeys_.wheelPrize, 0); prize > 0 && prize < 1'000'000'000'000) {
+        s.SetInt(savedKeys_.wheelPrize, 0);
+        SetMoney(money + static_cast<double>(prize), MoneyCause::Wheel);
+    }
     const auto clampInt = [&](const std::string& key, std::int64_t lo, std::int64_t hi, std::int64_t def) {
         const std::int64_t v = s.GetInt(key, def);
         return static_cast<int>(v < lo || v > hi ? def : v);

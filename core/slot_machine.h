@@ -292,6 +292,9 @@ public:
     void RestoreSession();
     // A restart is about to play again the spin that was in flight.
     bool ResumingSpin() const { return resumingSpin_; }
+    // The bonus wheel's prize, decided as it starts to turn and credited as it stops (0: none):
+    // saved before the wheel turns, so that a restart credits a prize the kill came before.
+    void SaveWheelPrize(int prize);
     // Removes every machine's saved session from `settings` (a benchmark's rounds start fresh).
     static void ForgetSavedSessions(platform::SettingsStore& settings);
 
@@ -303,7 +306,7 @@ private:
     // The saved session's keys, made once (a save in the middle of play allocates nothing).
     struct SavedKeys {
         std::string freeSpins, seriesWin, boostSymbol, boosterLeft, autoMode, betStep, paylines;
-        std::string spin, spinGrid;
+        std::string spin, spinGrid, wheelPrize;
     };
     SavedKeys savedKeys_;
     bool spinSaved_ = false;      // a spin in flight is in the saved session

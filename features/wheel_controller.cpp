@@ -72,6 +72,7 @@ void WheelController::Wheel() {
     const float target = jitter - static_cast<float>(index * (360 / n)) + static_cast<float>(turns * 360);
     const float duration = random.Range(kMinTurnTime, kMaxTurnTime);
     lastIndex = index;
+    if (machine) machine->SaveWheelPrize(wheelRewards[static_cast<std::size_t>(index)].Reward);
     lastTarget = target;
     lastDuration = duration;
 
@@ -96,6 +97,7 @@ void WheelController::Wheel() {
 void WheelController::TurnEnded(int index) {
     const int reward = wheelRewards[static_cast<std::size_t>(index)].Reward;
     if (SlotMachine* m = machine) {
+        m->SaveWheelPrize(0);  // written with the balance that pays it
         m->SetMoney(m->money + reward, MoneyCause::Wheel);
         m->SetWin(reward);
     }

@@ -1,9 +1,10 @@
 // The kill test, scaled down: `slots-qa kill-test --kills 10` plays the monkey on a data
 // directory in a process of its own, kills it with SIGKILL at random moments and starts it
 // again on its files. Every start must show the balance the harness recorded from what the game
-// showed (or one it had written and not yet shown), play must go on after every restart, and
-// the player's own checks (a stake for every paid spin among them) must hold. Real wall-clock
-// delays are the point of this test. The full run (100 kills) is in the README.
+// showed (or one it had written and not yet shown) and every free spin shown (or fewer written
+// since) on its machine, every paid spin must take its stake once, across the kills too, play
+// must go on after every restart, and the player's own checks must hold. Real wall-clock delays
+// are the point of this test. The full run (100 kills) is in the README.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,10 +41,9 @@ TEST(KillHarness, EveryRestartShowsTheRecordedBalanceAndPlaysOn) {
     EXPECT_EQ(Figure(out, R"(runs with no spin (\d+))"), 0) << out;
     EXPECT_EQ(Figure(out, R"(invariant breaks the player found (\d+))"), 0) << out;
     EXPECT_GT(Figure(out, R"(spins (\d+),)"), 10) << "the player hardly played: the kills proved little";
-    // Free spins do not outlive the process yet (the machine keeps its series in memory only),
-    // so the harness's verdict is not asserted here: it reports the loss, and this test only
-    // that it does. Once the session is saved the verdict joins the assertions.
-    EXPECT_NE(Figure(out, R"(starts that lost free spins shown: (\d+))"), -1) << out;
+    EXPECT_EQ(Figure(out, R"(starts that lost free spins shown: (\d+))"), 0) << out;
+    EXPECT_EQ(Figure(out, R"(paid spins that took no stake: (\d+))"), 0) << out;
+    EXPECT_NE(out.find("kill test: passed"), std::string::npos) << out;
 }
 
 }  // namespace

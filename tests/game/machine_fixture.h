@@ -15,8 +15,11 @@ namespace slots::testing {
 
 class MachineTest : public ::testing::Test {
 protected:
+    // A fresh machine: what an earlier start in the test left saved (a series, a spin in
+    // flight) is forgotten, so that each start begins where the test says.
     void StartMachine(const std::string& scene = "Game") {
         content::RegisterScenes();
+        SlotMachine::ForgetSavedSessions(engine.settings());
         ASSERT_TRUE(engine.StartScene(scene));
         m = FindInScene<SlotMachine>();
         ASSERT_NE(m, nullptr);

@@ -262,5 +262,27 @@ TEST_F(SavedGame, ARestartMidBoosterKeepsItsTimeLeft) {
         << "and it counts down again";
 }
 
+TEST_F(SavedGame, ARestartMidWheelTurnCreditsThePrizeItHadDecided) {
+    // Bonus symbols (9) on the top row of reels 2 to 4 and no line: the wheel opens; killed
+    // while it turns, before its prize is credited.
+    const Result r = Play("start Game\nforce-result 0 1 2 9 1 2 9 2 3 9 3 4 0 4 5\nclick butSpin\nadvance 8\n"
+                          "click spinBut\nadvance 1\ndump machine\nrestart\nstart Game\nadvance 0.1\ndump machine\n",
+                          dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto& killed = r.dumps[0];
+    const auto& started = r.dumps[1];
+    ASSERT_EQ(killed["ledger"].count("wheel"), 0u) << "killed before the wheel stopped";
+    ASSERT_TRUE(started["ledger"].contains("wheel")) << started.dump();
+    const double prize = started["ledger"]["wheel"];
+    bool listed = false;
+    for (const auto& w : killed["wheelRewards"]) listed |= w["Reward"].get<double>() == prize;
+    EXPECT_TRUE(listed) << prize;
+    EXPECT_EQ(started["money"].get<double>(), killed["money"].get<double>() + prize);
+    // Credited once: a second start finds nothing more to pay.
+    const Result again = Play("start Game\nadvance 0.1\ndump machine\n", dir_);
+    EXPECT_EQ(again.dumps[0]["money"], started["money"]);
+    EXPECT_EQ(again.dumps[0]["ledger"].count("wheel"), 0u);
+}
+
 }  // namespace
 }  // namespace slots::qa

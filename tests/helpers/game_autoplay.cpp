@@ -65,11 +65,13 @@ int GameAutoplay(int argc, char** argv) {
     slots::content::RegisterScenes();
     if (!engine.StartScene(argv[2])) return 2;
     slots::SlotMachine* m = slots::FindInScene<slots::SlotMachine>();
-    // Holding the spin button turns auto mode on.
-    platform::Button* spin = ButtonOf(m->butSpin);
-    if (!spin || !spin->PointerDown()) return 3;
-    engine.AdvanceByEvents(2.1);
-    spin->PointerUp(true);
+    // Holding the spin button turns auto mode on (unless the saved session resumed it).
+    if (!m->isAuto) {
+        platform::Button* spin = ButtonOf(m->butSpin);
+        if (!spin || !spin->PointerDown()) return 3;
+        engine.AdvanceByEvents(2.1);
+        spin->PointerUp(true);
+    }
     if (::write(STDOUT_FILENO, "ready\n", 6) != 6) return 1;
     std::vector<platform::Button*> chests;
     for (int i = 1; i <= 6; ++i)
