@@ -46,6 +46,11 @@ struct Record {
     std::map<std::string, bool> stakeOwed;
     // By machine: the free spins of each write since they were last shown.
     std::map<std::string, std::vector<int>> freeWritten;
+    // By machine: whether the last write had its spin in flight; and, after a start on a spin
+    // in flight, the free spins shown before the kill, which its settlement must give back
+    // (less the one it plays) when the spin is played again (-1: none owed).
+    std::map<std::string, bool> inFlightWritten;
+    std::map<std::string, int> freeOwed;
     // Findings.
     int starts = 0, matched = 0, writtenNotShown = 0, mismatches = 0, lostFreeSpinStarts = 0;
     long lostFreeSpins = 0, spins = 0, credits = 0, breaks = 0;  // a paid spin with no stake is a break
@@ -100,7 +105,11 @@ struct Record {
             // game showed).
             const auto& writes = freeWritten[machine];
             const bool writtenSince = std::find(writes.begin(), writes.end(), free) != writes.end();
-            if (const int shown = freeSpins[machine]; started && free < shown && !writtenSince) {
+            // A spin in flight shows its award again when the restart plays it: checked at its
+            // settlement.
+            const bool replayed = inFlightWritten[machine];
+            if (replayed) freeOwed[machine] = freeSpins[machine];
+            if (const int shown = freeSpins[machine]; started && free < shown && !writtenSince && !replayed) {
                 ++lostFreeSpinStarts;
                 lostFreeSpins += shown - free;
                 Problem("start after kill " + std::to_string(kill) + " on " + machine + ": " + std::to_string(free) +
@@ -119,7 +128,20 @@ struct Record {
             if (in >> money) written.push_back(money);
             // A settlement on disk has taken the stake, whether or not it was shown yet.
             if (in >> inFlight && inFlight == 0) stakeOwed[machine] = false;
-            if (int free = 0; in >> free) freeWritten[machine].push_back(free);
+            inFlightWritten[machine] = inFlight != 0;
+            if (int free = 0; in >> free) {
+                freeWritten[machine].push_back(free);
+                auto owed = freeOwed.find(machine);
+                if (inFlight == 0 && owed != freeOwed.end() && owed->second >= 0) {
+                    if (free < owed->second - 1) {
+                        ++lostFreeSpinStarts;
+                        lostFreeSpins += owed->second - 1 - free;
+                        Problem("the spin played again after kill " + std::to_string(kill) + " on " + machine + " left " +
+                                std::to_string(free) + " free spins, " + std::to_string(owed->second) + " had been shown");
+                    }
+                    owed->second = -1;
+                }
+            }
         } else if (what == "credit") {
             double delta = 0;
             std::string cause;
