@@ -96,10 +96,12 @@ class ClusterTest : public ::testing::Test {
   }
 
   std::unique_ptr<Child> StartServer(int index) {
+    // Every recorder and the final probe come from one client address through the proxy, so
+    // neither rate of record posts applies: the test is about durability, not the limits.
     auto child = std::make_unique<Child>(
         std::vector<std::string>{ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(ports_[index]), "--db",
                                  database_->Url(), "--trusted-proxy", "127.0.0.1", "--records-rate-per-device",
-                                 "off"},
+                                 "off", "--records-rate-per-address", "off"},
         dir_.path() + "/server" + std::to_string(index) + ".log");
     EXPECT_TRUE(AnswersOk(ports_[index], "/readyz")) << ReadFile(dir_.path() + "/server" + std::to_string(index) + ".log");
     return child;
