@@ -273,6 +273,8 @@ struct MachineBuilder {
         }
         BuildRankingScreen(kit, canvas, *m);
         BuildPayTableScreen(kit, canvas, *m);
+        BuildFairInformationPage(kit, *m, def);
+        BuildHistoryScreen(kit, canvas, *m);
     }
 
     void BuildSounds() {

@@ -30,6 +30,8 @@ void SlotMachine::Awake() {
 }
 
 void SlotMachine::Start() {
+    if (platform::RoundStore* rounds = Engine::Current().rounds())
+        history = std::make_shared<RoundHistory>(*rounds, gameID.empty() ? scene()->name() : gameID);
     SendJackpot(0, false);
     ReadSymbols();
     // Room for what a stop owes (a landed scatter, the two-scatter cue), kept from spin to spin.
@@ -173,6 +175,7 @@ void SlotMachine::SetMoney(double val, MoneyCause cause) {
         ledger.totals[i] += delta;
         ledger.counts[i] += 1;
         if (ledger.keepEntries) ledger.entries.push_back({delta, cause, Engine::Current().time()});
+        if (history) history->Credit(old, val, cause);
     }
     money = val;
     tweenMoney = old;

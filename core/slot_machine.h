@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/machine_hooks.h"
 #include "core/pay_data.h"
 #include "core/pay_table.h"
+#include "core/round_history.h"
 #include "platform/animator.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -213,6 +215,8 @@ public:
     void SetMoney(double val, MoneyCause cause);
     void PlusMoney(double val);
     CreditsLedger ledger;
+    // This machine's game history; none when the engine keeps no round store.
+    std::shared_ptr<RoundHistory> history;  // shared: components are copyable
     void TweenMoney(double val);
     // The risk button works (and looks clickable) exactly when this holds: a paid spin has
     // settled with a win and started nothing else, no big-win or series-total display runs,

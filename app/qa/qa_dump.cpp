@@ -183,6 +183,13 @@ Dump DumpHttp(const Engine& engine, Cursor& cursor) {
     return out;
 }
 
+Dump DumpHistory(const SlotMachine& m) {
+    Dump out = Dump::array();
+    if (!m.history) return out;
+    for (const RoundRecord& round : m.history->Newest()) out.push_back(Dump::parse(round.ToJson().Dump()));
+    return out;
+}
+
 namespace {
 Dump RankRow(const ItemRank& row) {
     auto text = [](const Text* t) { return t ? Dump(t->text) : Dump(); };

@@ -69,6 +69,7 @@ struct Runner::State {
 
     State(std::ostream& o, std::ostream& e) : out(o), err(e) {
         engine.log.echoLevel = static_cast<int>(platform::LogLevel::Warning);
+        engine.UseRoundStore(std::make_unique<platform::MemoryRoundStore>());
         content::RegisterScenes();
     }
 
@@ -210,6 +211,14 @@ struct Runner::State {
             const long long seconds = ParseInteger(w[1], "time");
             if (seconds < 0) throw ScriptError("clock takes seconds since 1970, 0 or more");
             engine.SetWallClock(seconds);
+        } else if (cmd == "history-file") {
+            need(2);
+            if (limits.sandbox) throw ScriptError("history-file writes no file in this run");
+            if (engine.scene()) throw ScriptError("history-file comes before start");
+            std::string why;
+            auto rounds = platform::OpenSqliteRoundStore(w[1], &why);
+            if (!rounds) throw ScriptError(why);
+            engine.UseRoundStore(std::move(rounds));
         } else if (cmd == "type") {
             if (w.size() < 2) throw ScriptError("type takes a control and a text");
             platform::GameObject* obj = NeedScene().FindObject(w[1]);
@@ -260,10 +269,12 @@ struct Runner::State {
                 else if (what == "triggers") j = DumpTriggers(engine, cursor);
                 else if (what == "http") j = DumpHttp(engine, cursor);
                 else if (what == "ranking") j = DumpRanking();
+                else if (what == "history") j = DumpHistory(NeedMachine());
                 else if (what == "scene") j = {{"scene", engine.scene() ? engine.scene()->name() : ""}, {"quit", engine.quitRequested}};
                 else throw ScriptError("unknown dump \"" + what + "\"");
             }
-            out << j.dump() << "\n";
+            // Each dump goes out at once: a test that reads them as they come may kill the run.
+            out << j.dump() << "\n" << std::flush;
         } else {
             throw ScriptError("unknown command \"" + cmd + "\"");
         }
