@@ -14,7 +14,7 @@ void BuildHistoryScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
     auto* panel = kit.Panel(screen, false);
     Transform* t = &screen->transform;
     kit.Picture("Dim", t, {}, "UI/Dim", {1280, 720});
-    kit.Picture("Frame", t, {}, "UI/PayTablePanel", {1180, 640});
+    kit.Picture("Frame", t, {}, "UI/Panel", {1180, 640});
     kit.Label("Title", t, {0, 270}, "HISTORY", 34, {600, 44});
 
     // The view lives on an object that stays active, so that the H key opens the screen.
@@ -33,7 +33,7 @@ void BuildHistoryScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
     view->paylines = kit.Label("Paylines", t, {300, 70}, "", 20, {440, 150});
     view->wins = kit.Label("Wins", t, {300, -70}, "", 20, {440, 120});
     view->series = kit.Label("Series", t, {300, -195}, "", 16, {440, 110});
-    view->balance = kit.Label("Balance", t, {-330, -165}, "", 20, {460, 30});
+    view->balance = kit.Label("Balance", t, {-330, -165}, "", 20, {500, 30});  // the balance
     view->newer = kit.Btn("butHistoryNewer", t, {-140, -272}, "NEWER", {160, 56});
     view->older = kit.Btn("butHistoryOlder", t, {140, -272}, "OLDER", {160, 56});
     view->newer->AddOnClick([view] { view->Newer(); });

@@ -89,7 +89,7 @@ void HistoryView::Show(int index) {
         features += (features.empty() ? "STARTED: " : ", ") + std::string(shown);
     }
     set(wins, (won.empty() ? std::string("NO WIN\n") : won) + features);
-    set(balance, "BALANCE BEFORE " + FormatMoney(r.before) + "   AFTER " + FormatMoney(r.after));
+    set(balance, "BEFORE " + FormatMoney(r.before) + "   AFTER " + FormatMoney(r.after));
     // The series in rows of four: each free spin's number and its win.
     std::string spins;
     if (!r.series.empty()) spins = std::to_string(r.series.size()) + " FREE SPINS:";

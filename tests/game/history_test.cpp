@@ -298,7 +298,7 @@ TEST(HistoryScreenTest, TheButtonAndTheKeyShowTheRoundsNewestFirstAndPageThrough
     EXPECT_NE(Text(newest, at + "Summary").find("TOTAL BET 450,000"), std::string::npos);
     EXPECT_EQ(Text(newest, at + "Paylines"), "LINE 1: 2 x Cherry  850,000\nLINE 4: 3 x Cherry  1,050,000\n");
     EXPECT_EQ(Text(newest, at + "Wins"), "LINES 1,900,000\n");
-    EXPECT_EQ(Text(newest, at + "Balance"), "BALANCE BEFORE 5,550,000   AFTER 7,000,000");
+    EXPECT_EQ(Text(newest, at + "Balance"), "BEFORE 5,550,000   AFTER 7,000,000");
     const json& older = r.dumps[1];
     EXPECT_EQ(Text(older, at + "Position"), "ROUND 2 OF 2 (NEWEST FIRST)");
     EXPECT_EQ(Text(older, at + "Paylines"), "NO PAYING LINE");
