@@ -170,7 +170,8 @@ void RoundHistory::Credit(double before, double after, MoneyCause cause) {
         case MoneyCause::Jackpot: add(&WinsBySource::jackpot); break;
         // Credits from outside play (the special offer, the scene's own) belong to no round.
         case MoneyCause::Scene:
-        case MoneyCause::Offer: return;
+        case MoneyCause::Offer:
+        case MoneyCause::DayReward: return;
     }
     round.after = after;
     spin->after = after;

@@ -163,6 +163,7 @@ const char* ToString(MoneyCause cause) {
         case MoneyCause::Risk: return "risk";
         case MoneyCause::Jackpot: return "jackpot";
         case MoneyCause::Offer: return "offer";
+        case MoneyCause::DayReward: return "day reward";
     }
     return "scene";
 }

@@ -39,9 +39,10 @@ class SymbolCell;
 class HighlightLine;
 
 // Why the balance changed: every change goes through SetMoney with its cause.
-// Offer: the special offer's free credits for a player who runs low.
-enum class MoneyCause { Scene, Stake, LineWin, TwoScatter, Chest, Wheel, Risk, Jackpot, Offer };
-inline constexpr int kMoneyCauses = 9;
+// Offer: the special offer's free credits for a player who runs low. DayReward: the lobby's
+// day reward (features/day_reward.h), never inside a machine.
+enum class MoneyCause { Scene, Stake, LineWin, TwoScatter, Chest, Wheel, Risk, Jackpot, Offer, DayReward };
+inline constexpr int kMoneyCauses = 10;
 const char* ToString(MoneyCause cause);
 
 // The credits ledger: the balance at start plus every change since, by cause. Totals are always
@@ -175,6 +176,8 @@ public:
     // The last settlement was a paid spin that started no feature (free spins, bonus, booster,
     // jackpot); until the next spin starts. Part of what lets the risk game open.
     bool plainSettlement = false;
+    // A panel over the machine holds play (the reality check): no spin starts while it is set.
+    bool spinsHeld = false;
     platform::RoutineHandle waitHolder, autoSpinRoutine, showChoiceRoutine, scatterChoiceRoutine;
     double jackpot = 0;
     // The symbols as the rules see them, read from the pay table at start (ReadSymbols reads

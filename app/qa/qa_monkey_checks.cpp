@@ -191,6 +191,7 @@ void Monkey::Book(const CreditsLedger::Entry& e) {
             else jackpotPaid_.erase(it);
             break;
         }
+        case MoneyCause::DayReward: Break("a day reward of " + amount + " inside a machine"); break;
         case MoneyCause::Scene: {
             const auto it = std::find(topUpsDue_.begin(), topUpsDue_.end(), d);
             if (it == topUpsDue_.end()) Break("the balance changed by " + amount + " for no reason of the game's");

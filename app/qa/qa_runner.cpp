@@ -270,6 +270,7 @@ struct Runner::State {
                 else if (what == "http") j = DumpHttp(engine, cursor);
                 else if (what == "ranking") j = DumpRanking();
                 else if (what == "history") j = DumpHistory(NeedMachine());
+                else if (what == "lobby") j = DumpLobby(NeedScene());
                 else if (what == "scene") j = {{"scene", engine.scene() ? engine.scene()->name() : ""}, {"quit", engine.quitRequested}};
                 else throw ScriptError("unknown dump \"" + what + "\"");
             }

@@ -30,7 +30,7 @@
 //                                             one above it that takes drags) by DX, DY over
 //                                             SECONDS of game time
 //   pause on|off                              the application goes to the background or back
-//   dump machine|texts|symbols|settings|sounds|triggers|http|ranking|history | dump object NAME
+//   dump machine|texts|symbols|settings|sounds|triggers|http|ranking|history|lobby | dump object NAME
 //   dump scene                                the current scene's name and whether the game quit
 // An error stops the script with its line number and a non-zero exit status. Once the game
 // has quit, only the remaining dumps run.
