@@ -275,6 +275,7 @@ struct MachineBuilder {
         BuildPayTableScreen(kit, canvas, *m);
         BuildFairInformationPage(kit, *m, def);
         BuildHistoryScreen(kit, canvas, *m);
+        BuildAutoPlayDialog(kit, canvas, *m);
         BuildRealityCheckPanel(kit, canvas, *m);
     }
 

@@ -30,6 +30,9 @@ std::string FairFigureText(const std::string& figure, double value);
 // The history screen with its button on the main screen.
 void BuildHistoryScreen(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
 
+// The autoplay dialog with its button beside SPIN.
+void BuildAutoPlayDialog(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
+
 // The reality check's panel, above every other screen of the machine.
 void BuildRealityCheckPanel(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
 

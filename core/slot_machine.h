@@ -218,6 +218,9 @@ public:
     void SetMoney(double val, MoneyCause cause);
     void PlusMoney(double val);
     CreditsLedger ledger;
+    // Told at the end of every settlement (the autoplay dialog's stops): whether it was a
+    // free spin, and what the spin decided.
+    std::function<void(bool freeSpin, const SettledSpin& spin)> onSettled;
     // This machine's game history; none when the engine keeps no round store.
     std::shared_ptr<RoundHistory> history;  // shared: components are copyable
     void TweenMoney(double val);

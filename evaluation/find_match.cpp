@@ -102,10 +102,13 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     if (settled.jackpot) JackpotRule();
     // A paid spin that started nothing else may be gambled in the risk game.
     plainSettlement = !settled.freeSpin && scatterCount < 3 && !CheckBonus(totalBonus) && boosters == 0 && !settled.jackpot;
-    if (history) {
+    // The history and the autoplay dialog learn what the spin decided.
+    if (history || onSettled) {
         SettledSpin spin{outcome.priced, {}, scatterCount >= 3, CheckBonus(totalBonus), boosters > 0, settled.jackpot};
-        for (const rules::PaidLine& line : settled.lines) spin.paylines.push_back({line.payline + 1, line.symbol, line.count, line.pay * bet});
-        history->EndSpin(spin);
+        for (const rules::PaidLine& line : settled.lines)
+            spin.paylines.push_back({line.payline + 1, line.symbol, line.count, line.pay * bet});
+        if (history) history->EndSpin(spin);
+        if (onSettled) onSettled(settled.freeSpin, spin);
     }
     // Hand-back, unless a display took it over: its delay grows with what the spin showed.
     if (displayDue) return;

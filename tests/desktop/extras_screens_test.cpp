@@ -88,4 +88,33 @@ TEST_F(WindowTest, PayTableShowsItsFairInformationPage) {
     EXPECT_GT(DistinctColours(fair, kScreen), 50);
 }
 
+TEST_F(WindowTest, AutoplayDialogShowsItsChoicesAndMarksTheChosenCount) {
+    Open("Game");
+    const Picture before = Shot("auto_play_before");
+    Click("butAutoMenu");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("AutoPlayDialog")); }, 5));
+    Play(0.3);
+    const Picture shot = Shot("auto_play");
+    EXPECT_GT(MeanDifference(before, shot, {210, 100, 860, 520}), 20) << "the dialog covers the machine";
+    EXPECT_GT(BrightPixels(shot, {210, 100, 860, 520}), 3000) << "its captions are written";
+    // The chosen count (10 at first) is drawn unlike the others; choosing 25 swaps them.
+    const SurfaceRect ten = RectOf("AutoCount10"), fifty = RectOf("AutoCount50");
+    auto mean = [](const Picture& p, const SurfaceRect& r) {
+        double sum = 0;
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x) {
+                const std::uint8_t* c = p.At(x, y);
+                sum += c[0] + c[1] + c[2];
+                ++n;
+            }
+        return n ? sum / n : 0;
+    };
+    EXPECT_GT(std::abs(mean(shot, ten) - mean(shot, fifty)), 10);
+    Click("AutoCount25");
+    Play(0.2);
+    const Picture chosen = Shot("auto_play_25");
+    EXPECT_LT(std::abs(mean(chosen, ten) - mean(chosen, fifty)), 3) << "10 is a choice like 50 again";
+}
+
 }  // namespace slots::desktop::test
