@@ -1,5 +1,8 @@
 #include "core/round_history.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "core/slot_machine.h"
 #include "platform/engine.h"
 
@@ -56,6 +59,119 @@ Json RoundRecord::ToJson() const {
     return Json::MakeObject(std::move(members));
 }
 
+namespace {
+
+// Numbers and strings as Json::Dump writes them.
+void AppendNumber(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    char buf[40];
+    if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
+    else std::snprintf(buf, sizeof buf, "%.17g", v);
+    out += buf;
+}
+
+void AppendString(std::string& out, std::string_view s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+void AppendMember(std::string& out, const char* key, double v) {
+    out += '"';
+    out += key;
+    out += "\":";
+    AppendNumber(out, v);
+}
+
+}  // namespace
+
+void RoundRecord::AppendJson(std::string& out) const {
+    out += '{';
+    AppendMember(out, "time", static_cast<double>(time));
+    out += ',';
+    AppendMember(out, "lines", lines);
+    out += ',';
+    AppendMember(out, "lineBet", lineBet);
+    out += ',';
+    AppendMember(out, "totalBet", totalBet);
+    out += ",\"grid\":[";
+    for (std::size_t reel = 0; reel < grid.size(); ++reel) {
+        if (reel) out += ',';
+        out += '[';
+        for (std::size_t row = 0; row < 3; ++row) {
+            if (row) out += ',';
+            AppendNumber(out, grid[reel][row]);
+        }
+        out += ']';
+    }
+    out += "],\"paylines\":[";
+    for (std::size_t i = 0; i < paylines.size(); ++i) {
+        const PaidLineRecord& l = paylines[i];
+        if (i) out += ',';
+        out += '{';
+        AppendMember(out, "line", l.line);
+        out += ',';
+        AppendMember(out, "symbol", l.symbol);
+        out += ',';
+        AppendMember(out, "count", l.count);
+        out += ',';
+        AppendMember(out, "win", l.win);
+        out += '}';
+    }
+    out += "],\"wins\":{";
+    AppendMember(out, "lines", wins.lines);
+    out += ',';
+    AppendMember(out, "twoScatter", wins.twoScatter);
+    out += ',';
+    AppendMember(out, "freeSpins", wins.freeSpins);
+    out += ',';
+    AppendMember(out, "chest", wins.chest);
+    out += ',';
+    AppendMember(out, "wheel", wins.wheel);
+    out += ',';
+    AppendMember(out, "risk", wins.risk);
+    out += ',';
+    AppendMember(out, "jackpot", wins.jackpot);
+    out += "},";
+    AppendMember(out, "before", before);
+    out += ',';
+    AppendMember(out, "after", after);
+    out += ",\"features\":[";
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        if (i) out += ',';
+        AppendString(out, features[i]);
+    }
+    out += ']';
+    if (!series.empty()) {
+        out += ",\"series\":[";
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            if (i) out += ',';
+            series[i].AppendJson(out);
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
 std::optional<RoundRecord> RoundRecord::FromJson(const Json& j) {
     if (!j.isObject()) return std::nullopt;
     bool ok = true;
@@ -110,7 +226,9 @@ std::optional<RoundRecord> RoundRecord::FromJson(const Json& j) {
 }
 
 RoundHistory::RoundHistory(platform::RoundStore& store, std::string machine)
-    : store_(store), machine_(std::move(machine)), number_(store.LastNumber(machine_)) {}
+    : store_(store), machine_(std::move(machine)), number_(store.LastNumber(machine_)) {
+    text_.reserve(kTextRoom);  // a round's text grows with its prizes; saving it again keeps its room
+}
 
 RoundRecord* RoundHistory::Spin() {
     if (!round_) return nullptr;
@@ -194,7 +312,9 @@ void RoundHistory::EndSpin(const SettledSpin& settled) {
 
 void RoundHistory::Save() {
     if (!round_) return;
-    if (store_.Save(machine_, number_, round_->ToJson().Dump())) return;
+    text_.clear();
+    round_->AppendJson(text_);
+    if (store_.Save(machine_, number_, text_)) return;
     if (!failedOnce_) platform::Log().Error("could not save the game history of " + machine_);
     failedOnce_ = true;
 }

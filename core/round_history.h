@@ -51,6 +51,9 @@ struct RoundRecord {
     std::vector<RoundRecord> series;
 
     platform::Json ToJson() const;
+    // Appends the text of ToJson().Dump() to `out` without building the tree, so a save during
+    // play allocates nothing once `out` has room.
+    void AppendJson(std::string& out) const;
     static std::optional<RoundRecord> FromJson(const platform::Json& json);
 };
 
@@ -92,6 +95,8 @@ private:
     bool inSeries_ = false;    // the last spin begun was a free one of round_'s series
     bool inSpin_ = false;      // between BeginSpin and EndSpin: saved at the end
     bool failedOnce_ = false;  // a failed save was reported
+    static constexpr std::size_t kTextRoom = 4096;  // a round without a long series fits
+    std::string text_;         // the record's text, kept so that its room is reused
 };
 
 }  // namespace slots

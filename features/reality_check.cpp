@@ -29,7 +29,10 @@ PlaySession& Session() {
 }  // namespace
 
 int RealityCheck::IntervalMinutes() {
-    const std::int64_t m = platform::Settings().GetInt(kMinutesKey, kDefaultMinutes);
+    // Read every frame: a key kept as a string spares the frame building one (it is too long to
+    // fit in a string's own buffer).
+    static const std::string key{kMinutesKey};
+    const std::int64_t m = platform::Settings().GetInt(key, kDefaultMinutes);
     return m == 0 || m == 30 || m == 60 || m == 120 ? static_cast<int>(m) : kDefaultMinutes;
 }
 

@@ -4,7 +4,11 @@ namespace platform {
 
 bool MemoryRoundStore::Save(const std::string& machine, std::int64_t number, const std::string& record) {
     auto& rounds = rounds_[machine];
-    rounds[number] = record;
+    std::string& kept = rounds[number];
+    // A round saved again as its prizes come reuses its text's room; room to spare keeps a
+    // longer text from moving it.
+    if (kept.capacity() < record.size()) kept.reserve(2 * record.size());
+    kept.assign(record);
     rounds.erase(rounds.begin(), rounds.upper_bound(number - kKeptPerMachine));
     return true;
 }

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <limits>
 #include <sstream>
 
 #include "app/qa/qa_runner.h"
+#include "core/round_history.h"
 #include "support.h"
 
 extern char** environ;
@@ -306,6 +308,30 @@ TEST(HistoryScreenTest, TheButtonAndTheKeyShowTheRoundsNewestFirstAndPageThrough
     EXPECT_FALSE(r.dumps[2]["active"].get<bool>()) << "closed";
     EXPECT_TRUE(r.dumps[3]["active"].get<bool>()) << "H opens it";
     EXPECT_FALSE(r.dumps[4]["active"].get<bool>()) << "H again closes it";
+}
+
+// The text a save writes without building a tree is the tree's own text, so stored rounds read
+// back as before: fractions, large and non-finite numbers, escapes and a series included.
+TEST(RoundRecordText, TheTextWrittenDirectlyIsTheTreesText) {
+    RoundRecord spin;
+    spin.time = 1766577600;
+    spin.lines = 9;
+    spin.lineBet = 0.25;
+    spin.totalBet = 2.25;
+    spin.grid[2] = {7, 8, 9};
+    spin.paylines = {{1, 3, 5, 1234.5}, {9, 0, 3, 1e16}};
+    spin.wins.lines = 1.0 / 3.0;
+    spin.wins.jackpot = std::numeric_limits<double>::infinity();
+    spin.before = -12;
+    spin.after = 123456789012345.0;
+    spin.features = {"freeSpins", "odd \"name\"\n\x01"};
+    RoundRecord round = spin;
+    round.series = {spin, RoundRecord{}};
+    for (const RoundRecord* r : {&spin, &round, &round.series[1]}) {
+        std::string text = "kept";
+        r->AppendJson(text);
+        EXPECT_EQ(text, "kept" + r->ToJson().Dump());
+    }
 }
 
 }  // namespace
