@@ -5,6 +5,7 @@
 
 #include "core/slot_machine.h"
 #include "platform/engine.h"
+#include "rules/paylines.h"
 
 namespace slots {
 
@@ -225,30 +226,63 @@ std::optional<RoundRecord> RoundRecord::FromJson(const Json& j) {
     return r;
 }
 
+namespace {
+// Room a spin's record keeps, so that settling a spin into it allocates nothing.
+constexpr std::size_t kFeatureRoom = 4;  // free spins, bonus, booster, jackpot
+constexpr std::size_t kSeriesRoom = 16;  // a series without retriggers fits
+
+void MakeRoom(RoundRecord& r) {
+    r.paylines.reserve(static_cast<std::size_t>(rules::kPaylines));
+    r.features.reserve(kFeatureRoom);
+}
+
+// Starts `r` afresh for a new spin, keeping the room of its lists.
+void Reuse(RoundRecord& r, std::int64_t time, int lines, double lineBet, double totalBet, double balance) {
+    r.time = time;
+    r.lines = lines;
+    r.lineBet = lineBet;
+    r.totalBet = totalBet;
+    r.grid = {};
+    r.paylines.clear();
+    r.wins = {};
+    r.before = r.after = balance;
+    r.features.clear();
+}
+}  // namespace
+
 RoundHistory::RoundHistory(platform::RoundStore& store, std::string machine)
     : store_(store), machine_(std::move(machine)), number_(store.LastNumber(machine_)) {
     text_.reserve(kTextRoom);  // a round's text grows with its prizes; saving it again keeps its room
+    MakeRoom(round_);
+    round_.series.reserve(kSeriesRoom);
+    spare_.reserve(kSeriesRoom);
 }
 
 RoundRecord* RoundHistory::Spin() {
-    if (!round_) return nullptr;
-    return inSeries_ && !round_->series.empty() ? &round_->series.back() : &*round_;
+    if (!open_) return nullptr;
+    return inSeries_ && !round_.series.empty() ? &round_.series.back() : &round_;
 }
 
 void RoundHistory::BeginSpin(bool freeSpin, int lines, double lineBet, double totalBet, double balance,
                              std::int64_t time) {
-    RoundRecord spin;
-    spin.time = time;
-    spin.lines = lines;
-    spin.lineBet = lineBet;
-    spin.totalBet = totalBet;
-    spin.before = spin.after = balance;
-    if (freeSpin && round_) {
-        round_->series.push_back(std::move(spin));
+    if (freeSpin && open_) {
+        // A spare record from an earlier series, or a new one with room of its own.
+        if (spare_.empty()) {
+            round_.series.emplace_back();
+            MakeRoom(round_.series.back());
+        } else {
+            round_.series.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
+        Reuse(round_.series.back(), time, lines, lineBet, totalBet, balance);
         inSeries_ = true;
     } else {
         // A free spin with no round of its own (none is open) is kept as a round by itself.
-        round_ = std::move(spin);
+        // The last round's series spins wait as spares for the next series.
+        for (RoundRecord& spin : round_.series) spare_.push_back(std::move(spin));
+        round_.series.clear();
+        Reuse(round_, time, lines, lineBet, totalBet, balance);
+        open_ = true;
         inSeries_ = false;
         ++number_;
     }
@@ -257,8 +291,8 @@ void RoundHistory::BeginSpin(bool freeSpin, int lines, double lineBet, double to
 
 void RoundHistory::Credit(double before, double after, MoneyCause cause) {
     const double delta = after - before;
-    if (!round_ || delta == 0) return;
-    RoundRecord& round = *round_;
+    if (!open_ || delta == 0) return;
+    RoundRecord& round = round_;
     RoundRecord* spin = Spin();
     auto add = [&](double WinsBySource::*source) {
         round.wins.*source += delta;
@@ -311,9 +345,9 @@ void RoundHistory::EndSpin(const SettledSpin& settled) {
 }
 
 void RoundHistory::Save() {
-    if (!round_) return;
+    if (!open_) return;
     text_.clear();
-    round_->AppendJson(text_);
+    round_.AppendJson(text_);
     if (store_.Save(machine_, number_, text_)) return;
     if (!failedOnce_) platform::Log().Error("could not save the game history of " + machine_);
     failedOnce_ = true;

@@ -91,7 +91,9 @@ private:
     platform::RoundStore& store_;
     std::string machine_;
     std::int64_t number_ = 0;  // the open round's number; 0 before the first
-    std::optional<RoundRecord> round_;
+    RoundRecord round_;               // the open round; its lists keep their room from round to round
+    bool open_ = false;               // a round has begun
+    std::vector<RoundRecord> spare_;  // spins of series gone, kept for their room
     bool inSeries_ = false;    // the last spin begun was a free one of round_'s series
     bool inSpin_ = false;      // between BeginSpin and EndSpin: saved at the end
     bool failedOnce_ = false;  // a failed save was reported

@@ -36,6 +36,7 @@ void SlotMachine::Start() {
     ReadSymbols();
     // Room for what a stop owes (a landed scatter, the two-scatter cue), kept from spin to spin.
     for (auto& cues : outcome.stopCues) cues.reserve(4);
+    settledSpin_.paylines.reserve(static_cast<std::size_t>(PayData::LineCount()));
     totalSymbols = symbols.size();
     scatterIndex = symbols.scatter();
     wildIndex = symbols.wild();

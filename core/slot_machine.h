@@ -319,6 +319,7 @@ private:
         int totalBonus = 0, baseX = 0, baseY = 0;
     };
     BonusCheck pendingBonusCheck_;  // BonusRule's arguments for the check a second after a settlement
+    SettledSpin settledSpin_;       // what the last settlement told the history, its room kept
     void JackpotRule();
     void MarkCells(int baseX, int baseY, int symbol, float seconds);
 

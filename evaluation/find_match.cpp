@@ -104,7 +104,13 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     plainSettlement = !settled.freeSpin && scatterCount < 3 && !CheckBonus(totalBonus) && boosters == 0 && !settled.jackpot;
     // The history and the autoplay dialog learn what the spin decided.
     if (history || onSettled) {
-        SettledSpin spin{outcome.priced, {}, scatterCount >= 3, CheckBonus(totalBonus), boosters > 0, settled.jackpot};
+        SettledSpin& spin = settledSpin_;
+        spin.grid = outcome.priced;
+        spin.freeSpins = scatterCount >= 3;
+        spin.bonus = CheckBonus(totalBonus);
+        spin.booster = boosters > 0;
+        spin.jackpot = settled.jackpot;
+        spin.paylines.clear();
         for (const rules::PaidLine& line : settled.lines)
             spin.paylines.push_back({line.payline + 1, line.symbol, line.count, line.pay * bet});
         if (history) history->EndSpin(spin);

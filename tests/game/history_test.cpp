@@ -13,6 +13,7 @@
 
 #include "app/qa/qa_runner.h"
 #include "core/round_history.h"
+#include "core/slot_machine.h"
 #include "support.h"
 
 extern char** environ;
@@ -332,6 +333,57 @@ TEST(RoundRecordText, TheTextWrittenDirectlyIsTheTreesText) {
         r->AppendJson(text);
         EXPECT_EQ(text, "kept" + r->ToJson().Dump());
     }
+}
+
+// A round keeps the room of the one before it (settling allocates nothing in play), and nothing
+// else of it: a plain round after a series, and a shorter series after a longer one.
+TEST(RoundHistoryReuse, ARoundAfterAnotherKeepsNothingOfIt) {
+    platform::MemoryRoundStore store;
+    RoundHistory history(store, "Game");
+    const PaidLineRecord line{3, 1, 4, 500};
+    auto spin = [&](bool free, std::int64_t time, double balance, bool paying, bool bonus) {
+        history.BeginSpin(free, 9, 10, 90, balance, time);
+        const double after = balance - (free ? 0 : 90);
+        if (!free) history.Credit(balance, after, MoneyCause::Stake);
+        SettledSpin settled;
+        settled.grid[0] = {1, 1, 1};
+        if (paying) {
+            settled.paylines = {line, line};
+            history.Credit(after, after + 1000, MoneyCause::LineWin);
+        }
+        settled.freeSpins = !free && paying;
+        settled.bonus = bonus;
+        history.EndSpin(settled);
+    };
+    spin(false, 1, 10'000, true, true);  // a paying round with a series of three paying spins
+    for (int i = 0; i < 3; ++i) spin(true, 2 + i, 10'910 + 1000 * i, true, true);
+    spin(false, 10, 13'910, false, false);  // a plain round
+    spin(false, 20, 13'820, false, false);  // then a series of one spin that pays nothing
+    spin(true, 21, 13'730, false, false);
+    const std::vector<RoundRecord> rounds = history.Newest();
+    ASSERT_EQ(rounds.size(), 3u);
+    const RoundRecord& plain = rounds[1];
+    EXPECT_EQ(plain.time, 10);
+    EXPECT_TRUE(plain.paylines.empty());
+    EXPECT_TRUE(plain.features.empty());
+    EXPECT_TRUE(plain.series.empty());
+    EXPECT_EQ(plain.wins, WinsBySource{});
+    EXPECT_EQ(plain.grid[0], (std::array<int, 3>{1, 1, 1}));
+    EXPECT_EQ(plain.grid[1], (std::array<int, 3>{}));
+    ASSERT_EQ(rounds[0].series.size(), 1u);
+    const RoundRecord& shortSeries = rounds[0].series[0];
+    EXPECT_EQ(shortSeries.time, 21);
+    EXPECT_TRUE(shortSeries.paylines.empty());
+    EXPECT_TRUE(shortSeries.features.empty());
+    EXPECT_EQ(shortSeries.wins, WinsBySource{});
+    EXPECT_EQ(shortSeries.before, 13'730);
+    const RoundRecord& first = rounds[2];
+    ASSERT_EQ(first.series.size(), 3u);
+    EXPECT_EQ(first.paylines, (std::vector<PaidLineRecord>{line, line}));
+    EXPECT_EQ(first.features, (std::vector<std::string>{"freeSpins", "bonus"}));
+    EXPECT_EQ(first.series[2].time, 4);
+    EXPECT_EQ(first.series[2].wins.lines, 1000);
+    EXPECT_EQ(first.wins.freeSpins, 3000);
 }
 
 }  // namespace
