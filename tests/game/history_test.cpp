@@ -110,7 +110,7 @@ TEST(HistoryTest, AFreeSpinSeriesIsGroupedUnderTheSpinThatWonIt) {
     // Scatters on reels 1, 3 and 5 win ten free spins; the first of them is forced to a wild
     // on reel 2 beside the first symbol: all nine lines pay two of it.
     const Played r = Play(
-        "seed 7\n"
+        "seed 3\n"  // a series with a retrigger and no bonus game, which would wait for its picks
         "clock 1800000000\n"
         "start Game2\n"
         "force-result 6 0 1 2 3 4 6 5 0 1 2 3 6 4 5\n"

@@ -41,7 +41,7 @@ TEST(MonkeySoak, TheRealityChecksWayToTheLobbyAndBackKeepsTheInvariants) {
     o.machines = {"Game"};
     o.gameSeconds = 66 * 60;  // two checks
     o.realityCheckMinutes = 30;
-    o.seed = 1;  // a path that takes the Lobby button
+    o.seed = 3;  // a path that takes the Lobby button
     const auto stats = qa::RunMonkey(o);
     std::ostringstream report;
     qa::PrintMonkeyReport(stats, report);

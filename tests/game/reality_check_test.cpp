@@ -56,7 +56,7 @@ TEST(RealityCheckTest, AutoplayWaitsUnderItAndGoesOnAfterContinue) {
     // Auto mode by holding SPIN for 2 s, past the device's generous first spins (no bonus
     // game holds the loop); the check comes after 30 minutes, once the spin under way settles.
     const auto d = Play(
-        "seed 3\nsetting mm 100000000000\nsetting-int totalSpin 1000\nsetting-int realityCheckMinutes 30\n"
+        "seed 4\nsetting mm 100000000000\nsetting-int totalSpin 1000\nsetting-int realityCheckMinutes 30\n"
         "start Game\npress butSpin\nadvance 2.1\nrelease butSpin\n"
         "advance 1830\ndump object RealityCheckPanel\ndump machine\n"
         "advance 60\ndump machine\n"
