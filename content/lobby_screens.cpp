@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/lobby_scene.h"
+#include "features/day_reward.h"
 #include "features/dot_for_sound.h"
 #include "features/fortune_wheel.h"
 #include "features/fortune_wheel_config.h"
@@ -145,8 +146,14 @@ GameObject* BuildDayRewardScreen(Kit& kit, Transform* canvas) {
         controller->daysCount.push_back(GetSprite("DayCount/" + std::to_string(i)));
         controller->reward.push_back(rewards[i]);
     }
-    controller->showDay = kit.Picture("TodayPicture", t, {-120, -200}, "", {120, 120});
-    controller->showDayCount = kit.Picture("TodayNumber", t, {80, -200}, "", {120, 120});
+    controller->showDay = kit.Picture("TodayPicture", t, {-420, -200}, "", {120, 120});
+    controller->showDayCount = kit.Picture("TodayNumber", t, {-280, -200}, "", {120, 120});
+    // The claim: once a day, the streak's day pays its reward.
+    auto* streak = screen->AddComponent<DayReward>();
+    streak->calendar = controller;
+    for (const WheelReward& r : rewards) streak->rewards.push_back(r.Reward);
+    streak->statusLabel = kit.Label("DayRewardStatus", t, {160, -170}, "", 24, {560, 34});
+    streak->claimButton = kit.Btn("ClaimDayReward", t, {160, -225}, "CLAIM", {220, 60});
     kit.Btn("butCloseDayReward", t, {560, 250}, "", {56, 56}, "UI/Close")->AddOnClick([screen] {
         screen->GetComponent<Animator>()->SetTrigger("Hide");
     });

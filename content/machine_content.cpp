@@ -87,6 +87,21 @@ MachineDef ParseMachine(std::string_view text, const std::string& file) {
         if (!a->isBool()) r.Fail("isAuto", "must be true or false");
         m.isAuto = a->asBool();
     }
+    if (const Json* fair = root.Find("fairInformation")) {
+        if (!fair->isObject()) r.Fail("fairInformation", "must be an object");
+        const std::string path = "fairInformation.";
+        m.fair.returnToPlayer = r.Number(*fair, "returnToPlayer", path, 0, true);
+        m.fair.hitFrequency = r.Number(*fair, "hitFrequency", path, 0, true);
+        if (!(m.fair.returnToPlayer > 0 && m.fair.returnToPlayer < 1000))
+            r.Fail(path + "returnToPlayer", "must be a percentage above 0");
+        if (!(m.fair.hitFrequency > 0 && m.fair.hitFrequency <= 100))
+            r.Fail(path + "hitFrequency", "must be a percentage from above 0 to 100");
+        m.fair.measuredSpins = r.Int(*fair, "measuredSpins", path, 0, true);
+        m.fair.measuredSeed = r.Int(*fair, "measuredSeed", path, 0, true);
+        if (m.fair.measuredSpins < 1) r.Fail(path + "measuredSpins", "must be 1 or more");
+    } else {
+        r.Fail("fairInformation", "missing (the return to player and hit frequency the simulator measured)");
+    }
     m.bonusGame = r.Text(root, "bonusGame", "", false);
     if (!m.bonusGame.empty() && m.bonusGame != "wheel" && m.bonusGame != "chests")
         r.Fail("bonusGame", "must be \"wheel\" or \"chests\"");

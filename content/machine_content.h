@@ -1,5 +1,6 @@
 #pragma once
 // A machine's content as its data file describes it, validated on load.
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,15 @@ struct WheelRewardDef {
     double reward = 0;
 };
 
+// The machine's return to player and hit frequency as the simulator measured them (in percent),
+// and the run that measured them; the pay table shows them to the player.
+struct FairInformationDef {
+    double returnToPlayer = 0;
+    double hitFrequency = 0;
+    std::int64_t measuredSpins = 0;
+    std::int64_t measuredSeed = 0;
+};
+
 struct MachineDef {
     std::string file;     // for messages
     std::string scene;    // "Game", "Game2", "Game3"
@@ -58,6 +68,7 @@ struct MachineDef {
     std::vector<std::string> backgrounds;
     std::map<std::string, std::string> sounds;  // role -> clip name
     std::vector<std::string> scatterSounds;
+    FairInformationDef fair;
 };
 
 // Reads and validates a machine file; throws ContentError.

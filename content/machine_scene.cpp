@@ -273,6 +273,10 @@ struct MachineBuilder {
         }
         BuildRankingScreen(kit, canvas, *m);
         BuildPayTableScreen(kit, canvas, *m);
+        BuildFairInformationPage(kit, *m, def);
+        BuildHistoryScreen(kit, canvas, *m);
+        BuildAutoPlayDialog(kit, canvas, *m);
+        BuildRealityCheckPanel(kit, canvas, *m);
     }
 
     void BuildSounds() {

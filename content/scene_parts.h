@@ -22,6 +22,20 @@ void BuildRankingScreen(Kit& kit, platform::Transform* canvas, SlotMachine& mach
 // The pay-table screen with its pages, opened from the main screen.
 void BuildPayTableScreen(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
 
+// The pay table's fair-information page (after the pay-table screen): return to player, hit
+// frequency and the largest win. FairFigureText is how a figure reads on it.
+void BuildFairInformationPage(Kit& kit, SlotMachine& machine, const MachineDef& def);
+std::string FairFigureText(const std::string& figure, double value);
+
+// The history screen with its button on the main screen.
+void BuildHistoryScreen(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
+
+// The autoplay dialog with its button beside SPIN.
+void BuildAutoPlayDialog(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
+
+// The reality check's panel, above every other screen of the machine.
+void BuildRealityCheckPanel(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
+
 // What every scene carries: the debug console, the advertising layer.
 void BuildCommonOverlay(Kit& kit, platform::Scene& scene);
 

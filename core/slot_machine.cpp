@@ -30,10 +30,13 @@ void SlotMachine::Awake() {
 }
 
 void SlotMachine::Start() {
+    if (platform::RoundStore* rounds = Engine::Current().rounds())
+        history = std::make_shared<RoundHistory>(*rounds, gameID.empty() ? scene()->name() : gameID);
     SendJackpot(0, false);
     ReadSymbols();
     // Room for what a stop owes (a landed scatter, the two-scatter cue), kept from spin to spin.
     for (auto& cues : outcome.stopCues) cues.reserve(4);
+    settledSpin_.paylines.reserve(static_cast<std::size_t>(PayData::LineCount()));
     totalSymbols = symbols.size();
     scatterIndex = symbols.scatter();
     wildIndex = symbols.wild();
@@ -163,6 +166,7 @@ const char* ToString(MoneyCause cause) {
         case MoneyCause::Risk: return "risk";
         case MoneyCause::Jackpot: return "jackpot";
         case MoneyCause::Offer: return "offer";
+        case MoneyCause::DayReward: return "day reward";
     }
     return "scene";
 }
@@ -175,6 +179,7 @@ void SlotMachine::SetMoney(double val, MoneyCause cause) {
         ledger.totals[i] += delta;
         ledger.counts[i] += 1;
         if (ledger.keepEntries) ledger.entries.push_back({delta, cause, Engine::Current().time()});
+        if (history) history->Credit(old, val, cause);
     }
     money = val;
     tweenMoney = old;

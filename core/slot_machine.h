@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/machine_hooks.h"
 #include "core/pay_data.h"
 #include "core/pay_table.h"
+#include "core/round_history.h"
 #include "platform/animator.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -38,9 +40,10 @@ class SymbolCell;
 class HighlightLine;
 
 // Why the balance changed: every change goes through SetMoney with its cause.
-// Offer: the special offer's free credits for a player who runs low.
-enum class MoneyCause { Scene, Stake, LineWin, TwoScatter, Chest, Wheel, Risk, Jackpot, Offer };
-inline constexpr int kMoneyCauses = 9;
+// Offer: the special offer's free credits for a player who runs low. DayReward: the lobby's
+// day reward (features/day_reward.h), never inside a machine.
+enum class MoneyCause { Scene, Stake, LineWin, TwoScatter, Chest, Wheel, Risk, Jackpot, Offer, DayReward };
+inline constexpr int kMoneyCauses = 10;
 const char* ToString(MoneyCause cause);
 
 // The credits ledger: the balance at start plus every change since, by cause. Totals are always
@@ -174,6 +177,8 @@ public:
     // The last settlement was a paid spin that started no feature (free spins, bonus, booster,
     // jackpot); until the next spin starts. Part of what lets the risk game open.
     bool plainSettlement = false;
+    // A panel over the machine holds play (the reality check): no spin starts while it is set.
+    bool spinsHeld = false;
     platform::RoutineHandle waitHolder, autoSpinRoutine, showChoiceRoutine, scatterChoiceRoutine;
     double jackpot = 0;
     // The symbols as the rules see them, read from the pay table at start (ReadSymbols reads
@@ -214,6 +219,11 @@ public:
     void SetMoney(double val, MoneyCause cause);
     void PlusMoney(double val);
     CreditsLedger ledger;
+    // Told at the end of every settlement (the autoplay dialog's stops): whether it was a
+    // free spin, and what the spin decided.
+    std::function<void(bool freeSpin, const SettledSpin& spin)> onSettled;
+    // This machine's game history; none when the engine keeps no round store.
+    std::shared_ptr<RoundHistory> history;  // shared: components are copyable
     void TweenMoney(double val);
     // The risk button works (and looks clickable) exactly when this holds: a paid spin has
     // settled with a win and started nothing else, no big-win or series-total display runs,
@@ -344,6 +354,7 @@ private:
         int totalBonus = 0, baseX = 0, baseY = 0;
     };
     BonusCheck pendingBonusCheck_;  // BonusRule's arguments for the check a second after a settlement
+    SettledSpin settledSpin_;       // what the last settlement told the history, its room kept
     void JackpotRule();
     void MarkCells(int baseX, int baseY, int symbol, float seconds);
 

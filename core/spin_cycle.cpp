@@ -63,7 +63,7 @@ void SlotMachine::ToggleAuto() {
 void SlotMachine::Spin() {
     // Nothing starts during a spin, nor under a feature screen (a click on the main screen
     // while it fades out).
-    if (!isInput || InFeature()) return;
+    if (!isInput || InFeature() || spinsHeld) return;
     scatterChoiceRoutine.Stop();
     showChoiceRoutine.Stop();
     // The session decides the whole spin now, from the outcome stream; the reels play it.

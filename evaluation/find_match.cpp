@@ -83,6 +83,8 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
             }
     }
     // The stake of a paid spin is taken now, when the result is settled.
+    if (history)
+        history->BeginSpin(settled.freeSpin, activePaylines, bet, totalBet, money, platform::Engine::Current().WallClock());
     if (!settled.freeSpin) {
         SetMoney(money - settled.stake, MoneyCause::Stake);
     } else {
@@ -124,6 +126,20 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     if (settled.jackpot) JackpotRule();
     // A paid spin that started nothing else may be gambled in the risk game.
     plainSettlement = !settled.freeSpin && scatterCount < 3 && !CheckBonus(totalBonus) && boosters == 0 && !settled.jackpot;
+    // The history and the autoplay dialog learn what the spin decided.
+    if (history || onSettled) {
+        SettledSpin& spin = settledSpin_;
+        spin.grid = outcome.priced;
+        spin.freeSpins = scatterCount >= 3;
+        spin.bonus = CheckBonus(totalBonus);
+        spin.booster = boosters > 0;
+        spin.jackpot = settled.jackpot;
+        spin.paylines.clear();
+        for (const rules::PaidLine& line : settled.lines)
+            spin.paylines.push_back({line.payline + 1, line.symbol, line.count, line.pay * bet});
+        if (history) history->EndSpin(spin);
+        if (onSettled) onSettled(settled.freeSpin, spin);
+    }
     // Hand-back, unless a display took it over: its delay grows with what the spin showed.
     if (displayDue) return;
     double d = 1;

@@ -8,7 +8,6 @@ using namespace platform;
 
 
 namespace {
-constexpr std::size_t kCurrentDay = 2;  // the marked day is always the third tile
 
 void SetChildText(Transform* tile, int child, const std::string& text) {
     Transform* c = tile ? tile->GetChild(child) : nullptr;
@@ -25,10 +24,13 @@ void StartUpController::Start() {
 }
 
 void StartUpController::RewardByDay() {
-    if (showDay && days.size() > kCurrentDay) showDay->sprite = days[kCurrentDay];
-    if (showDayCount && daysCount.size() > kCurrentDay) showDayCount->sprite = daysCount[kCurrentDay];
-    if (daysRewards.size() > kCurrentDay && daysRewards[kCurrentDay])
-        if (auto* toggle = daysRewards[kCurrentDay]->gameObject->GetComponent<Toggle>()) toggle->SetIsOn(true);
+    if (currentDay < 0) return;
+    const auto day = static_cast<std::size_t>(currentDay);
+    if (showDay && days.size() > day) showDay->sprite = days[day];
+    if (showDayCount && daysCount.size() > day) showDayCount->sprite = daysCount[day];
+    for (std::size_t i = 0; i < daysRewards.size(); ++i)
+        if (auto* toggle = daysRewards[i] ? daysRewards[i]->gameObject->GetComponent<Toggle>() : nullptr)
+            if (toggle->isOn != (i == day)) toggle->SetIsOn(i == day);
 }
 
 }  // namespace slots

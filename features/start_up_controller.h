@@ -19,10 +19,13 @@ public:
     std::vector<WheelReward> reward;             // per day; only the name is shown
     platform::Image* showDay = nullptr;
     platform::Image* showDayCount = nullptr;
+    // The tile marked as today's: the third as the calendar shows it alone; the day reward
+    // (features/day_reward.h) sets the streak's day.
+    int currentDay = 2;
 
     // Labels the tiles that have a reward ("DAY 1", ...), then marks the current day.
     void Start() override;
-    // Shows the third day as the current one.
+    // Marks the current day's tile and pictures (and no other tile).
     void RewardByDay();
 };
 

@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/picker.h"
 #include "platform/random.h"
+#include "platform/round_store.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
@@ -89,6 +90,9 @@ public:
     PickerService picker;     // the gallery picker
     DeviceService device;     // this installation's identifier
     SettingsStore& settings() const { return *settings_; }
+    // The game history's storage; nullptr (the default) keeps no history, as in simulation.
+    RoundStore* rounds() const { return rounds_.get(); }
+    void UseRoundStore(std::unique_ptr<RoundStore> store) { rounds_ = std::move(store); }
 
     // ---- application -----------------------------------------------------------------------
     int targetFrameRate = 60;
@@ -113,6 +117,7 @@ private:
     void SwitchPendingScene();
 
     SettingsStore* settings_;
+    std::unique_ptr<RoundStore> rounds_;
     Engine* previous_;
     std::int64_t nowUs_ = 0;
     bool wallClockSet_ = false;

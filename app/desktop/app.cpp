@@ -188,6 +188,14 @@ bool App::Open(std::string* error) {
     if (!bench) {
         engine_->device.UseDirectory(UserDataDir());
         engine_->picker.cacheDir = UserDataDir();
+        // The game history; a file that does not open as one is left alone, and this session
+        // keeps its rounds in memory.
+        if (auto rounds = OpenSqliteRoundStore(UserDataDir() + "/history.db", &why)) {
+            engine_->UseRoundStore(std::move(rounds));
+        } else {
+            std::fprintf(stderr, "slots: %s; this session's rounds are kept in memory only\n", why.c_str());
+            engine_->UseRoundStore(std::make_unique<MemoryRoundStore>());
+        }
         if (!serverUrl_.empty()) engine_->http.UseNetwork();
     }
     audio_->Install(engine_->sound);

@@ -25,6 +25,8 @@ const char* KeyName(SDL_Keycode k) {
         case SDLK_RIGHT: return "RightArrow";
         case SDLK_UP: return "UpArrow";
         case SDLK_DOWN: return "DownArrow";
+        case SDLK_h: return "H";  // the history
+        case SDLK_a: return "A";  // the autoplay dialog
         default: return nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/reel.h"
 #include "features/bonus_controller.h"
+#include "features/day_reward.h"
 #include "features/poker_controller.h"
 #include "features/wheel_controller.h"
 #include "online/item_rank.h"
@@ -181,6 +182,29 @@ Dump DumpHttp(const Engine& engine, Cursor& cursor) {
         d["t"] = r.t;
         out.push_back(d);
     }
+    return out;
+}
+
+Dump DumpLobby(const Scene& scene) {
+    Dump d;
+    d["balance"] = Engine::Current().settings().GetString("mm", "6000000");
+    const GameObject* screen = scene.FindObject("DayRewardScreen");
+    if (const DayReward* reward = screen ? screen->GetComponent<DayReward>() : nullptr) {
+        const DayReward::State s = reward->Now();
+        d["dayReward"] = {{"day", s.day}, {"claimable", s.claimable}, {"reward", Num(s.reward)}};
+        Dump ledger;
+        ledger["start"] = Num(reward->ledger.start);
+        for (int i = 0; i < kMoneyCauses; ++i)
+            if (reward->ledger.counts[i] > 0) ledger[ToString(static_cast<MoneyCause>(i))] = Num(reward->ledger.totals[i]);
+        d["ledger"] = ledger;
+    }
+    return d;
+}
+
+Dump DumpHistory(const SlotMachine& m) {
+    Dump out = Dump::array();
+    if (!m.history) return out;
+    for (const RoundRecord& round : m.history->Newest()) out.push_back(Dump::parse(round.ToJson().Dump()));
     return out;
 }
 

@@ -25,6 +25,10 @@ Dump DumpSettings(const platform::SettingsStore& store);
 Dump DumpSounds(const platform::Engine& engine, Cursor& cursor);
 Dump DumpTriggers(const platform::Engine& engine, Cursor& cursor);
 Dump DumpHttp(const platform::Engine& engine, Cursor& cursor);
+// The machine's game history: its last rounds, newest first, as the history keeps them.
+Dump DumpHistory(const SlotMachine& m);
+// The lobby: the balance, the day reward's state and the lobby's ledger.
+Dump DumpLobby(const platform::Scene& scene);
 // The ranking list's rows, the player's panel, and whether the screen is open.
 Dump DumpRanking();
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <ostream>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "content/scenes.h"
 #include "core/pay_data.h"
 #include "features/credit_offer.h"
+#include "features/reality_check.h"
 #include "platform/format.h"
 #include "platform/http.h"
 #include "platform/input_field.h"
@@ -36,6 +38,15 @@ namespace {
 
 constexpr double kLongestStep = 2.0;  // a spin takes longer, so no step sees two spins start
 constexpr std::int64_t kMonkeyClockStart = 1'767'225'600;  // the soak's wall clock starts on 2026-01-01
+
+// Calls back when its object goes with the scene, while the scene's objects still exist.
+class SceneEndWatch : public platform::Behaviour<SceneEndWatch> {
+public:
+    std::function<void()> onEnd;
+    void OnDestroy() override {
+        if (auto end = std::move(onEnd)) end();
+    }
+};
 
 // Every control of the scene, shown or hidden.
 void CollectButtons(const GameObject& obj, std::vector<platform::Ref<Button>>& out) {
@@ -130,6 +141,7 @@ Monkey::Monkey(const std::string& machine, std::uint64_t seed, const MonkeyOptio
     // A wall clock of its own that runs with the game time, so that a seed plays the same soak
     // (the special offer's hour is wall-clock time).
     engine_->SetWallClock(kMonkeyClockStart);
+    if (options.realityCheckMinutes >= 0) store_.SetInt(RealityCheck::kMinutesKey, options.realityCheckMinutes);
     engine_->picker.cacheDir = pictureDir_;
     auto fake = std::make_unique<platform::FakeHttpTransport>();
     http_ = fake.get();
@@ -143,11 +155,19 @@ Monkey::~Monkey() {
     std::filesystem::remove_all(pictureDir_, ec);
 }
 
+void Monkey::LeaveMachine() {
+    if (!m_) return;
+    for (const CreditsLedger::Entry& e : m_->ledger.entries) Book(e);
+    m_->ledger.entries.clear();
+    CloseSpin();
+    AddLedger(m_->ledger);
+    if (auto* watch = static_cast<SceneEndWatch*>(machineWatch_.get())) watch->onEnd = nullptr;
+    machineWatch_ = {};
+    m_ = nullptr;
+}
+
 void Monkey::LoadScene(bool broke) {
-    if (m_) {
-        CloseSpin();
-        AddLedger(m_->ledger);
-    }
+    LeaveMachine();
     if (broke) {
         store_->SetString("mm", "30000");
         Tell("reset 30000");
@@ -164,6 +184,10 @@ void Monkey::LoadScene(bool broke) {
     m_ = FindInScene<SlotMachine>();
     if (!m_) throw std::runtime_error("the scene " + machine_ + " has no machine");
     m_->ledger.keepEntries = true;  // read and cleared after every step
+    auto* watch = m_->gameObject()->AddComponent<SceneEndWatch>();
+    watch->onEnd = [this] { LeaveMachine(); };
+    machineWatch_ = watch;
+    realityShown_ = false;
     engine_->targetFrameRate = 20;  // coarse frames: the waits still land on their times
     pressed_ = {};
     paused_ = false;
@@ -185,6 +209,11 @@ MonkeyStats Monkey::Run(double gameSeconds) {
         Act();
         ServeRequests();
         Step();
+        if (!m_) {
+            // The player went to the lobby (the reality check's way out): and comes back.
+            ++stats_.lobbyVisits;
+            LoadScene();
+        }
         Observe();
         if (++steps_ % 64 == 0) {
             CollectControls();
@@ -198,8 +227,7 @@ MonkeyStats Monkey::Run(double gameSeconds) {
             nextReload_ = engine_->time() + Uniform(600, 3600);
         }
     }
-    CloseSpin();
-    AddLedger(m_->ledger);
+    LeaveMachine();
     stats_.gameSeconds = gameSeconds;
     stats_.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     stats_.ledgerTotal = ledgerSoFar_.Sum();
@@ -458,6 +486,7 @@ void PrintMonkeyReport(const std::vector<MonkeyStats>& stats, std::ostream& out)
     row("  forced results", [](const MonkeyStats& s) { return s.forced; });
     row("  restarts", [](const MonkeyStats& s) { return s.reloads; });
     row("    broke", [](const MonkeyStats& s) { return s.brokeReturns; });
+    row("  ways to the lobby", [](const MonkeyStats& s) { return s.lobbyVisits; });
     row("  credit top-ups", [](const MonkeyStats& s) { return s.topUps; });
     row("spins", [](const MonkeyStats& s) { return s.spins; });
     row("  paid", [](const MonkeyStats& s) { return s.paidSpins; });
@@ -467,6 +496,7 @@ void PrintMonkeyReport(const std::vector<MonkeyStats>& stats, std::ostream& out)
     row("risk games", [](const MonkeyStats& s) { return s.riskGames; });
     row("boosters", [](const MonkeyStats& s) { return s.boosters; });
     row("jackpots", [](const MonkeyStats& s) { return s.jackpots; });
+    row("reality checks", [](const MonkeyStats& s) { return s.realityChecks; });
     row("offers claimed", [](const MonkeyStats& s) { return s.offers; });
     row("server: answered", [](const MonkeyStats& s) { return s.answered; });
     row("server: failed", [](const MonkeyStats& s) { return s.failed; });
@@ -496,9 +526,11 @@ int MonkeyMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
             else if (a == "--seed" && hasValue) o.seed = std::stoull(argv[++i]);
             else if (a == "--data-dir" && hasValue) o.dataDir = argv[++i];
             else if (a == "--tell") o.tellFd = 1;
+            else if (a == "--reality-check-minutes" && hasValue) o.realityCheckMinutes = std::stoi(argv[++i]);
             else throw std::invalid_argument(a);
         } catch (const std::exception&) {
-            err << "usage: slots-qa monkey [--hours H] [--machine NAME]... [--seed N] [--data-dir DIR] [--tell]\n";
+            err << "usage: slots-qa monkey [--hours H] [--machine NAME]... [--seed N] [--data-dir DIR] [--tell]\n"
+                   "                      [--reality-check-minutes M]\n";
             return 2;
         }
     }

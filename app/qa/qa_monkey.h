@@ -41,6 +41,7 @@ struct MonkeyOptions {
     //   spin N                         a spin started (the spin count)
     //   break WHAT                     an invariant broke
     int tellFd = -1;
+    int realityCheckMinutes = -1;  // the reality check's interval; -1: the game's default
 };
 
 // What one machine's soak did and found.
@@ -50,10 +51,10 @@ struct MonkeyStats {
     double wallSeconds = 0;
     // The monkey's doings.
     long actions = 0, clicks = 0, presses = 0, keys = 0, typed = 0, picks = 0, pauses = 0, forced = 0, reloads = 0,
-         brokeReturns = 0, topUps = 0;
+         brokeReturns = 0, topUps = 0, lobbyVisits = 0;
     // What the game did.
     long spins = 0, paidSpins = 0, freeSpins = 0, freeSpinAwards = 0, bonusGames = 0, riskGames = 0, boosters = 0,
-         jackpots = 0, offers = 0;
+         jackpots = 0, offers = 0, realityChecks = 0;
     // What the server did.
     long answered = 0, failed = 0, hung = 0;
     // The ledger, over every scene load: the sum of all changes, and by cause.
@@ -69,9 +70,10 @@ std::vector<MonkeyStats> RunMonkey(const MonkeyOptions& options);
 // The soak's figures as a table, then every break found (at most the first few per machine).
 void PrintMonkeyReport(const std::vector<MonkeyStats>& stats, std::ostream& out);
 
-// `slots-qa monkey [--hours H] [--machine NAME]... [--seed N]`: H hours of game time in all,
-// shared by the machines (default 10 hours over "Game", "Game2" and "Game3"). Prints the report;
-// exit status 0 when no invariant broke, 1 otherwise, 2 for bad arguments.
+// `slots-qa monkey [--hours H] [--machine NAME]... [--seed N] [--reality-check-minutes M]`: H
+// hours of game time in all, shared by the machines (default 10 hours over "Game", "Game2" and
+// "Game3"), with the reality check every M minutes of play (the game's setting by default).
+// Prints the report; exit status 0 when no invariant broke, 1 otherwise, 2 for bad arguments.
 int MonkeyMain(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 // `slots-qa kill-test [--kills N] [--seed N] [--dir DIR]`: the monkey plays the machines in a

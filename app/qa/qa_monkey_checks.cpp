@@ -6,8 +6,10 @@
 
 #include "app/qa/qa_monkey_impl.h"
 #include "features/credit_offer.h"
+#include "features/reality_check.h"
 #include "features/wheel_controller.h"
 #include "platform/format.h"
+#include "platform/scene.h"
 #include "progression/experience.h"
 #include "screens/scene_find.h"
 
@@ -78,6 +80,10 @@ void Monkey::StartChecks() {
 void Monkey::Observe() {
     for (const CreditsLedger::Entry& e : m_->ledger.entries) Book(e);
     m_->ledger.entries.clear();
+    const RealityCheck* reality = FindInScene<RealityCheck>();
+    const bool realityShown = reality && reality->Showing();
+    if (realityShown && !realityShown_) ++stats_.realityChecks;
+    realityShown_ = realityShown;
     if (m_->totalSpin != lastTotalSpin_) {
         if (m_->totalSpin != lastTotalSpin_ + 1) Break("the spin count jumped by " + std::to_string(m_->totalSpin - lastTotalSpin_));
         lastTotalSpin_ = m_->totalSpin;
@@ -204,6 +210,7 @@ void Monkey::Book(const CreditsLedger::Entry& e) {
             else jackpotPaid_.erase(it);
             break;
         }
+        case MoneyCause::DayReward: Break("a day reward of " + amount + " inside a machine"); break;
         case MoneyCause::Scene: {
             const auto it = std::find(topUpsDue_.begin(), topUpsDue_.end(), d);
             if (it == topUpsDue_.end()) Break("the balance changed by " + amount + " for no reason of the game's");
@@ -243,9 +250,14 @@ bool Monkey::CanPlayOn() const {
     if (!m_->payTable) return false;
     // A feature screen, or the ranking or pay-table screen over the reels, with a control that
     // takes the pointer.
+    const platform::Scene& scene = *engine_->scene();
     const platform::GameObject* screens[] = {m_->payTable->FeatureScreen(SymbolKind::Bonus),
-                                             m_->payTable->FeatureScreen(SymbolKind::Wild), m_->ranking,
-                                             engine_->scene()->FindObject("PayTableScreen")};
+                                             m_->payTable->FeatureScreen(SymbolKind::Wild),
+                                             m_->ranking,
+                                             scene.FindObject("PayTableScreen"),
+                                             scene.FindObject("RealityCheckPanel"),
+                                             scene.FindObject("HistoryScreen"),
+                                             scene.FindObject("AutoPlayDialog")};
     for (const platform::GameObject* screen : screens) {
         if (!screen || !screen->activeInHierarchy()) continue;
         std::vector<platform::Button*> controls;

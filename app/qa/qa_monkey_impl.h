@@ -10,6 +10,7 @@
 #include "app/qa/qa_monkey.h"
 #include "core/slot_machine.h"
 #include "platform/engine.h"
+#include "platform/object.h"
 #include "platform/http_fake.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -30,6 +31,9 @@ private:
     // Starts the machine scene (again); `broke`: the player comes back with the balance spent
     // elsewhere, below the smallest bet.
     void LoadScene(bool broke = false);
+    // The machine's scene ends (a new load, the player's way to the lobby, the soak's end):
+    // its last ledger entries are booked and its ledger added while it still exists.
+    void LeaveMachine();
     void CollectControls();
     void Act();
     void Step();
@@ -83,7 +87,9 @@ private:
     std::unique_ptr<platform::SettingsStore> store_;
     std::unique_ptr<platform::Engine> engine_;
     platform::FakeHttpTransport* http_ = nullptr;
-    SlotMachine* m_ = nullptr;
+    SlotMachine* m_ = nullptr;  // the machine of the scene; nullptr once it has gone
+    platform::Ref<platform::Component> machineWatch_;  // tells LeaveMachine when the scene goes
+    bool realityShown_ = false;
     std::string pictureFile_;  // a JPEG the picker can choose
     std::string pictureDir_;
 

@@ -74,6 +74,7 @@ struct Runner::State {
     std::string deviceId;
     bool online = false;
     bool clockSet = false;
+    std::string historyFile;  // the game history's file, when the script gave one
 
     State(std::ostream& o, std::ostream& e, std::string dir) : out(o), err(e), dataDir(std::move(dir)) {
         content::RegisterScenes();
@@ -87,6 +88,11 @@ struct Runner::State {
         else store = std::make_unique<platform::FileSettingsStore>(dataDir + "/settings.txt");
         engine = std::make_unique<Engine>(*store, seed);
         engine->log.echoLevel = static_cast<int>(platform::LogLevel::Warning);
+        std::unique_ptr<platform::RoundStore> rounds;
+        std::string why;
+        if (!historyFile.empty()) rounds = platform::OpenSqliteRoundStore(historyFile, &why);
+        if (!rounds) rounds = std::make_unique<platform::MemoryRoundStore>();
+        engine->UseRoundStore(std::move(rounds));
         if (!dataDir.empty()) {
             engine->device.UseDirectory(dataDir);
             engine->picker.cacheDir = dataDir;
@@ -263,6 +269,15 @@ struct Runner::State {
             if (seconds < 0) throw ScriptError("clock takes seconds since 1970, 0 or more");
             engine->SetWallClock(seconds);
             clockSet = true;
+        } else if (cmd == "history-file") {
+            need(2);
+            if (limits.sandbox) throw ScriptError("history-file writes no file in this run");
+            if (engine->scene()) throw ScriptError("history-file comes before start");
+            std::string why;
+            auto rounds = platform::OpenSqliteRoundStore(w[1], &why);
+            if (!rounds) throw ScriptError(why);
+            engine->UseRoundStore(std::move(rounds));
+            historyFile = w[1];
         } else if (cmd == "type") {
             if (w.size() < 2) throw ScriptError("type takes a control and a text");
             platform::GameObject* obj = NeedScene().FindObject(w[1]);
@@ -316,10 +331,13 @@ struct Runner::State {
                 else if (what == "triggers") j = DumpTriggers(*engine, cursor);
                 else if (what == "http") j = DumpHttp(*engine, cursor);
                 else if (what == "ranking") j = DumpRanking();
+                else if (what == "history") j = DumpHistory(NeedMachine());
+                else if (what == "lobby") j = DumpLobby(NeedScene());
                 else if (what == "scene") j = {{"scene", engine->scene() ? engine->scene()->name() : ""}, {"quit", engine->quitRequested}};
                 else throw ScriptError("unknown dump \"" + what + "\"");
             }
-            out << j.dump() << "\n";
+            // Each dump goes out at once: a test that reads them as they come may kill the run.
+            out << j.dump() << "\n" << std::flush;
         } else {
             throw ScriptError("unknown command \"" + cmd + "\"");
         }

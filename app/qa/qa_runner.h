@@ -22,13 +22,15 @@
 //   device ID                                 this run's device identifier
 //   clock SECONDS-SINCE-1970                  sets the wall clock the game reads (the offer's
 //                                             hour); it then runs on with the game time
+//   history-file PATH                         keeps the game history in the SQLite file PATH (before
+//                                             start; without it the history is kept in memory)
 //   type NAME TEXT                            the input field NAME's text becomes TEXT, as typed
 //   pick FILE                                 the gallery picker chooses FILE
 //   drag NAME DX DY SECONDS                   a pointer drag on the object NAME (or the nearest
 //                                             one above it that takes drags) by DX, DY over
 //                                             SECONDS of game time
 //   pause on|off                              the application goes to the background or back
-//   dump machine|texts|symbols|settings|sounds|triggers|http|ranking | dump object NAME
+//   dump machine|texts|symbols|settings|sounds|triggers|http|ranking|history|lobby | dump object NAME
 //   dump scene                                the current scene's name and whether the game quit
 //   restart                                   (only with a data directory) the game is killed
 //                                             right after its last write to disk and launched

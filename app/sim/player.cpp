@@ -71,6 +71,8 @@ private:
         topUp_ = std::llround(stake_ * kStartBets);
         store_.SetString("mm", std::to_string(topUp_));
         store_.SetInt("totalSpin", ChunkTotalSpin(o_, plan_.index));
+        // A simulated player plays on: no reality check holds the machine.
+        store_.SetInt("realityCheckMinutes", 0);
         engine_.recording = false;
         engine_.device.SetIdentifier("simulator");
         auto transport = std::make_unique<JackpotTransport>();
@@ -194,6 +196,7 @@ private:
             case MoneyCause::Risk: Win(Source::Gamble, d); break;
             case MoneyCause::Scene:
             case MoneyCause::Offer:
+            case MoneyCause::DayReward:
                 // Only the player's own top-ups change the balance from outside the game (the
                 // special offer, which it never takes, would count with them).
                 ++stats_.topUps;

@@ -166,6 +166,9 @@ bool WebApp::Start() {
     engine_->log.echoLevel = static_cast<int>(LogLevel::Warning);
     engine_->device.UseDirectory(kDataDir);
     engine_->picker.cacheDir = kDataDir;
+    // The game history, for this visit: the browser's own storage behind the round store is
+    // still to come (the desktop keeps its SQLite file).
+    engine_->UseRoundStore(std::make_unique<MemoryRoundStore>());
     if (!options_.server.empty()) engine_->http.UseNetwork();
     if (!options_.mute) audio_.Install(engine_->sound);
     if (!OpenDrawing()) return false;

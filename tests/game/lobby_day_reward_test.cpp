@@ -84,7 +84,9 @@ TEST_F(DayRewardTest, TheLobbyOpensItsDayRewardScreen) {
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(TextOf(0, 3), "DAY 1");
     EXPECT_EQ(TextOf(6, 3), "DAY 7");
-    EXPECT_TRUE(Marked(2));
+    // The lobby's calendar counts the streak (features/day_reward.h): a new player is on day 1.
+    EXPECT_TRUE(Marked(0));
+    EXPECT_FALSE(Marked(2));
     engine.scene()->FindObject("butCloseDayReward")->GetComponent<Button>()->Click();
     engine.Advance(0.5);
     EXPECT_FALSE(screen->activeSelf());

@@ -34,5 +34,22 @@ TEST(MonkeySoak, EveryMachineKeepsItsInvariantsUnderRandomPlay) {
     EXPECT_GT(all.failed, 0) << report.str();
 }
 
+// The reality check shows after its interval of play and its Lobby button leaves the machine;
+// the soak follows the player to the lobby and back with every account kept.
+TEST(MonkeySoak, TheRealityChecksWayToTheLobbyAndBackKeepsTheInvariants) {
+    qa::MonkeyOptions o;
+    o.machines = {"Game"};
+    o.gameSeconds = 66 * 60;  // two checks
+    o.realityCheckMinutes = 30;
+    o.seed = 3;  // a path that takes the Lobby button
+    const auto stats = qa::RunMonkey(o);
+    std::ostringstream report;
+    qa::PrintMonkeyReport(stats, report);
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0].breaks, 0) << report.str();
+    EXPECT_GE(stats[0].realityChecks, 2) << report.str();
+    EXPECT_GE(stats[0].lobbyVisits, 1) << report.str();
+}
+
 }  // namespace
 }  // namespace slots::testing

@@ -10,7 +10,7 @@
 # (platform/web/): requests through the browser's fetch, JPEG through stb, files in IndexedDB.
 file(GLOB SLOTS_WEB_ENGINE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.cpp
   ${PROJECT_SOURCE_DIR}/platform/web/*.cpp)
-list(FILTER SLOTS_WEB_ENGINE_SOURCES EXCLUDE REGEX "/platform/(http_curl|jpeg_turbo|durable_posix)\\.cpp$")
+list(FILTER SLOTS_WEB_ENGINE_SOURCES EXCLUDE REGEX "/platform/(http_curl|jpeg_turbo|durable_posix|round_store_sqlite)\\.cpp$")
 add_library(slots_web_engine STATIC ${SLOTS_WEB_ENGINE_SOURCES})
 target_include_directories(slots_web_engine PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(slots_web_engine PRIVATE slots_warnings slots_web_host_headers)
