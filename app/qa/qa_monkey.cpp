@@ -141,7 +141,7 @@ Monkey::Monkey(const std::string& machine, std::uint64_t seed, const MonkeyOptio
     // A wall clock of its own that runs with the game time, so that a seed plays the same soak
     // (the special offer's hour is wall-clock time).
     engine_->SetWallClock(kMonkeyClockStart);
-    if (options.realityCheckMinutes >= 0) store_.SetInt(RealityCheck::kMinutesKey, options.realityCheckMinutes);
+    if (options.realityCheckMinutes >= 0) store_->SetInt(RealityCheck::kMinutesKey, options.realityCheckMinutes);
     engine_->picker.cacheDir = pictureDir_;
     auto fake = std::make_unique<platform::FakeHttpTransport>();
     http_ = fake.get();
