@@ -8,7 +8,8 @@
 
 namespace server {
 
-WalCheckpointer::WalCheckpointer(const std::string& path, int pages) : pages_(pages) {
+WalCheckpointer::WalCheckpointer(const std::string& path, int pages, int restart_pages)
+    : pages_(pages), restart_pages_(restart_pages) {
   const int rc =
       sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -40,14 +41,24 @@ WalCheckpointer::~WalCheckpointer() {
 
 void WalCheckpointer::Watch(sqlite3* db) { sqlite3_wal_hook(db, &WalCheckpointer::OnCommit, this); }
 
-// Runs on the committing thread, after its commit: only a look at the log's length and a wake-up.
-int WalCheckpointer::OnCommit(void* self, sqlite3*, const char*, int log_pages) {
+// Runs on the committing thread, after its commit (and the release of the write lock): most often
+// only a look at the log's length and a wake-up.
+int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char* schema, int log_pages) {
   auto* checkpointer = static_cast<WalCheckpointer*>(self);
   const int seen = checkpointer->seen_log_.exchange(log_pages, std::memory_order_relaxed);
   int last = checkpointer->checkpointed_log_.load(std::memory_order_relaxed);
   if (log_pages < seen || log_pages < last) {  // the log has started over
     checkpointer->checkpointed_log_.store(0, std::memory_order_relaxed);
     last = 0;
+  }
+  if (log_pages >= checkpointer->restart_pages_) {
+    int log = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK && log >= 0) {
+      checkpointer->checkpointed_log_.store(log, std::memory_order_relaxed);
+      ++checkpointer->commit_checkpoints_;
+    }
+    return SQLITE_OK;
   }
   if (log_pages - last >= checkpointer->pages_) {
     {

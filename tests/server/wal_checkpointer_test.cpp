@@ -1,5 +1,6 @@
 // The write-ahead log is copied back by the checkpointer's thread, not by the commits: a watched
-// connection's commits leave the copy to it, and the log starts over instead of growing.
+// connection's commits leave the copy to it, and the log starts over instead of growing; only a
+// log that grew too long is copied by a commit.
 
 #include "wal_checkpointer.h"
 
@@ -42,6 +43,26 @@ TEST(WalCheckpointer, CopiesTheLogOffTheCommitsSoThatItStartsOver) {
   EXPECT_EQ(checkpointer.complete_checkpoints(), checkpointer.checkpoints()) << "no reader held the log back";
   // 300 commits of a page or more each; the log file never grew much past the mark.
   EXPECT_LE(std::filesystem::file_size(path + "-wal"), 4096u * (2 * kPages + 4));
+  sqlite3_close(db);
+}
+
+// Writers that never pause leave the thread's copies no moment at which the log can start over;
+// a commit that finds the log at the second mark copies the rest itself.
+TEST(WalCheckpointer, ACommitThatFindsTheLogTooLongCopiesItSoThatItStartsOver) {
+  const TempDir dir;
+  const std::string path = dir.path() + "/c.db";
+  constexpr int kRestartPages = 30;
+  server::WalCheckpointer checkpointer(path, 1'000'000, kRestartPages);  // the thread never copies
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  Exec(db, "PRAGMA synchronous=OFF");
+  Exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, text TEXT)");
+  checkpointer.Watch(db);
+  const std::string row(3000, 'x');
+  for (int i = 0; i < 300; ++i) Exec(db, "INSERT INTO t (text) VALUES ('" + row + "')");
+  EXPECT_EQ(checkpointer.checkpoints(), 0u);
+  EXPECT_GE(checkpointer.commit_checkpoints(), 10u);
+  EXPECT_LE(std::filesystem::file_size(path + "-wal"), 4096u * (kRestartPages + 8));
   sqlite3_close(db);
 }
 
