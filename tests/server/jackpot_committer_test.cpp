@@ -136,11 +136,12 @@ TEST(JackpotCommitter, RequestsArrivingDuringACommitShareTheNextOne) {
 }
 
 TEST(JackpotCommitter, ACallerSlowToTakeItsAnswerKeepsNoLaterRequestWaiting) {
-  FakeStorage storage;
-  JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
+  // Made before the committer, whose reply threads use them until it is gone.
   std::promise<void> told, release;
   std::shared_future<void> released = release.get_future().share();
-  committer.SubmitAsync(Contribution(1), [&](server::JackpotAnswer, std::exception_ptr) {
+  FakeStorage storage;
+  JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
+  committer.SubmitAsync(Contribution(1), [&told, released](server::JackpotAnswer, std::exception_ptr) {
     told.set_value();
     released.wait();
   });
