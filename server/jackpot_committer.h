@@ -1,11 +1,14 @@
 #pragma once
 // Makes jackpot requests durable before they are answered. In group mode one writer thread takes
 // every request that arrived while the previous commit was running and commits them together in
-// one transaction, then wakes their callers: one disk sync serves many requests. In per-request
+// one transaction, then hands their answers to reply threads and goes on to the next group at
+// once (answering thousands of requests costs more than their commit): one disk sync serves many
+// requests, and no commit waits for the answers of the one before. In per-request
 // mode each caller commits its own transaction (kept to measure what grouping gains). Every claim
 // (a request that says the spin won) is logged on stderr with its outcome once it is settled.
 
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -40,11 +43,12 @@ class JackpotCommitter {
   // Applies `request` and returns its answer once it is committed. Throws StorageError when the
   // commit failed, and std::runtime_error once stopped. Safe to call from any number of threads.
   JackpotAnswer Submit(JackpotRequest request);
-  // The same without waiting: `done` is called once the request is committed, from the writer
-  // thread in group mode (keep it short), or before this returns in per-request mode.
+  // The same without waiting: `done` is called once the request is committed, from a reply
+  // thread in group mode, or before this returns in per-request mode.
   void SubmitAsync(JackpotRequest request, Done done);
 
-  // Commits everything already submitted, then refuses new requests. Idempotent.
+  // Commits everything already submitted and calls its `done`s, then refuses new requests.
+  // Idempotent.
   void Stop();
 
   std::int64_t seed() const { return seed_; }
@@ -58,12 +62,21 @@ class JackpotCommitter {
   std::size_t PendingCount();
 
  private:
-  struct Pending {
-    JackpotRequest request;
-    Done done;
+  // Callers of a committed group still to be told, with their answers (a group is told in
+  // pieces, so that the reply threads share a large one).
+  struct Settled {
+    std::vector<Done> done;
+    std::vector<JackpotAnswer> answers;
+    std::exception_ptr error;
   };
+  static constexpr std::size_t kReplyThreads = 2;
+  static constexpr std::size_t kReplyPiece = 256;
+  // Callers waiting for their answers at most before the writer waits for the reply threads: a
+  // writer faster than its replies would otherwise pile answers up without bound.
+  static constexpr std::size_t kMaxUntold = 2 * kMaxBatch;
 
   void WriterLoop();
+  void ReplyLoop();
   // Settles `requests` in one transaction (throws StorageError) and logs their claims.
   std::vector<JackpotAnswer> Commit(std::span<const JackpotRequest> requests);
 
@@ -74,9 +87,19 @@ class JackpotCommitter {
 
   std::mutex mutex_;
   std::condition_variable wake_writer_;
-  std::vector<Pending> queue_;
+  // What waits for the next group commit: the requests and, at the same places, their callers.
+  std::vector<JackpotRequest> queue_;
+  std::vector<Done> queue_done_;
   bool stopping_ = false;
   std::thread writer_;
+
+  std::mutex replies_mutex_;
+  std::condition_variable wake_replies_;
+  std::deque<Settled> settled_;
+  std::size_t untold_ = 0;  // callers in settled_
+  std::condition_variable replies_taken_;
+  bool writer_done_ = false;
+  std::vector<std::thread> repliers_;
   std::function<void(std::size_t, bool)> commit_observer_;
 };
 

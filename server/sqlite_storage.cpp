@@ -176,7 +176,7 @@ PRAGMA user_version = 1;
 // One open database handle with its prepared statements.
 class SqliteStorage::Connection {
  public:
-  explicit Connection(const std::string& path) {
+  Connection(const std::string& path, WalCheckpointer& checkpointer) {
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
@@ -189,11 +189,8 @@ class SqliteStorage::Connection {
     Exec("PRAGMA journal_mode=WAL");
     // A reply promises durability, so every commit reaches the disk.
     Exec("PRAGMA synchronous=FULL");
-    // The log is copied into the database when it holds this many pages (40 MB), by the commit
-    // that crosses it, while that commit still holds the write lock: the copy then takes every
-    // page, and the log starts over. The jackpot's commits rewrite the same few pages, so a copy
-    // writes few pages however long the log; rare copies keep its cost off most commits.
-    Exec("PRAGMA wal_autocheckpoint=10000");
+    // The log is copied into the database by the checkpointer's thread, never by a commit.
+    checkpointer.Watch(db_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -404,13 +401,17 @@ void WriteLock::Lock(bool urgent) {
   ++waiting_;
   if (urgent) {
     ++urgent_waiting_;
-    changed_.wait(lock, [this] { return !held_; });
+    changed_.wait(lock, [this] { return !held_ && !others_turn_; });
     --urgent_waiting_;
   } else {
-    changed_.wait(lock, [this] { return !held_ && urgent_waiting_ == 0; });
+    ++others_waiting_;
+    changed_.wait(lock, [this] { return !held_ && (urgent_waiting_ == 0 || others_turn_); });
+    --others_waiting_;
+    others_turn_ = false;
   }
   --waiting_;
   held_ = true;
+  held_urgent_ = urgent;
 }
 
 int WriteLock::Waiting() {
@@ -422,6 +423,9 @@ void WriteLock::Unlock() {
   {
     std::lock_guard lock(mutex_);
     held_ = false;
+    // After an urgent writer, one other writer that waits goes next: urgent writers that follow
+    // each other closely would otherwise keep the others waiting for ever.
+    if (held_urgent_ && others_waiting_ > 0) others_turn_ = true;
   }
   changed_.notify_all();
 }
@@ -437,12 +441,16 @@ int WithoutMemoryStatistics() {
 
 }  // namespace
 
+SqliteStorage::LibrarySetup::LibrarySetup() {
+  static const int initialized = WithoutMemoryStatistics();
+  if (initialized != SQLITE_OK) throw StorageError(std::string("SQLite: ") + sqlite3_errstr(initialized));
+}
+
 SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
     : path_(std::move(path)),
       policy_(policy),
-      pool_([this] { return std::make_unique<Connection>(path_); }, kMaxConnections) {
-  static const int initialized = WithoutMemoryStatistics();
-  if (initialized != SQLITE_OK) throw StorageError(std::string("SQLite: ") + sqlite3_errstr(initialized));
+      checkpointer_(path_),
+      pool_([this] { return std::make_unique<Connection>(path_, checkpointer_); }, kMaxConnections) {
   HoldWriteLock hold(write_lock_, false);
   WithConnection(pool_, [](Connection& db) {
     WriteTransaction(db, [&db] {
@@ -459,7 +467,7 @@ SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
       db.Exec(kRankCountsFill);
     });
   });
-  jackpot_db_ = std::make_unique<Connection>(path_);
+  jackpot_db_ = std::make_unique<Connection>(path_, checkpointer_);
 }
 
 SqliteStorage::~SqliteStorage() = default;
@@ -732,7 +740,7 @@ std::vector<JackpotAnswer> SqliteStorage::ApplyJackpot(std::span<const JackpotRe
   } catch (...) {
     // A connection that saw a failure may be broken: the next group opens a fresh one.
     try {
-      jackpot_db_ = std::make_unique<Connection>(path_);
+      jackpot_db_ = std::make_unique<Connection>(path_, checkpointer_);
     } catch (const StorageError&) {
       // The failure stays visible through the next group's own attempt.
     }

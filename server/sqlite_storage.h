@@ -10,12 +10,14 @@
 #include "connection_pool.h"
 #include "storage.h"
 #include "top_ten_cache.h"
+#include "wal_checkpointer.h"
 
 namespace server {
 
 // SQLite allows one writer at a time. The writers of this process queue here rather than in
 // SQLite's busy-wait (only needed against other processes), and the jackpot's commits go first:
-// a record or an avatar being written delays them by at most its own transaction.
+// a record or an avatar being written delays them by at most its own transaction. Urgent and
+// other writers that both wait take turns, so that neither waits for ever.
 class WriteLock {
  public:
   void Lock(bool urgent);
@@ -27,7 +29,10 @@ class WriteLock {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool held_ = false;
+  bool held_urgent_ = false;
+  bool others_turn_ = false;  // the next holder is one of the other writers
   int urgent_waiting_ = 0;
+  int others_waiting_ = 0;
   int waiting_ = 0;
 };
 
@@ -59,8 +64,15 @@ class SqliteStorage final : public Storage {
   // True when the database's file system has less free space than the policy keeps.
   bool LowOnDisk() const;
 
+  // SQLite's process-wide settings, made before the first connection opens (they take effect
+  // only then).
+  struct LibrarySetup {
+    LibrarySetup();
+  } library_;
   std::string path_;
   StoragePolicy policy_;
+  // Outlives every connection it watches.
+  WalCheckpointer checkpointer_;
   ConnectionPool<Connection> pool_;
   WriteLock write_lock_;
   TopTenCache top_cache_;

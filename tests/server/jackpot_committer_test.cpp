@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -131,6 +133,25 @@ TEST(JackpotCommitter, RequestsArrivingDuringACommitShareTheNextOne) {
   EXPECT_EQ(first, 1001);
   std::sort(answers.begin(), answers.end());
   for (int i = 0; i < kWaiting; ++i) EXPECT_EQ(answers[i], 1001 + 10 * (i + 1));
+}
+
+TEST(JackpotCommitter, ACallerSlowToTakeItsAnswerKeepsNoLaterRequestWaiting) {
+  // Made before the committer, whose reply threads use them until it is gone.
+  std::promise<void> told, release;
+  std::shared_future<void> released = release.get_future().share();
+  FakeStorage storage;
+  JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
+  committer.SubmitAsync(Contribution(1), [&told, released](server::JackpotAnswer, std::exception_ptr) {
+    told.set_value();
+    released.wait();
+  });
+  told.get_future().wait();
+  // While the first caller still holds its answer, the next request is committed and answered.
+  auto second = std::async(std::launch::async, [&] { return committer.Submit(Contribution(2)).amount; });
+  const bool answered = second.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  release.set_value();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(second.get(), 3);
 }
 
 TEST(JackpotCommitter, PerRequestModeCommitsEachRequestAlone) {

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +151,28 @@ TEST(WriteLock, TheJackpotsWriterGoesBeforeWritersThatCameFirst) {
     ASSERT_EQ(order.size(), 4u);
     ASSERT_EQ(order[0], "jackpot") << "round " << round;
   }
+}
+
+TEST(WriteLock, AJackpotWriterThatKeepsComingBackLetsAWaitingWriterTakeItsTurn) {
+  server::WriteLock lock;
+  lock.Lock(true);  // a jackpot commit
+  std::atomic<bool> recorded{false};
+  std::thread record([&] {
+    lock.Lock(false);
+    recorded = true;
+    lock.Unlock();
+  });
+  while (lock.Waiting() < 1) std::this_thread::yield();
+  lock.Unlock();
+  // The jackpot's writer commits group after group at once; the record goes after the first.
+  int commits = 0;
+  while (!recorded && commits < 10000) {
+    lock.Lock(true);
+    ++commits;
+    lock.Unlock();
+  }
+  record.join();
+  EXPECT_LE(commits, 1);
 }
 
 }  // namespace
