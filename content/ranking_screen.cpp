@@ -57,6 +57,18 @@ void BuildList(Kit& kit, Transform* screen, RankingController& rc) {
     stack->first = {0, 210, 0};
     stack->step = {0, -48, 0};
 
+    // Column headings over the rows, where each row shows the same field.
+    GameObject* headings = kit.Node("Headings", screen, {-200, 250});
+    const struct {
+        const char* name;
+        const char* text;
+        float x, width;
+    } columns[] = {{"RankHeading", "#", -330, 60},        {"NameHeading", "PLAYER", -140, 200},
+                   {"LevelHeading", "LEVEL", 20, 80},     {"ExpHeading", "EXPERIENCE", 140, 160},
+                   {"CreditHeading", "CREDITS", 290, 160}};
+    for (auto& c : columns) kit.Label(c.name, &headings->transform, {c.x, 0}, c.text, 18, {c.width, 26});
+    rc.statusLabel = kit.Label("RankingStatus", screen, {-200, -20}, "", 30, {600, 44});
+
     GameObject* row = kit.Node("ItemRank", &list->transform);
     kit.Picture("Background", &row->transform, {}, "UI/RankRow", {720, 44});
     ItemRank* view = RowView(kit, row, false);
@@ -129,7 +141,7 @@ void BuildRankingScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
     SlotMachine* m = &machine;
     close->AddOnClick([m] { m->CloseRank(); });
     if (Transform* main = canvas->Find("MainGame")) {
-        auto* open = kit.Btn("butRank", main, {-590, 325}, "RANK", {90, 50});
+        auto* open = kit.Btn("butRank", main, {-585, 325}, "RANK", {100, 56});
         open->AddOnClick([m] { m->GetRank(); });
     }
 }
