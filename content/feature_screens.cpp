@@ -88,14 +88,15 @@ struct FeatureBuilder {
     GameObject* BuildWheel() {
         GameObject* screen = BonusPanel("BONUS WHEEL");
         Transform* s = &screen->transform;
-        GameObject* wheel = kit.Node("Wheel", s, {-80, -20});
+        // The pointer sits on the disc's rim, clear of the title above it.
+        GameObject* wheel = kit.Node("Wheel", s, {-80, -40});
         kit.Picture("Disc", &wheel->transform, {}, "UI/WheelDisc", {520, 520});
         GameObject* labels = kit.Node("Labels", &wheel->transform);
         labels->AddComponent<SegmentLayout>()->radius = 190;
         GameObject* reward = kit.Node("Reward", &labels->transform);
         kit.Label("Name", &reward->transform, {}, "", 30, {160, 40});
         reward->SetActive(false);  // each label is shown when the wheel names it
-        kit.Picture("Pointer", s, {-80, 265}, "UI/WheelPointer", {60, 70});
+        kit.Picture("Pointer", s, {-80, 240}, "UI/WheelPointer", {60, 64});
         Button* spin = kit.Btn("spinBut", s, {340, -200}, "SPIN", {180, 80}, "UI/SpinButton");
 
         auto* wc = NewController("WheelGame")->AddComponent<WheelController>();
@@ -163,7 +164,8 @@ struct FeatureBuilder {
         kit.Panel(screen, false);
         Transform* s = &screen->transform;
         kit.Picture("Table", s, {}, "UI/RiskTable", {1100, 660});
-        kit.Label("Title", s, {0, 300}, "DOUBLE OR NOTHING", 40, {700, 56});
+        // The title clears the booster's countdown, which may show above the reels meanwhile.
+        kit.Label("Title", s, {0, 305}, "DOUBLE OR NOTHING", 40, {700, 50});
         GameObject* deck = kit.Node("Deck", s, {-440, 130});
         kit.Picture("Stack", &deck->transform, {}, std::string(kCardFolder) + kCardBack,
                     {static_cast<float>(kCardWidth), static_cast<float>(kCardHeight)});
@@ -211,7 +213,7 @@ struct FeatureBuilder {
         announce->AddComponent<Image>()->size = {300, 300};
         announce->AddComponent<platform::PictureSequence>()->folder = "GIFs/Booster";
         kit.Panel(announce, false);
-        Text* countdown = kit.Label("Countdown", s, {0, 265}, "", 24, {620, 36});
+        Text* countdown = kit.Label("Countdown", s, {0, 262}, "", 24, {620, 30});
         kit.Panel(countdown->gameObject(), false);
         kit.Node("Spare", s);  // child 2: no role, keeps the anchors at child 3
         GameObject* anchors = kit.Node("Anchors", s);

@@ -280,14 +280,15 @@ void SceneDrawer::DrawComponents(const GameObject& obj, const Placement& p, floa
         }
     }
     if (const auto* field = Enabled<InputField>(obj)) {
-        DrawField(*field, p, alpha);
+        DrawField(*field, p, alpha, clip);
         AddHit(obj, p, field->size, {0.5f, 0.5f}, clip);
     }
     if (const auto* t = Enabled<Text>(obj)) {
         Label label;
         label.owner = &t->text;
         label.text = t->text;
-        label.style.fontSize = t->fontSize;
+        label.style.fontSize =
+            t->minFontSize > 0 ? FittedFontSize(&t->text, t->text, t->richText, t->fontSize, t->minFontSize, t->size) : t->fontSize;
         label.style.rich = t->richText;
         label.style.boxWidth = t->size.x;
         label.style.colour = ToRgba(Shade(t->color));
@@ -295,14 +296,52 @@ void SceneDrawer::DrawComponents(const GameObject& obj, const Placement& p, floa
         label.scale = p.scale;
         label.angle = -p.angle;
         label.alpha = alpha;
-        AddLabel(*list_, text_, label);
+        const TextRun* run = AddLabel(*list_, text_, label);
+        if (textRecord) RecordText(obj, run, label, t->size, p, clip);
         ++counts_.labels;
     }
     if (const auto* b = Enabled<Button>(obj)) AddHit(obj, p, b->size, {0.5f, 0.5f}, clip);
     if (const auto* tg = Enabled<Toggle>(obj)) AddHit(obj, p, tg->size, {0.5f, 0.5f}, clip);
 }
 
-void SceneDrawer::DrawField(const InputField& field, const Placement& p, float alpha) {
+int SceneDrawer::FittedFontSize(const void* owner, const std::string& text, bool rich, int fontSize, int minFontSize, Vec2 box) {
+    FittedSize& f = fitted_[owner];
+    if (f.size > 0 && f.text == text && f.fontSize == fontSize && f.minFontSize == minFontSize && f.box.x == box.x &&
+        f.box.y == box.y)
+        return f.size;
+    f.text = text;
+    f.fontSize = fontSize;
+    f.minFontSize = minFontSize;
+    f.box = box;
+    // Measured by laying the text out as it is drawn, step by step smaller.
+    TextStyle style;
+    style.rich = rich;
+    style.boxWidth = box.x;
+    int size = fontSize;
+    for (; size > minFontSize; size -= 1) {
+        style.fontSize = size;
+        const TextRun& run = text_.Get(&f, text, style);
+        if (run.bounds.w <= box.x + 0.5f && run.bounds.h <= box.y + 0.5f) break;
+    }
+    f.size = std::max(size, minFontSize);
+    return f.size;
+}
+
+void SceneDrawer::RecordText(const GameObject& obj, const TextRun* run, const Label& label, Vec2 box, const Placement& p,
+                             const SurfaceRect& clip) {
+    if (!run || run->glyphs.empty()) return;
+    DrawnText d;
+    d.object = Ref<GameObject>(const_cast<GameObject*>(&obj));
+    d.box = UiRect(p.pos, {box.x * p.scale.x, box.y * p.scale.y});
+    const Vec2 s{std::fabs(label.scale.x), std::fabs(label.scale.y)};
+    d.ink = {label.centre.x + run->bounds.x * s.x, label.centre.y + run->bounds.y * s.y, run->bounds.w * s.x,
+             run->bounds.h * s.y};
+    d.clip = clip;
+    d.angle = label.angle;
+    textRecord->push_back(d);
+}
+
+void SceneDrawer::DrawField(const InputField& field, const Placement& p, float alpha, const SurfaceRect& clip) {
     const SurfaceRect r = UiRect(p.pos, {field.size.x * p.scale.x, field.size.y * p.scale.y});
     list_->Fill(ToRect(r), {255, 255, 255, Channel(0.85f * alpha)});
     const bool focused = focusedField == &field;
@@ -310,7 +349,9 @@ void SceneDrawer::DrawField(const InputField& field, const Placement& p, float a
     Label label;
     label.owner = &field.text;
     label.text = field.text;
-    label.style.fontSize = field.fontSize;
+    // A long name is drawn smaller rather than out of the field.
+    label.style.fontSize = FittedFontSize(&field, field.text, false, field.fontSize, std::min(field.fontSize, 8),
+                                          {field.size.x - 16, field.size.y});
     label.style.rich = false;
     label.style.boxWidth = field.size.x - 16;
     label.style.alignLeft = true;
@@ -320,9 +361,10 @@ void SceneDrawer::DrawField(const InputField& field, const Placement& p, float a
     label.alpha = alpha;
     label.shadow = false;
     const TextRun* run = AddLabel(*list_, text_, label);
+    if (textRecord) RecordText(*field.gameObject(), run, label, {label.style.boxWidth, field.size.y}, p, clip);
     // The caret blinks twice a second of game time, after the text's last glyph.
     if (focused && static_cast<long long>(time_ * 2) % 2 == 0) {
-        const int size = std::clamp(field.fontSize, 4, 256);
+        const int size = std::clamp(label.style.fontSize, 4, 256);
         const float skip = run ? static_cast<float>(run->lineSkip) : static_cast<float>(text_.font().Lines(size).lineSkip);
         const float endX = run ? run->endX : -label.style.boxWidth / 2;
         const float top = run ? run->lineTop : -skip / 2;

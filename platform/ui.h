@@ -39,6 +39,8 @@ public:
     int fontSize = 28;
     bool richText = true;
     Vec2 size{200, 40};
+    // Above 0: a text too large for its box is drawn smaller, down to this size, until it fits.
+    int minFontSize = 0;
 };
 
 // An on/off control (a tick box, a marked tile); listeners hear every change of state.
