@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/cards.h"
+#include "platform/format.h"
 #include "content/scene_parts.h"
 #include "features/bonus_controller.h"
 #include "features/coin_effects.h"
@@ -40,6 +41,28 @@ std::string SoundOf(const MachineDef& def, const std::string& role, const std::s
     auto it = def.sounds.find(role);
     return it == def.sounds.end() ? fallback : it->second;
 }
+
+// The risk game's stake and pot, as the gamble holds them (the win at stake before the first guess).
+class RiskPotDisplay final : public Behaviour<RiskPotDisplay> {
+public:
+    PokerController* poker = nullptr;
+    SlotMachine* machine = nullptr;
+    Text* stake = nullptr;
+    Text* pot = nullptr;
+    void Update() override {
+        if (!poker) return;
+        const bool started = poker->gamble.bets() > 0;
+        const double win = started ? poker->gamble.win() : (machine ? machine->lastWin : 0);
+        const double held = started ? poker->gamble.pot() : win;
+        Show(stake, "STAKE " + FormatMoney(win));
+        Show(pot, "<color=yellow>POT</color> " + FormatMoney(held));
+    }
+
+private:
+    static void Show(Text* label, const std::string& text) {
+        if (label && label->text != text) label->text = text;
+    }
+};
 
 struct FeatureBuilder {
     Kit& kit;
@@ -199,6 +222,12 @@ struct FeatureBuilder {
             kit.Btn(b.name, s, b.pos, b.caption, {190, 56})->AddOnClick([poker, type] { poker->BetPoker(type); });
         }
         kit.Btn("Collect", s, {-230, -300}, "COLLECT", {390, 56})->AddOnClick([poker] { poker->Close(); });
+        // What is at stake and what the pot holds after each guess.
+        auto* pot = screen->AddComponent<RiskPotDisplay>();
+        pot->poker = poker;
+        pot->machine = &m;
+        pot->stake = kit.Label("RiskStake", s, {-300, -20}, "", 26, {380, 40});
+        pot->pot = kit.Label("RiskPot", s, {300, -20}, "", 30, {420, 44});
         return screen;
     }
 

@@ -3,6 +3,7 @@
 
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/format.h"
 #include "platform/line_renderer.h"
 #include "platform/ui.h"
 #include "screens/console.h"
@@ -275,6 +276,110 @@ TEST_F(WindowTest, ConsoleShowsTheLogAndClears) {
     Play(0.1);
     EXPECT_TRUE(console->logs.empty());
     EXPECT_EQ(yellowPixels(Shot("console_cleared"), list), 0);
+}
+
+}  // namespace slots::desktop::test
+
+namespace slots::desktop::test {
+
+namespace {
+
+// The box of the label named `name`, where the window draws it.
+SurfaceRect LabelBox(App& app, GameObject* obj) {
+    const Text* t = obj ? obj->GetComponent<Text>() : nullptr;
+    if (!t) return {};
+    const Vec2 at = app.drawer().SurfacePointOf(*obj);
+    return {at.x - t->size.x / 2, at.y - t->size.y / 2, t->size.x, t->size.y};
+}
+
+// Pixels of the region where the two pictures differ clearly (by more than 40 in a channel).
+int ChangedPixels(const Picture& a, const Picture& b, const SurfaceRect& r) {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.y)); y < std::min(720, static_cast<int>(r.y + r.h)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x)); x < std::min(1280, static_cast<int>(r.x + r.w)); ++x) {
+            const std::uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > 40) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+}  // namespace
+
+// A label shows on screen when the frame with it differs from the same frame without it, in
+// its box.
+#define EXPECT_LABEL_DRAWN(name, shot)                                                               \
+    do {                                                                                             \
+        GameObject* o = Object(name);                                                                \
+        ASSERT_NE(o, nullptr);                                                                       \
+        const SurfaceRect box = LabelBox(*app, o);                                                   \
+        o->SetActive(false);                                                                         \
+        const Picture without = app->Capture();                                                      \
+        o->SetActive(true);                                                                          \
+        EXPECT_GT(ChangedPixels(shot, without, box), 25) << name << " does not show";              \
+    } while (0)
+
+TEST_F(WindowTest, TheBottomBarCaptionsItsNumbers) {
+    Open("Game");
+    Play(1);
+    const Picture shot = Shot("bottom_bar_captions");
+    for (const char* caption : {"LinesCaption", "LineBetCaption", "TotalBetCaption", "WinCaption", "LevelCaption"})
+        EXPECT_LABEL_DRAWN(caption, shot);
+    EXPECT_EQ(LabelText("LinesCaption"), "LINES");
+}
+
+TEST_F(WindowTest, TheSettingsPanelOpensAndShowsItsToggles) {
+    Open("Game");
+    Play(1);
+    const Picture before = Shot("settings_before");
+    Click("butSettings");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("SettingsScreen")); }, 3)) << "the settings did not open";
+    const Picture shown = Shot("settings_panel");
+    EXPECT_GT(MeanDifference(before, shown, {330, 100, 620, 520}), 20);
+    EXPECT_LABEL_DRAWN("QuickSpinToggleTitle", shown);
+    const SurfaceRect toggle = RectOf("SoundToggle");
+    Click("SoundToggle");
+    Play(0.1);
+    const Picture off = Shot("settings_sound_off");
+    EXPECT_GT(MeanDifference(shown, off, toggle), 10) << "the toggle does not show its new state";
+    EXPECT_EQ(app->engine().settings().GetInt("soundOn", 1), 0);
+}
+
+TEST_F(WindowTest, TheRankingListHasColumnHeadings) {
+    Open("Game");
+    Play(1);
+    Click("butRank");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("RankingScreen")); }, 3));
+    Play(1);
+    const Picture shot = Shot("ranking_headings");
+    for (const char* heading : {"RankHeading", "NameHeading", "LevelHeading", "ExpHeading", "CreditHeading"})
+        EXPECT_LABEL_DRAWN(heading, shot);
+    EXPECT_LABEL_DRAWN("RankingStatus", shot);  // offline: the ranking says so
+}
+
+TEST_F(WindowTest, TheRiskGameShowsItsStakeAndPot) {
+    Open("Game");
+    ForceResult(kMiddleWin);
+    SpinAndSettle();
+    auto* risk = Object("butRisk")->GetComponent<Button>();
+    ASSERT_TRUE(PlayUntil([&] { return risk->Accepts(); }, 10));
+    Click("butRisk");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("RiskScreen")); }, 5));
+    Play(0.2);
+    const std::string stake = LabelText("RiskStake");
+    EXPECT_EQ(stake, "STAKE " + platform::FormatMoney(Machine().lastWin));
+    const Picture shot = Shot("risk_pot");
+    EXPECT_LABEL_DRAWN("RiskPot", shot);
+    EXPECT_LABEL_DRAWN("RiskStake", shot);
+    // "POT" is yellow.
+    const SurfaceRect box = LabelBox(*app, Object("RiskPot"));
+    int yellow = 0;
+    for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+        for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x) yellow += Yellowish(shot.At(x, y)) ? 1 : 0;
+    EXPECT_GT(yellow, 20);
 }
 
 }  // namespace slots::desktop::test
