@@ -64,6 +64,37 @@ private:
     }
 };
 
+// What the bonus screen paid: the chest game's running total and, once it ends, its final
+// total; the reward the wheel stopped on.
+class BonusPaidDisplay final : public Behaviour<BonusPaidDisplay> {
+public:
+    BonusController* chests = nullptr;
+    WheelController* wheel = nullptr;
+    Text* label = nullptr;
+    void OnEnable() override {
+        sawTurn_ = false;
+        Show("");
+    }
+    void Update() override {
+        if (chests) {
+            const auto& game = chests->game;
+            const std::string total = FormatMoney(game.total());
+            Show(game.ended() || game.picksLeft() == 0 ? "TOTAL WON " + total : "TOTAL " + total);
+        } else if (wheel) {
+            sawTurn_ = sawTurn_ || wheel->turning();
+            const bool stopped = sawTurn_ && !wheel->turning() && wheel->lastIndex >= 0 &&
+                                 wheel->lastIndex < static_cast<int>(wheel->wheelRewards.size());
+            Show(stopped ? "WON " + FormatMoney(wheel->wheelRewards[static_cast<std::size_t>(wheel->lastIndex)].Reward) : "");
+        }
+    }
+
+private:
+    void Show(const std::string& text) {
+        if (label && label->text != text) label->text = text;
+    }
+    bool sawTurn_ = false;
+};
+
 struct FeatureBuilder {
     Kit& kit;
     Transform* canvas;
@@ -135,6 +166,9 @@ struct FeatureBuilder {
         spin->AddOnClick([wc] {
             if (!wc->animator || wc->animator->lastTrigger() != "Hide") wc->Wheel();
         });
+        auto* paid = screen->AddComponent<BonusPaidDisplay>();
+        paid->wheel = wc;
+        paid->label = kit.Label("BonusPaid", s, {340, 0}, "", 34, {300, 50});
         return screen;
     }
 
@@ -172,6 +206,9 @@ struct FeatureBuilder {
         bonusOpener = opener;
         opener->animator = screen->GetComponent<Animator>();
         opener->chestGame = chests;
+        auto* paid = screen->AddComponent<BonusPaidDisplay>();
+        paid->chests = chests;
+        paid->label = kit.Label("BonusPaid", &screen->transform, {0, 240}, "", 30, {500, 44});
         return screen;
     }
 

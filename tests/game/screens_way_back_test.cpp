@@ -226,5 +226,45 @@ TEST(OfflineTest, WithoutTheServerTheJackpotAndTheRankingSayOffline) {
     EXPECT_EQ(TextAt(r.dumps[1], "Headings/ExpHeading"), "EXPERIENCE");
 }
 
+// "1,234,567" for 1234567.
+std::string Grouped(long long n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
+        out += digits[k];
+    }
+    return out;
+}
+
+// Three bonus symbols on the middle line open the bonus screen.
+const char* const kBonus = "force-result 1 0 2 3 9 4 5 9 1 2 9 4 5 4 3\n";
+
+TEST(FeatureScreensTest, TheWheelSaysWhatItPaidAndTheChestsTheirTotal) {
+    std::string watch;
+    for (int i = 0; i < 60; ++i) watch += "advance 0.25\ndump texts\n";
+    const Result wheel = Play(std::string("setting soffer 1\nstart Game\n") + kBonus + "click butSpin\nadvance 6\nclick spinBut\n" + watch +
+                              "dump machine\n");
+    ASSERT_EQ(wheel.status, 0) << wheel.err;
+    const long long paid = wheel.dumps.back()["ledger"]["wheel"];
+    ASSERT_GT(paid, 0);
+    bool said = false;
+    for (std::size_t i = 0; i + 1 < wheel.dumps.size(); ++i) {
+        const std::string text = TextAt(wheel.dumps[i], "BonusScreen/BonusPaid");
+        if (text.empty()) continue;
+        EXPECT_EQ(text, "WON " + Grouped(paid));
+        said = true;
+    }
+    EXPECT_TRUE(said) << "the wheel never said what it paid";
+
+    const Result chests = Play(std::string("setting soffer 1\nstart Game2\n") + kBonus +
+                               "click butSpin\nadvance 6\ndump texts\nclick Chest1\nadvance 1\ndump texts\n");
+    ASSERT_EQ(chests.status, 0) << chests.err;
+    EXPECT_EQ(TextAt(chests.dumps[0], "BonusScreen/BonusPaid"), "TOTAL 0");
+    const std::string after = TextAt(chests.dumps[1], "BonusScreen/BonusPaid");
+    EXPECT_TRUE(after.rfind("TOTAL", 0) == 0) << after;
+    EXPECT_NE(after, "TOTAL 0") << "the first chest's prize (or its empty end) shows in the total";
+}
+
 }  // namespace
 }  // namespace slots::qa
