@@ -1,5 +1,8 @@
 // Screenshots of every screen, drawn by the real window; each is checked for what it must show.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -380,6 +383,33 @@ TEST_F(WindowTest, TheRiskGameShowsItsStakeAndPot) {
     for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
         for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x) yellow += Yellowish(shot.At(x, y)) ? 1 : 0;
     EXPECT_GT(yellow, 20);
+}
+
+}  // namespace slots::desktop::test
+
+namespace slots::desktop::test {
+
+TEST_F(WindowTest, F12SavesNumberedScreenshotsThatNeverOverwrite) {
+    Open("Game");
+    Play(0.5);
+    // An earlier run's first screenshot stays as it was.
+    std::ofstream(dataDir / "screenshot-0001.png") << "earlier";
+    Key(SDLK_F12, true);
+    Key(SDLK_F12, false);
+    Play(0.1);
+    Key(SDLK_F12, true);
+    Key(SDLK_F12, false);
+    Play(0.1);
+    std::ifstream earlier(dataDir / "screenshot-0001.png");
+    std::string kept((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "earlier");
+    EXPECT_GT(std::filesystem::file_size(dataDir / "screenshot-0002.png"), 1000u);
+    EXPECT_GT(std::filesystem::file_size(dataDir / "screenshot-0003.png"), 1000u);
+    // The game says where: a notice at the bottom of the frame.
+    const Picture shot = Shot("screenshot_notice");
+    Play(5);
+    const Picture later = Shot("screenshot_notice_gone");
+    EXPECT_GT(ChangedPixels(shot, later, {0, 676, 1280, 44}), 500) << "no notice at the bottom";
 }
 
 }  // namespace slots::desktop::test
