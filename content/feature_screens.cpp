@@ -54,14 +54,21 @@ public:
         const bool started = poker->gamble.bets() > 0;
         const double win = started ? poker->gamble.win() : (machine ? machine->lastWin : 0);
         const double held = started ? poker->gamble.pot() : win;
-        Show(stake, "STAKE " + FormatMoney(win));
-        Show(pot, "<color=yellow>POT</color> " + FormatMoney(held));
+        // The texts are made only when a figure changes: a steady frame builds no string.
+        if (!shown_ || win != shownWin_) {
+            if (stake) stake->text = "STAKE " + FormatMoney(win);
+            shownWin_ = win;
+        }
+        if (!shown_ || held != shownPot_) {
+            if (pot) pot->text = "<color=yellow>POT</color> " + FormatMoney(held);
+            shownPot_ = held;
+        }
+        shown_ = true;
     }
 
 private:
-    static void Show(Text* label, const std::string& text) {
-        if (label && label->text != text) label->text = text;
-    }
+    bool shown_ = false;
+    double shownWin_ = 0, shownPot_ = 0;
 };
 
 // What the bonus screen paid: the chest game's running total and, once it ends, its final
@@ -73,26 +80,39 @@ public:
     Text* label = nullptr;
     void OnEnable() override {
         sawTurn_ = false;
-        Show("");
+        shown_ = Shown{};
+        if (label) label->text.clear();
     }
     void Update() override {
         if (chests) {
             const auto& game = chests->game;
-            const std::string total = FormatMoney(game.total());
-            Show(game.ended() || game.picksLeft() == 0 ? "TOTAL WON " + total : "TOTAL " + total);
+            const bool final = game.ended() || game.picksLeft() == 0;
+            if (Changed({final ? Shown::kFinal : Shown::kRunning, game.total()}))
+                label->text = (final ? "TOTAL WON " : "TOTAL ") + FormatMoney(game.total());
         } else if (wheel) {
             sawTurn_ = sawTurn_ || wheel->turning();
             const bool stopped = sawTurn_ && !wheel->turning() && wheel->lastIndex >= 0 &&
                                  wheel->lastIndex < static_cast<int>(wheel->wheelRewards.size());
-            Show(stopped ? "WON " + FormatMoney(wheel->wheelRewards[static_cast<std::size_t>(wheel->lastIndex)].Reward) : "");
+            const double reward = stopped ? wheel->wheelRewards[static_cast<std::size_t>(wheel->lastIndex)].Reward : 0;
+            if (Changed({stopped ? Shown::kFinal : Shown::kNothing, reward}))
+                label->text = stopped ? "WON " + FormatMoney(reward) : std::string();
         }
     }
 
 private:
-    void Show(const std::string& text) {
-        if (label && label->text != text) label->text = text;
+    // What the label shows, so that its text is made only when that changes (a steady frame
+    // builds no string).
+    struct Shown {
+        enum Kind { kNothing, kRunning, kFinal } kind = kNothing;
+        double amount = 0;
+    };
+    bool Changed(Shown now) {
+        if (!label || (now.kind == shown_.kind && now.amount == shown_.amount)) return false;
+        shown_ = now;
+        return true;
     }
     bool sawTurn_ = false;
+    Shown shown_;
 };
 
 struct FeatureBuilder {

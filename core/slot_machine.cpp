@@ -29,6 +29,8 @@ void SlotMachine::Awake() {
     wallet.ledger().keepEntries = false;
     bet = rules::LineBet(betIndex);
     totalBet = bet * activePaylines;
+    // Room for every reel's landing time, so that a roll's frames allocate nothing.
+    reelLandings.reserve(static_cast<std::size_t>(PayData::ReelCount()));
 }
 
 void SlotMachine::Start() {

@@ -142,6 +142,7 @@ void SceneDrawer::Draw(const Scene& scene, DrawList& list) {
         sceneToken_ = rooted ? scene.roots().front()->LifeToken() : std::weak_ptr<char>{};
         topBar_ = scene.FindObject("TopBar");
         bottomBar_ = scene.FindObject("BottomBar");
+        fitted_.clear();  // its labels went with the scene
     }
     reels_ = FindReelWindow(scene);
     view_ = ViewForScene(scene, reels_, topBar_.get(), bottomBar_.get());
@@ -320,7 +321,7 @@ int SceneDrawer::FittedFontSize(const void* owner, const std::string& text, bool
     int size = fontSize;
     for (; size > minFontSize; size -= 1) {
         style.fontSize = size;
-        const TextRun& run = text_.Get(&f, text, style);
+        const TextRun& run = text_.Trial(text, style);
         if (run.bounds.w <= box.x + 0.5f && run.bounds.h <= box.y + 0.5f) break;
     }
     f.size = std::max(size, minFontSize);
