@@ -133,6 +133,19 @@ struct MachineBuilder {
         // The payline drawn over the reels: four segments joining the five cells of a line.
         GameObject* h = scene.CreateObject("Highlight");
         for (int i = 0; i < 4; ++i) kit.Node("Segment" + std::to_string(i + 1), &h->transform)->AddComponent<LineRenderer>();
+        // Beside the line's end, what the line won, on a dark plate above the line.
+        GameObject* tag = kit.Node("WinTag", &h->transform);
+        auto* plate = tag->AddComponent<SpriteRenderer>();
+        plate->sprite = GetSprite("UI/WinTag");
+        plate->sortingOrder = 11;
+        plate->SetEnabled(false);
+        auto* label = tag->AddComponent<Text>();
+        label->inWorld = true;
+        label->fontSize = 26;
+        label->minFontSize = 14;
+        label->size = {164, 34};
+        label->richText = false;
+        label->SetEnabled(false);
         m->highlightLine = h->AddComponent<HighlightLine>();
     }
 

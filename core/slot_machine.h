@@ -154,6 +154,7 @@ public:
     bool hightlinesMade = false;
     bool wasHearWild = false;
     std::vector<int> bingoList, typeList, countList;
+    std::vector<double> winList;  // what each paying line won, by bingoList's order
     SymbolCell* tileOther = nullptr;
     std::vector<platform::SpriteRef> background;
     platform::Image* BG = nullptr;

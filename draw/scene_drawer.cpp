@@ -110,6 +110,7 @@ Vec2 SceneDrawer::SurfacePointOf(const GameObject& obj) const {
     const Transform* t = &obj.transform;
     while (t->parent()) t = t->parent();
     const Vec3 p = obj.transform.position();
+    if (const auto* label = obj.GetComponent<Text>(); label && label->inWorld) return view_.ToSurface(p);
     if (t->gameObject == canvas_ || t->gameObject->name == "Canvas" || obj.GetComponent<Image>() ||
         obj.GetComponent<Button>() || obj.GetComponent<Text>())
         return UiToSurface({p.x, p.y});
@@ -174,10 +175,12 @@ void SceneDrawer::CollectWorld(const GameObject& obj, const Matrix& parent, floa
     const Matrix world = parent * Local(obj.transform);
     alpha = AlphaOf(obj, alpha);
     underMachine = underMachine || &obj == machine;
-    if (const auto* s = Enabled<SpriteRenderer>(obj); s && s->sprite)
-        world_.push_back({s->sortingOrder, seq++, s, nullptr, world, alpha, underMachine});
+    const auto* s = Enabled<SpriteRenderer>(obj);
+    if (s && s->sprite) world_.push_back({s->sortingOrder, seq++, s, nullptr, nullptr, &obj, world, alpha, underMachine});
     if (const auto* l = Enabled<LineRenderer>(obj); l && l->positions.size() >= 2)
-        world_.push_back({l->sortingOrder, seq++, nullptr, l, world, alpha, false});
+        world_.push_back({l->sortingOrder, seq++, nullptr, l, nullptr, &obj, world, alpha, false});
+    if (const auto* t = Enabled<Text>(obj); t && t->inWorld)
+        world_.push_back({s ? s->sortingOrder : 0, seq++, nullptr, nullptr, t, &obj, world, alpha, false});
     for (int i = 0; i < obj.transform.childCount(); ++i)
         CollectWorld(*obj.transform.GetChild(i)->gameObject, world, alpha, underMachine, machine, seq);
 }
@@ -208,6 +211,10 @@ void SceneDrawer::DrawWorld(const Scene& scene) {
             AddLine(
                 points.size(), [&](std::size_t i) { return view_.ToUi(points[i]); }, it.line->startWidth * view_.pixelsPerUnit,
                 it.line->endWidth * view_.pixelsPerUnit, it.line->color, it.alpha);
+        } else if (it.label) {
+            Placement p = Place(it.world, false);
+            p.pos = view_.ToUi({p.pos.x, p.pos.y, 0});
+            DrawText(*it.object, *it.label, p, it.alpha, kScreen);
         }
     }
     SetClip(kScreen);
@@ -284,25 +291,27 @@ void SceneDrawer::DrawComponents(const GameObject& obj, const Placement& p, floa
         DrawField(*field, p, alpha, clip);
         AddHit(obj, p, field->size, {0.5f, 0.5f}, clip);
     }
-    if (const auto* t = Enabled<Text>(obj)) {
-        Label label;
-        label.owner = &t->text;
-        label.text = t->text;
-        label.style.fontSize =
-            t->minFontSize > 0 ? FittedFontSize(&t->text, t->text, t->richText, t->fontSize, t->minFontSize, t->size) : t->fontSize;
-        label.style.rich = t->richText;
-        label.style.boxWidth = t->size.x;
-        label.style.colour = ToRgba(Shade(t->color));
-        label.centre = UiToSurface(p.pos);
-        label.scale = p.scale;
-        label.angle = -p.angle;
-        label.alpha = alpha;
-        const TextRun* run = AddLabel(*list_, text_, label);
-        if (textRecord) RecordText(obj, run, label, t->size, p, clip);
-        ++counts_.labels;
-    }
+    if (const auto* t = Enabled<Text>(obj); t && !t->inWorld) DrawText(obj, *t, p, alpha, clip);
     if (const auto* b = Enabled<Button>(obj)) AddHit(obj, p, b->size, {0.5f, 0.5f}, clip);
     if (const auto* tg = Enabled<Toggle>(obj)) AddHit(obj, p, tg->size, {0.5f, 0.5f}, clip);
+}
+
+void SceneDrawer::DrawText(const GameObject& obj, const Text& t, const Placement& p, float alpha, const SurfaceRect& clip) {
+    Label label;
+    label.owner = &t.text;
+    label.text = t.text;
+    label.style.fontSize =
+        t.minFontSize > 0 ? FittedFontSize(&t.text, t.text, t.richText, t.fontSize, t.minFontSize, t.size) : t.fontSize;
+    label.style.rich = t.richText;
+    label.style.boxWidth = t.size.x;
+    label.style.colour = ToRgba(Shade(t.color));
+    label.centre = UiToSurface(p.pos);
+    label.scale = p.scale;
+    label.angle = -p.angle;
+    label.alpha = alpha;
+    const TextRun* run = AddLabel(*list_, text_, label);
+    if (textRecord) RecordText(obj, run, label, t.size, p, clip);
+    ++counts_.labels;
 }
 
 int SceneDrawer::FittedFontSize(const void* owner, const std::string& text, bool rich, int fontSize, int minFontSize, Vec2 box) {

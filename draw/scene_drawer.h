@@ -4,8 +4,8 @@
 // Drawing order:
 //  1. the canvas's backdrop: the first child of the "Canvas" root when it is named
 //     "Background" (the machine's or the lobby's full-screen picture);
-//  2. the world: sprite renderers and lines outside the canvas, by sorting order (tree order
-//     among equals), through the world camera (view.h). Sprites under the machine are clipped
+//  2. the world: sprite renderers, lines and world labels (Text::inWorld) outside the canvas,
+//     by sorting order (tree order among equals), through the world camera (view.h). Sprites under the machine are clipped
 //     to the reels' window, which hides the reels' hidden slots. A world sprite faces the
 //     camera; its height comes from whichever of its up and forward axes shows on the screen
 //     (the reels turn their forward axis down the screen);
@@ -100,6 +100,8 @@ private:
         int seq = 0;
         const platform::SpriteRenderer* sprite = nullptr;
         const platform::LineRenderer* line = nullptr;
+        const platform::Text* label = nullptr;  // a world label (Text::inWorld)
+        const platform::GameObject* object = nullptr;
         platform::Matrix world;
         float alpha = 1;
         bool clipped = false;
@@ -117,6 +119,8 @@ private:
     void DrawComponents(const platform::GameObject& obj, const Placement& p, float alpha, const SurfaceRect& clip,
                         bool inCanvas);
     void DrawField(const platform::InputField& field, const Placement& p, float alpha, const SurfaceRect& clip);
+    void DrawText(const platform::GameObject& obj, const platform::Text& t, const Placement& p, float alpha,
+                  const SurfaceRect& clip);
     void RecordText(const platform::GameObject& obj, const TextRun* run, const Label& label, platform::Vec2 box,
                     const Placement& p, const SurfaceRect& clip);
     void AddHit(const platform::GameObject& obj, const Placement& p, platform::Vec2 size, platform::Vec2 pivot,

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/reel.h"
+#include "evaluation/highlight_line.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/format.h"
@@ -97,6 +99,80 @@ TEST_F(WindowTest, WinningSpinDrawsItsLineOverTheReels) {
     int off = 0;
     for (int k = 1; k <= 4; ++k) off += Yellowish(shot.At(static_cast<int>(reels.x + 160.0f * static_cast<float>(k)), y - 140)) ? 1 : 0;
     EXPECT_EQ(off, 0);
+}
+
+// Three of a kind on the top, middle and bottom rows and two of a kind on the two steps: five
+// lines pay, two pairs of them ending on the same row of the last reel.
+const std::vector<int> kFiveLines = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 4, 5, 4, 5, 3};
+
+TEST_F(WindowTest, EachPayingLineIsDrawnInItsOwnColourWithItsWin) {
+    Open("Game");
+    ForceResult(kFiveLines);
+    Click("butSpin");
+    SlotMachine& m = Machine();
+    ASSERT_TRUE(PlayUntil([&] { return m.hightlines.size() == 5; }, 10)) << "the five lines were not all drawn";
+    ASSERT_EQ(m.bingoList, (std::vector<int>{0, 1, 2, 5, 6}));
+    // Once the coins have flown, nothing covers the lines (the display lasts 5 s).
+    Play(3.5);
+    ASSERT_EQ(m.hightlines.size(), 5u);
+    const Picture shot = Shot("machine_paying_lines");
+    const auto& view = app->drawer().view();
+    auto near = [](const std::uint8_t* c, Color want) {
+        const int dr = c[0] - static_cast<int>(want.r * 255), dg = c[1] - static_cast<int>(want.g * 255),
+                  db = c[2] - static_cast<int>(want.b * 255);
+        return dr * dr + dg * dg + db * db < 50 * 50;
+    };
+    // The cells of the grid the lines run through: row r of a reel is its slot 2 + r.
+    auto cellAt = [&](int reel, int row) {
+        return view.ToSurface(m.reels[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(2 + row)]->transform()->position());
+    };
+    std::vector<SurfaceRect> tags;
+    for (std::size_t i = 0; i < m.bingoList.size(); ++i) {
+        const int k = m.bingoList[i];
+        const Color colour = PaylineColour(k);
+        SCOPED_TRACE("payline " + std::to_string(k + 1));
+        // Its colour shows half way along each of its segments that no other paying line shares.
+        int segments = 0, seen = 0;
+        for (int p = 0; p < 4; ++p) {
+            bool shared = false;
+            for (int other : m.bingoList)
+                shared = shared || (other != k && PayData::line[other][p] == PayData::line[k][p] &&
+                                    PayData::line[other][p + 1] == PayData::line[k][p + 1]);
+            if (shared) continue;
+            ++segments;
+            const Vec2 a = cellAt(p, PayData::line[k][p]), b = cellAt(p + 1, PayData::line[k][p + 1]);
+            const int x = static_cast<int>((a.x + b.x) / 2), y = static_cast<int>((a.y + b.y) / 2);
+            bool found = false;
+            for (int dy = -3; dy <= 3 && !found; ++dy)
+                for (int dx = -3; dx <= 3 && !found; ++dx) found = near(shot.At(x + dx, y + dy), colour);
+            seen += found;
+        }
+        EXPECT_GE(segments, 2);
+        EXPECT_EQ(seen, segments) << "the line's colour is missing from some of its segments";
+        // Its tag, beside the last reel, says what it won in the same colour.
+        const GameObject* copy = m.hightlines[i].get();
+        ASSERT_NE(copy, nullptr);
+        const Transform* tag = copy->transform.Find("WinTag");
+        ASSERT_NE(tag, nullptr);
+        const auto* label = tag->gameObject->GetComponent<Text>();
+        ASSERT_TRUE(label && label->enabled());
+        EXPECT_EQ(label->text, FormatMoney(m.winList[i]));
+        EXPECT_GT(m.winList[i], 0);
+        const Vec2 at = view.ToSurface(tag->position());
+        EXPECT_GT(at.x, cellAt(4, 1).x + 80) << "the tag stands beside the last reel";
+        const SurfaceRect box{at.x - 80, at.y - 16, 160, 32};
+        int ink = 0;
+        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x) ink += near(shot.At(x, y), colour);
+        EXPECT_GT(ink, 60) << "the tag's text is not drawn in the line's colour";
+        tags.push_back(box);
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        for (std::size_t j = i + 1; j < tags.size(); ++j) EXPECT_TRUE(tags[i].Intersect(tags[j]).Empty()) << "tags overlap";
+    // No two paying lines share a colour.
+    for (std::size_t i = 0; i < m.bingoList.size(); ++i)
+        for (std::size_t j = i + 1; j < m.bingoList.size(); ++j)
+            EXPECT_FALSE(PaylineColour(m.bingoList[i]) == PaylineColour(m.bingoList[j]));
 }
 
 TEST_F(WindowTest, FreeSpinPanelShowsWithTheBoostCard) {

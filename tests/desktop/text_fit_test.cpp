@@ -14,6 +14,7 @@
 #include "content/scenes.h"
 #include "core/slot_machine.h"
 #include "draw/scene_drawer.h"
+#include "features/poker_controller.h"
 #include "online/user_rank.h"
 #include "platform/engine.h"
 #include "platform/http_fake.h"
@@ -32,6 +33,8 @@ const std::vector<int> kMiddleWin = {1, 0, 2, 3, 0, 4, 5, 0, 1, 2, 3, 4, 5, 4, 3
 const std::vector<int> kScatters = {1, 6, 2, 3, 6, 4, 5, 6, 1, 2, 3, 4, 5, 4, 3};
 const std::vector<int> kBonus = {1, 0, 2, 3, 9, 4, 5, 9, 1, 2, 9, 4, 5, 4, 3};
 const std::vector<int> kBigWin = {1, 5, 2, 3, 5, 4, 0, 5, 1, 2, 5, 4, 3, 5, 0};
+// The same symbol along the top, middle and bottom rows, and two along each step: five lines.
+const std::vector<int> kFiveLines = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 4, 5, 4, 5, 3};
 constexpr const char* kDevice = "0123456789abcdef0123456789abcdef";
 
 std::string ReadAll(const std::string& path) {
@@ -232,6 +235,10 @@ TEST_F(TextFitTest, EveryMachineScreenAndPanel) {
         Click("butRisk");
         Play(1);
         ExpectTextsFit("risk game");
+        // A red card, so that the guess wins and the pot can be collected.
+        if (auto* poker = FindIn<PokerController>(*engine.scene()))
+            for (std::size_t i = 0; i < poker->pokers.size(); ++i)
+                if (poker->pokers[i].sprite && poker->pokers[i].sprite->path == "Cards/Hearts7") engine.random.QueueInt(static_cast<int>(i));
         Click("BetRed");
         Play(2.5);
         ExpectTextsFit("risk game after a card");
@@ -249,6 +256,25 @@ TEST_F(TextFitTest, EveryMachineScreenAndPanel) {
         ASSERT_TRUE(Machine().isInput) << "the machine did not come to rest";
         SpinTo(kBonus, 6);
         ExpectTextsFit("bonus screen", "BonusScreen");
+    }
+}
+
+TEST_F(TextFitTest, TheTagsOfFivePayingLines) {
+    for (const char* machine : {"Game", "Game2", "Game3"}) {
+        SCOPED_TRACE(machine);
+        Start(machine);
+        // Each line's win on a tag beside the last reel, two pairs of tags on the same rows;
+        // at the top bet the longest amounts (and the big win's panel over the reels).
+        for (int betIndex : {0, 10}) {
+            Machine().betIndex = betIndex;
+            Machine().SetBet();
+            SpinTo(kFiveLines, 0);
+            for (int frame = 0; frame < 600 && Machine().hightlines.size() < 5; ++frame) Play(1.0 / 60);
+            ASSERT_EQ(Machine().hightlines.size(), 5u);
+            Play(0.5);
+            ExpectTextsFit("five paying lines at bet step " + std::to_string(betIndex));
+            Play(12);
+        }
     }
 }
 
