@@ -9,7 +9,10 @@
 #include "core/reel.h"
 #include "core/slot_machine.h"
 #include "evaluation/highlight_line.h"
+#include "features/auto_play.h"
 #include "features/credit_offer.h"
+#include "features/history_view.h"
+#include "features/reality_check.h"
 #include "platform/picture_sequence.h"
 #include "content/scenes.h"
 #include "features/poker_controller.h"
@@ -18,6 +21,7 @@
 #include "screens/back_key.h"
 #include "screens/key_bindings.h"
 #include "screens/lobby.h"
+#include "screens/scene_find.h"
 #include "screens/settings_panel.h"
 #include "screens/motion.h"
 #include "screens/small_parts.h"
@@ -332,8 +336,18 @@ struct MachineBuilder {
         GameObject* payTable = scene.FindObject("PayTableScreen");
         GameObject* riskGame = scene.FindObject("RiskGame");
         PokerController* poker = riskGame ? riskGame->GetComponent<PokerController>() : nullptr;
+        // The parts of the features' screens, built before (by their own builders).
+        auto* reality = FindIn<RealityCheck>(scene);
+        auto* autoPlay = FindIn<AutoPlay>(scene);
+        auto* history = FindIn<HistoryView>(scene);
         back->closables = {
             {"settings", [settings] { return settings->IsOpen(); }, [settings] { settings->Close(); }},
+            // The back key answers the reality check as its Continue does: play goes on.
+            {"reality check", [reality] { return reality && reality->Showing(); }, [reality] { reality->Continue(); }},
+            {"autoplay dialog",
+             [autoPlay] { return autoPlay && autoPlay->dialog && autoPlay->dialog->lastTrigger() == "Show"; },
+             [autoPlay] { autoPlay->CloseDialog(); }},
+            {"history", [history] { return history && history->IsOpen(); }, [history] { history->Close(); }},
             {"special offer",
              [machine, shown] { return machine->specialOffer && shown(machine->specialOffer->gameObject(), "Close"); },
              [machine] { machine->specialOffer->SetTrigger("Close"); }},

@@ -1,6 +1,7 @@
 #include "screens/player_settings.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/sound.h"
 
@@ -24,7 +25,21 @@ PlayerSettings PlayerSettings::Load(const SettingsStore& store) {
     s.quickSpin = Flag(store, kQuickSpinKey, false);
     s.reducedMotion = Flag(store, kReducedMotionKey, false);
     s.fullScreen = Flag(store, kFullScreenKey, false);
+    s.realityCheckMinutes = RealityCheckMinutesOf(store.GetInt(kRealityCheckMinutesKey, kDefaultRealityCheckMinutes));
     return s;
+}
+
+int RealityCheckMinutesOf(std::int64_t stored) {
+    for (int choice : kRealityCheckChoices)
+        if (stored == choice) return choice;
+    return kDefaultRealityCheckMinutes;
+}
+
+int NextRealityCheckMinutes(int minutes) {
+    const int n = static_cast<int>(std::size(kRealityCheckChoices));
+    for (int i = 0; i < n; ++i)
+        if (kRealityCheckChoices[i] == minutes) return kRealityCheckChoices[(i + 1) % n];
+    return kRealityCheckChoices[0];
 }
 
 void PlayerSettings::Save(SettingsStore& store) const {
@@ -35,6 +50,7 @@ void PlayerSettings::Save(SettingsStore& store) const {
     store.SetInt(kQuickSpinKey, quickSpin ? 1 : 0);
     store.SetInt(kReducedMotionKey, reducedMotion ? 1 : 0);
     store.SetInt(kFullScreenKey, fullScreen ? 1 : 0);
+    store.SetInt(kRealityCheckMinutesKey, realityCheckMinutes);
 }
 
 void ApplyPlayerSettings(const PlayerSettings& settings, platform::Engine& engine) {

@@ -2,6 +2,7 @@
 // The player's settings as the settings store keeps them (integers under fixed keys), and
 // what they change in the engine: the sound mix and how spins and effects move. Full screen
 // is the window's business: a front-end reads kFullScreenKey.
+#include <cstdint>
 #include <string>
 
 #include "platform/engine.h"
@@ -16,6 +17,14 @@ inline constexpr const char* kMusicVolumeKey = "musicVolume";
 inline constexpr const char* kQuickSpinKey = "quickSpin";
 inline constexpr const char* kReducedMotionKey = "reducedMotion";
 inline constexpr const char* kFullScreenKey = "fullScreen";
+// Minutes of play between reality checks: 0 (off), 30, 60 or 120.
+inline constexpr const char* kRealityCheckMinutesKey = "realityCheckMinutes";
+inline constexpr int kRealityCheckChoices[] = {0, 30, 60, 120};
+inline constexpr int kDefaultRealityCheckMinutes = 60;
+// A stored interval as the game reads it: one of the choices, else the default.
+int RealityCheckMinutesOf(std::int64_t stored);
+// The choice after `minutes`, round to the first (off, 30, 60, 120, off, ...).
+int NextRealityCheckMinutes(int minutes);
 
 struct PlayerSettings {
     bool soundOn = true;
@@ -25,6 +34,7 @@ struct PlayerSettings {
     bool quickSpin = false;
     bool reducedMotion = false;
     bool fullScreen = false;
+    int realityCheckMinutes = kDefaultRealityCheckMinutes;
 
     // Absent keys keep their defaults; volumes are held to 0..100.
     static PlayerSettings Load(const platform::SettingsStore& store);

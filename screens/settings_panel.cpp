@@ -55,6 +55,9 @@ void SettingsPanel::Show() {
         }
     if (soundVolumeLabel) soundVolumeLabel->text = std::to_string(settings_.soundVolume);
     if (musicVolumeLabel) musicVolumeLabel->text = std::to_string(settings_.musicVolume);
+    if (realityCheckLabel)
+        realityCheckLabel->text =
+            settings_.realityCheckMinutes == 0 ? std::string("OFF") : std::to_string(settings_.realityCheckMinutes) + " MIN";
     showing_ = false;
 }
 
@@ -68,6 +71,11 @@ void SettingsPanel::Changed() {
 
 void SettingsPanel::StepSoundVolume(int delta) {
     settings_.soundVolume = std::clamp(settings_.soundVolume + delta, 0, 100);
+    Changed();
+}
+
+void SettingsPanel::NextRealityCheck() {
+    settings_.realityCheckMinutes = NextRealityCheckMinutes(settings_.realityCheckMinutes);
     Changed();
 }
 

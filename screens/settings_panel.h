@@ -1,6 +1,7 @@
 #pragma once
 // The settings panel behind the gear button: sound effects and music on or off, each with a
-// volume in steps of ten, quick spin, reduced motion and full screen. It reads the stored
+// volume in steps of ten, quick spin, reduced motion, full screen and how often the reality
+// check comes. It reads the stored
 // settings when the scene starts and applies them; every change is stored, flushed and
 // applied at once.
 #include "platform/animator.h"
@@ -20,6 +21,7 @@ public:
     platform::Toggle* fullScreen = nullptr;
     platform::Text* soundVolumeLabel = nullptr;
     platform::Text* musicVolumeLabel = nullptr;
+    platform::Text* realityCheckLabel = nullptr;  // the caption of the reality check's choice
 
     void Start() override;
     void Open();
@@ -28,6 +30,8 @@ public:
     // Moves a volume by `delta` (held to 0..100).
     void StepSoundVolume(int delta);
     void StepMusicVolume(int delta);
+    // The next interval of the reality check (off, 30, 60, 120 minutes, round again).
+    void NextRealityCheck();
     // The store's settings, read again (a key changed outside the panel, as F11 does).
     void Reload();
     const PlayerSettings& settings() const { return settings_; }

@@ -123,6 +123,46 @@ TEST(WayBackTest, EscapeClosesWhatIsOpenBeforeItLeavesAndQuitsFromTheLobby) {
     EXPECT_EQ(r.dumps[7]["quit"], true);
 }
 
+TEST(WayBackTest, EscapeClosesTheHistoryTheAutoplayDialogAndTheRealityCheck) {
+    const Result r = Play(
+        "setting soffer 1\n"
+        "setting-int realityCheckMinutes 30\n"
+        "start Game\n"
+        "click butHistory\n"
+        "advance 0.5\n"
+        "dump object HistoryScreen\n"
+        "key Escape\n"
+        "advance 0.5\n"
+        "dump object HistoryScreen\n"
+        "click butAutoMenu\n"
+        "advance 0.5\n"
+        "dump object AutoPlayDialog\n"
+        "key Escape\n"
+        "advance 0.5\n"
+        "dump object AutoPlayDialog\n"
+        "dump scene\n"
+        "advance 1800\n"
+        "dump object RealityCheckPanel\n"
+        "key Escape\n"
+        "advance 0.5\n"
+        "dump object RealityCheckPanel\n"
+        "dump scene\n"
+        "key Escape\n"
+        "advance 0.1\n"
+        "dump scene\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.dumps.size(), 9u);
+    EXPECT_EQ(r.dumps[0]["active"], true);
+    EXPECT_EQ(r.dumps[1]["active"], false) << "Escape closed the history";
+    EXPECT_EQ(r.dumps[2]["active"], true);
+    EXPECT_EQ(r.dumps[3]["active"], false) << "Escape closed the autoplay dialog";
+    EXPECT_EQ(r.dumps[4]["scene"], "Game") << "and only the dialog";
+    EXPECT_EQ(r.dumps[5]["active"], true) << "the reality check came after 30 minutes";
+    EXPECT_EQ(r.dumps[6]["active"], false) << "Escape answered the reality check as Continue";
+    EXPECT_EQ(r.dumps[7]["scene"], "Game");
+    EXPECT_EQ(r.dumps[8]["scene"], "Lobby") << "with nothing open, Escape leaves";
+}
+
 TEST(WayBackTest, EscapeInTheRiskGameCollects) {
     // The first symbol three times on the middle line: a win that the risk game may double.
     const Result r = Play(
@@ -162,6 +202,7 @@ TEST(PlayerSettingsTest, TheyOutliveARestartAndTakeEffect) {
         "click QuickSpinToggle\n"
         "click ReducedMotionToggle\n"
         "click MusicVolumeDown\n"
+        "click RealityCheckChoice\n"
         "dump settings\n"
         "dump texts\n");
     ASSERT_EQ(changed.status, 0) << changed.err;
@@ -173,6 +214,9 @@ TEST(PlayerSettingsTest, TheyOutliveARestartAndTakeEffect) {
     EXPECT_EQ(stored["fullScreen"], 0);
     EXPECT_EQ(TextAt(changed.dumps[1], "SoundToggle/Caption"), "OFF");
     EXPECT_EQ(TextAt(changed.dumps[1], "QuickSpinToggle/Caption"), "ON");
+    // The reality check's interval goes round its choices from the usual 60 minutes.
+    EXPECT_EQ(stored["realityCheckMinutes"], 120);
+    EXPECT_EQ(TextAt(changed.dumps[1], "RealityCheckChoice/Caption"), "120 MIN");
 
     // ... and in force in the next, from the store alone.
     const std::string win = "force-result 1 0 2 3 0 4 5 0 1 2 3 4 5 4 3\nclick butSpin\nadvance 8\n";
@@ -201,6 +245,37 @@ TEST(PlayerSettingsTest, TheyOutliveARestartAndTakeEffect) {
     EXPECT_GE(coins, 50);
     EXPECT_GT(fewer, 0);
     EXPECT_LE(fewer * 10, coins);
+
+    // The reality check, set to two hours, does not come after one.
+    const std::string hour = "start Game\nadvance 3610\ndump object RealityCheckPanel\n";
+    const Result later = Play(SeedFrom(stored) + hour);
+    const Result sooner = Play(hour);
+    ASSERT_EQ(later.status, 0) << later.err;
+    EXPECT_EQ(later.dumps[0]["active"], false);
+    EXPECT_EQ(sooner.dumps[0]["active"], true);
+}
+
+TEST(PlayerSettingsTest, TheRealityCheckChoiceGoesRoundAndAStrayValueReadsAsTheUsualHour) {
+    const Result r = Play(
+        "setting-int realityCheckMinutes 45\n"
+        "start Game\n"
+        "click butSettings\n"
+        "dump texts\n"
+        "click RealityCheckChoice\n"
+        "dump settings\n"
+        "click RealityCheckChoice\n"
+        "dump settings\n"
+        "dump texts\n"
+        "click RealityCheckChoice\n"
+        "click RealityCheckChoice\n"
+        "dump settings\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.dumps.size(), 5u);
+    EXPECT_EQ(TextAt(r.dumps[0], "RealityCheckChoice/Caption"), "60 MIN");
+    EXPECT_EQ(r.dumps[1]["realityCheckMinutes"], 120);
+    EXPECT_EQ(r.dumps[2]["realityCheckMinutes"], 0);
+    EXPECT_EQ(TextAt(r.dumps[3], "RealityCheckChoice/Caption"), "OFF");
+    EXPECT_EQ(r.dumps[4]["realityCheckMinutes"], 60) << "off, 30, and round to 60";
 }
 
 TEST(SlamStopTest, AStopLandsTheReelsAtOnceOnTheSameGrid) {
