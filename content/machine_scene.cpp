@@ -316,7 +316,7 @@ struct MachineBuilder {
     void BuildWayBack(Transform* canvas) {
         Transform* main = m->mainGame->transform();
         SettingsPanel* settings = BuildSettingsScreen(kit, canvas, main, {600, 325});
-        Button* lobby = kit.Btn("butLobby", main, {-470, 325}, "LOBBY", {100, 56});
+        Button* lobby = kit.Btn("butLobby", main, {-585, 325}, "LOBBY", {100, 56});
         auto* back = kit.Node("BackKey", canvas)->AddComponent<BackKey>();
         back->leaveButton = lobby;
         SlotMachine* machine = m;

@@ -161,7 +161,7 @@ void BuildRankingScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
     SlotMachine* m = &machine;
     close->AddOnClick([m] { m->CloseRank(); });
     if (Transform* main = canvas->Find("MainGame")) {
-        auto* open = kit.Btn("butRank", main, {-585, 325}, "RANK", {100, 56});
+        auto* open = kit.Btn("butRank", main, {-470, 325}, "RANK", {100, 56});
         open->AddOnClick([m] { m->GetRank(); });
     }
 }
