@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/cards.h"
+#include "platform/format.h"
 #include "content/scene_parts.h"
 #include "features/bonus_controller.h"
 #include "features/coin_effects.h"
@@ -40,6 +41,79 @@ std::string SoundOf(const MachineDef& def, const std::string& role, const std::s
     auto it = def.sounds.find(role);
     return it == def.sounds.end() ? fallback : it->second;
 }
+
+// The risk game's stake and pot, as the gamble holds them (the win at stake before the first guess).
+class RiskPotDisplay final : public Behaviour<RiskPotDisplay> {
+public:
+    PokerController* poker = nullptr;
+    SlotMachine* machine = nullptr;
+    Text* stake = nullptr;
+    Text* pot = nullptr;
+    void Update() override {
+        if (!poker) return;
+        const bool started = poker->gamble.bets() > 0;
+        const double win = started ? poker->gamble.win() : (machine ? machine->lastWin : 0);
+        const double held = started ? poker->gamble.pot() : win;
+        // The texts are made only when a figure changes: a steady frame builds no string.
+        if (!shown_ || win != shownWin_) {
+            if (stake) stake->text = "STAKE " + FormatMoney(win);
+            shownWin_ = win;
+        }
+        if (!shown_ || held != shownPot_) {
+            if (pot) pot->text = "<color=yellow>POT</color> " + FormatMoney(held);
+            shownPot_ = held;
+        }
+        shown_ = true;
+    }
+
+private:
+    bool shown_ = false;
+    double shownWin_ = 0, shownPot_ = 0;
+};
+
+// What the bonus screen paid: the chest game's running total and, once it ends, its final
+// total; the reward the wheel stopped on.
+class BonusPaidDisplay final : public Behaviour<BonusPaidDisplay> {
+public:
+    BonusController* chests = nullptr;
+    WheelController* wheel = nullptr;
+    Text* label = nullptr;
+    void OnEnable() override {
+        sawTurn_ = false;
+        shown_ = Shown{};
+        if (label) label->text.clear();
+    }
+    void Update() override {
+        if (chests) {
+            const auto& game = chests->game;
+            const bool final = game.ended() || game.picksLeft() == 0;
+            if (Changed({final ? Shown::kFinal : Shown::kRunning, game.total()}))
+                label->text = (final ? "TOTAL WON " : "TOTAL ") + FormatMoney(game.total());
+        } else if (wheel) {
+            sawTurn_ = sawTurn_ || wheel->turning();
+            const bool stopped = sawTurn_ && !wheel->turning() && wheel->lastIndex >= 0 &&
+                                 wheel->lastIndex < static_cast<int>(wheel->wheelRewards.size());
+            const double reward = stopped ? wheel->wheelRewards[static_cast<std::size_t>(wheel->lastIndex)].Reward : 0;
+            if (Changed({stopped ? Shown::kFinal : Shown::kNothing, reward}))
+                label->text = stopped ? "WON " + FormatMoney(reward) : std::string();
+        }
+    }
+
+private:
+    // What the label shows, so that its text is made only when that changes (a steady frame
+    // builds no string).
+    struct Shown {
+        enum Kind { kNothing, kRunning, kFinal } kind = kNothing;
+        double amount = 0;
+    };
+    bool Changed(Shown now) {
+        if (!label || (now.kind == shown_.kind && now.amount == shown_.amount)) return false;
+        shown_ = now;
+        return true;
+    }
+    bool sawTurn_ = false;
+    Shown shown_;
+};
 
 struct FeatureBuilder {
     Kit& kit;
@@ -88,14 +162,15 @@ struct FeatureBuilder {
     GameObject* BuildWheel() {
         GameObject* screen = BonusPanel("BONUS WHEEL");
         Transform* s = &screen->transform;
-        GameObject* wheel = kit.Node("Wheel", s, {-80, -20});
+        // The pointer sits on the disc's rim, clear of the title above it.
+        GameObject* wheel = kit.Node("Wheel", s, {-80, -40});
         kit.Picture("Disc", &wheel->transform, {}, "UI/WheelDisc", {520, 520});
         GameObject* labels = kit.Node("Labels", &wheel->transform);
         labels->AddComponent<SegmentLayout>()->radius = 190;
         GameObject* reward = kit.Node("Reward", &labels->transform);
         kit.Label("Name", &reward->transform, {}, "", 30, {160, 40});
         reward->SetActive(false);  // each label is shown when the wheel names it
-        kit.Picture("Pointer", s, {-80, 265}, "UI/WheelPointer", {60, 70});
+        kit.Picture("Pointer", s, {-80, 240}, "UI/WheelPointer", {60, 64});
         Button* spin = kit.Btn("spinBut", s, {340, -200}, "SPIN", {180, 80}, "UI/SpinButton");
 
         auto* wc = NewController("WheelGame")->AddComponent<WheelController>();
@@ -111,6 +186,9 @@ struct FeatureBuilder {
         spin->AddOnClick([wc] {
             if (!wc->animator || wc->animator->lastTrigger() != "Hide") wc->Wheel();
         });
+        auto* paid = screen->AddComponent<BonusPaidDisplay>();
+        paid->wheel = wc;
+        paid->label = kit.Label("BonusPaid", s, {340, 0}, "", 34, {300, 50});
         return screen;
     }
 
@@ -148,6 +226,9 @@ struct FeatureBuilder {
         bonusOpener = opener;
         opener->animator = screen->GetComponent<Animator>();
         opener->chestGame = chests;
+        auto* paid = screen->AddComponent<BonusPaidDisplay>();
+        paid->chests = chests;
+        paid->label = kit.Label("BonusPaid", &screen->transform, {0, 240}, "", 30, {500, 44});
         return screen;
     }
 
@@ -163,7 +244,8 @@ struct FeatureBuilder {
         kit.Panel(screen, false);
         Transform* s = &screen->transform;
         kit.Picture("Table", s, {}, "UI/RiskTable", {1100, 660});
-        kit.Label("Title", s, {0, 300}, "DOUBLE OR NOTHING", 40, {700, 56});
+        // The title clears the booster's countdown, which may show above the reels meanwhile.
+        kit.Label("Title", s, {0, 305}, "DOUBLE OR NOTHING", 40, {700, 50});
         GameObject* deck = kit.Node("Deck", s, {-440, 130});
         kit.Picture("Stack", &deck->transform, {}, std::string(kCardFolder) + kCardBack,
                     {static_cast<float>(kCardWidth), static_cast<float>(kCardHeight)});
@@ -197,6 +279,12 @@ struct FeatureBuilder {
             kit.Btn(b.name, s, b.pos, b.caption, {190, 56})->AddOnClick([poker, type] { poker->BetPoker(type); });
         }
         kit.Btn("Collect", s, {-230, -300}, "COLLECT", {390, 56})->AddOnClick([poker] { poker->Close(); });
+        // What is at stake and what the pot holds after each guess.
+        auto* pot = screen->AddComponent<RiskPotDisplay>();
+        pot->poker = poker;
+        pot->machine = &m;
+        pot->stake = kit.Label("RiskStake", s, {-300, -20}, "", 26, {380, 40});
+        pot->pot = kit.Label("RiskPot", s, {300, -20}, "", 30, {420, 44});
         return screen;
     }
 
@@ -211,7 +299,7 @@ struct FeatureBuilder {
         announce->AddComponent<Image>()->size = {300, 300};
         announce->AddComponent<platform::PictureSequence>()->folder = "GIFs/Booster";
         kit.Panel(announce, false);
-        Text* countdown = kit.Label("Countdown", s, {0, 265}, "", 24, {620, 36});
+        Text* countdown = kit.Label("Countdown", s, {0, 262}, "", 24, {620, 30});
         kit.Panel(countdown->gameObject(), false);
         kit.Node("Spare", s);  // child 2: no role, keeps the anchors at child 3
         GameObject* anchors = kit.Node("Anchors", s);

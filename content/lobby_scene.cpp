@@ -14,12 +14,15 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/scroll.h"
+#include "platform/format.h"
 #include "screens/advertising.h"
+#include "screens/back_key.h"
 #include "screens/load_resources.h"
 #include "screens/lobby.h"
 #include "screens/motion.h"
 #include "screens/radial_layout.h"
 #include "screens/screen_fitting.h"
+#include "screens/settings_panel.h"
 #include "screens/scroll_snap_rect.h"
 #include "screens/small_parts.h"
 #include "screens/snap_scroll.h"
@@ -73,7 +76,7 @@ struct LobbyBuilder {
         BuildMachinePages(canvas);
         BuildTips(canvas);
         BuildQuickControls(canvas);
-        BuildPreview(canvas);
+        BuildPlayerFacts(canvas);
         GameObject* wheel = BuildFortuneWheelScreen(kit, canvas);
         GameObject* days = BuildDayRewardScreen(kit, canvas);
         kit.Btn("butFortuneWheel", canvas, {-520, -290}, "COIN WHEEL", {200, 60})->AddOnClick([wheel] {
@@ -85,6 +88,7 @@ struct LobbyBuilder {
         // The screens open above everything else.
         wheel->transform.SetAsLastSibling();
         days->transform.SetAsLastSibling();
+        BuildBackKey(canvas, wheel, days);
 
         GameObject* ads = kit.Node("Ads", nullptr);
         ads->AddComponent<BannerAdHook>();
@@ -113,11 +117,9 @@ struct LobbyBuilder {
         GameObject* logo = kit.Picture("Logo", &title->transform, {}, "Lobby/Logo", {300, 100})->gameObject();
         auto* shine = logo->AddComponent<Animator>();
         shine->table["Wave"] = {AnimAction::Pulse, 0.3f};
-        auto* hello = kit.Btn("butHello", &title->transform, {230, 0}, "HI!", {70, 44});
-        auto* ctrl = hello->gameObject()->AddComponent<AnimaCtrl>();
-        ctrl->DragonAnimator = shine;
-        hello->AddOnClick([ctrl] { ctrl->Btn("Wave"); });
-        kit.Label("Welcome", canvas, {0, 200}, "WELCOME!", 34, {400, 50})->gameObject()->AddComponent<DelayDestroy>()->delayTime =
+        (void)shine;
+        // The greeting shows beside the logo for the first seconds, clear of the machine pages.
+        kit.Label("Welcome", canvas, {-420, 250}, "WELCOME!", 34, {300, 50})->gameObject()->AddComponent<DelayDestroy>()->delayTime =
             3;
     }
 
@@ -177,21 +179,42 @@ struct LobbyBuilder {
         GameObject* quick = kit.Btn("butPlayNow", canvas, {520, -290}, "QUICK PLAY", {200, 60})->gameObject();
         auto* load = quick->AddComponent<LoadButton>();
         quick->GetComponent<Button>()->AddOnClick([load] { load->Sceneload(); });
-        GameObject* test = kit.Btn("butTest", canvas, {600, 330}, "TEST", {80, 40})->gameObject();
+        GameObject* test = kit.Btn("butTest", canvas, {480, 330}, "TEST", {80, 40})->gameObject();
         auto* tester = test->AddComponent<QuickPlayButton>();
         test->GetComponent<Button>()->AddOnClick([tester] { tester->IveBeenClicked(); });
     }
 
-    void BuildPreview(Transform* canvas) {
-        // A small, pixelated view of the lobby drawn by a second camera.
-        GameObject* camObj = kit.Node("PreviewCamera", nullptr);
-        auto* cam = camObj->AddComponent<Camera>();
-        cam->orthographicSize = 3.6f;
-        GameObject* preview = kit.Node("PixelPreview", canvas, {-520, 150});
-        preview->AddComponent<RawImage>()->size = {200, 120};
-        auto* pixels = preview->AddComponent<Pixelation>();
-        pixels->cam = cam;
-        pixels->scale = 0.25f;
+    // The player's balance and level, as the machines keep them.
+    void BuildPlayerFacts(Transform* canvas) {
+        double balance = 0;
+        if (!ParseDouble(Settings().GetString("mm", "6000000"), balance)) balance = 0;
+        kit.Label("BalanceCaption", canvas, {-520, 345}, "BALANCE", 16, {200, 22});
+        kit.Label("lobbyBalance", canvas, {-520, 318}, FormatMoney(balance), 26, {220, 34});
+        kit.Label("LevelCaption", canvas, {380, 345}, "LEVEL", 16, {100, 22});
+        kit.Label("lobbyLevel", canvas, {380, 318}, std::to_string(Settings().GetInt("playerLevel", 1)), 26, {100, 34});
+    }
+
+    // Escape closes the settings, the coin wheel or the day rewards first, and otherwise quits.
+    void BuildBackKey(Transform* canvas, GameObject* wheel, GameObject* days) {
+        SettingsPanel* settings = BuildSettingsScreen(kit, canvas, canvas, {600, 330});
+        auto* back = kit.Node("BackKey", canvas)->AddComponent<BackKey>();
+        back->leave = [] { Engine::Current().quitRequested = true; };
+        // A screen closes as its close control does (the coin wheel not while it turns).
+        auto closable = [this](const char* name, GameObject* screen, const char* closeControl) {
+            GameObject* control = scene.FindObject(closeControl);
+            Button* close = control ? control->GetComponent<Button>() : nullptr;
+            return BackKey::Closable{name,
+                                     [screen] {
+                                         const auto* a = screen->GetComponent<Animator>();
+                                         return screen->activeSelf() && (!a || a->lastTrigger() != "Hide");
+                                     },
+                                     [close] {
+                                         if (close) close->Click();
+                                     }};
+        };
+        back->closables = {{"settings", [settings] { return settings->IsOpen(); }, [settings] { settings->Close(); }},
+                           closable("day rewards", days, "butCloseDayReward"),
+                           closable("coin wheel", wheel, "butCloseWheel")};
     }
 };
 

@@ -9,10 +9,20 @@
 #include "core/reel.h"
 #include "core/slot_machine.h"
 #include "evaluation/highlight_line.h"
+#include "features/auto_play.h"
 #include "features/credit_offer.h"
+#include "features/history_view.h"
+#include "features/reality_check.h"
 #include "platform/picture_sequence.h"
+#include "content/scenes.h"
+#include "features/poker_controller.h"
 #include "progression/experience.h"
 #include "screens/animator_3d.h"
+#include "screens/back_key.h"
+#include "screens/key_bindings.h"
+#include "screens/lobby.h"
+#include "screens/scene_find.h"
+#include "screens/settings_panel.h"
 #include "screens/motion.h"
 #include "screens/small_parts.h"
 #include "platform/engine.h"
@@ -67,6 +77,7 @@ struct MachineBuilder {
         BuildMainScreen(&canvas->transform);
         BuildPanels(&canvas->transform);
         BuildFeatureScreens(&canvas->transform);
+        BuildWayBack(&canvas->transform);
         // The coin shower comes with the big-win panel.
         if (GameObject* shower = scene.FindObject("CoinShower")) {
             auto* hook = m->bigWinAnim->gameObject()->AddComponent<MessageOnEnable>();
@@ -126,6 +137,19 @@ struct MachineBuilder {
         // The payline drawn over the reels: four segments joining the five cells of a line.
         GameObject* h = scene.CreateObject("Highlight");
         for (int i = 0; i < 4; ++i) kit.Node("Segment" + std::to_string(i + 1), &h->transform)->AddComponent<LineRenderer>();
+        // Beside the line's end, what the line won, on a dark plate above the line.
+        GameObject* tag = kit.Node("WinTag", &h->transform);
+        auto* plate = tag->AddComponent<SpriteRenderer>();
+        plate->sprite = GetSprite("UI/WinTag");
+        plate->sortingOrder = 11;
+        plate->SetEnabled(false);
+        auto* label = tag->AddComponent<Text>();
+        label->inWorld = true;
+        label->fontSize = 26;
+        label->minFontSize = 14;
+        label->size = {164, 34};
+        label->richText = false;
+        label->SetEnabled(false);
         m->highlightLine = h->AddComponent<HighlightLine>();
     }
 
@@ -139,27 +163,35 @@ struct MachineBuilder {
         m->mainGame = kit.Panel(main, true);
         Transform* t = &main->transform;
 
-        // Top bar: balance, level, jackpot.
+        // Top bar: the way back, balance, jackpot, level and the settings.
         kit.Picture("TopBar", t, {0, 325}, "UI/TopBar", {1280, 70});
-        m->moneyLabel = kit.Label("moneyLabel", t, {-420, 325}, "", 30, {300, 44});
-        m->LevelName = kit.Label("LevelName", t, {420, 340}, "", 24, {80, 30});
-        m->LevelProcess = kit.Label("LevelProcess", t, {470, 308}, "", 18, {160, 24});
-        m->processLevel = kit.Picture("processLevel", t, {470, 308}, "UI/LevelBar", {180, 18});
-        m->labelJackpot = kit.Label("labelJackpot", t, {0, 325}, "", 30, {420, 44});
+        m->moneyLabel = kit.Label("moneyLabel", t, {-250, 325}, "", 28, {250, 44});
+        m->labelJackpot = kit.Label("labelJackpot", t, {90, 325}, "", 26, {380, 44});
+        kit.Label("LevelCaption", t, {330, 340}, "LEVEL", 18, {70, 24});
+        m->LevelName = kit.Label("LevelName", t, {395, 340}, "", 24, {60, 30});
+        // The experience text lies over its bar, so the bar comes first.
+        m->processLevel = kit.Picture("processLevel", t, {440, 308}, "UI/LevelBar", {200, 22});
+        m->LevelProcess = kit.Label("LevelProcess", t, {440, 308}, "", 16, {196, 22});
 
-        // Bottom bar: lines, bets, win, spin.
-        kit.Picture("BottomBar", t, {0, -315}, "UI/BottomBar", {1280, 90});
-        auto* minusLine = kit.Btn("MinusLine", t, {-590, -315}, "-", {56, 56});
-        m->lineLabel = kit.Label("lineLabel", t, {-530, -315}, "", 28, {60, 40});
-        auto* plusLine = kit.Btn("PlusLine", t, {-470, -315}, "+", {56, 56});
-        auto* minusBet = kit.Btn("MinusBet", t, {-380, -315}, "-", {56, 56});
-        m->lineBetLabel = kit.Label("lineBetLabel", t, {-290, -315}, "", 26, {140, 40});
-        auto* plusBet = kit.Btn("PlusBet", t, {-200, -315}, "+", {56, 56});
-        m->betLabel = kit.Label("betLabel", t, {-60, -315}, "", 26, {180, 40});
-        m->winLabel = kit.Label("winLabel", t, {160, -315}, "", 28, {220, 40});
-        auto* risk = kit.Btn("butRisk", t, {330, -315}, "RISK", {110, 56});
-        auto* spin = kit.Btn("butSpin", t, {530, -315}, "SPIN", {160, 70}, "UI/SpinButton");
-        auto* autoSpin = kit.Btn("butAutoSpin", t, {530, -315}, "AUTO", {160, 70}, "UI/AutoButton");
+        // Bottom bar: every control at least 82 x 82, a caption over each number.
+        kit.Picture("BottomBar", t, {0, -310}, "UI/BottomBar", {1280, 100});
+        constexpr float kRow = -310, kValue = -322, kCaption = -280;
+        constexpr Vec2 kStep{82, 82};
+        auto* minusLine = kit.Btn("MinusLine", t, {-587, kRow}, "-", kStep);
+        kit.Label("LinesCaption", t, {-514, kCaption}, "LINES", 16, {64, 22});
+        m->lineLabel = kit.Label("lineLabel", t, {-514, kValue}, "", 26, {60, 36});
+        auto* plusLine = kit.Btn("PlusLine", t, {-441, kRow}, "+", kStep);
+        auto* minusBet = kit.Btn("MinusBet", t, {-345, kRow}, "-", kStep);
+        kit.Label("LineBetCaption", t, {-232, kCaption}, "LINE BET", 16, {140, 22});
+        m->lineBetLabel = kit.Label("lineBetLabel", t, {-232, kValue}, "", 22, {140, 36});
+        auto* plusBet = kit.Btn("PlusBet", t, {-119, kRow}, "+", kStep);
+        kit.Label("TotalBetCaption", t, {21, kCaption}, "TOTAL BET", 16, {166, 22});
+        m->betLabel = kit.Label("betLabel", t, {21, kValue}, "", 22, {166, 36});
+        kit.Label("WinCaption", t, {199, kCaption}, "WIN", 16, {166, 22});
+        m->winLabel = kit.Label("winLabel", t, {199, kValue}, "", 22, {166, 36});
+        auto* risk = kit.Btn("butRisk", t, {342, kRow}, "RISK", {100, 82});
+        auto* spin = kit.Btn("butSpin", t, {538, kRow}, "SPIN", {180, 82}, "UI/SpinButton");
+        auto* autoSpin = kit.Btn("butAutoSpin", t, {538, kRow}, "AUTO", {180, 82}, "UI/AutoButton");
 
         GameObject* winPanel = kit.Node("WinPanel", t, {0, -230});
         m->animWin = kit.Panel(winPanel, true);
@@ -277,6 +309,69 @@ struct MachineBuilder {
         BuildHistoryScreen(kit, canvas, *m);
         BuildAutoPlayDialog(kit, canvas, *m);
         BuildRealityCheckPanel(kit, canvas, *m);
+    }
+
+    // The LOBBY button, the settings and the back key, which closes what is open over the
+    // machine before it leaves.
+    void BuildWayBack(Transform* canvas) {
+        Transform* main = m->mainGame->transform();
+        SettingsPanel* settings = BuildSettingsScreen(kit, canvas, main, {600, 325});
+        Button* lobby = kit.Btn("butLobby", main, {-585, 325}, "LOBBY", {100, 56});
+        auto* back = kit.Node("BackKey", canvas)->AddComponent<BackKey>();
+        back->leaveButton = lobby;
+        SlotMachine* machine = m;
+        back->atRest = [machine] {
+            return machine->isInput && !machine->isAuto && machine->totalFreeSpins <= 0 && !machine->InFeature();
+        };
+        back->leave = [] {
+            Settings().Flush();
+            LoadSceneByName(kStartScene);
+        };
+        lobby->AddOnClick([back] { back->Leave(); });
+
+        auto shown = [](GameObject* o, const char* closing) {
+            const auto* a = o ? o->GetComponent<Animator>() : nullptr;
+            return o && o->activeSelf() && (!a || a->lastTrigger() != closing);
+        };
+        GameObject* payTable = scene.FindObject("PayTableScreen");
+        GameObject* riskGame = scene.FindObject("RiskGame");
+        PokerController* poker = riskGame ? riskGame->GetComponent<PokerController>() : nullptr;
+        // The parts of the features' screens, built before (by their own builders).
+        auto* reality = FindIn<RealityCheck>(scene);
+        auto* autoPlay = FindIn<AutoPlay>(scene);
+        auto* history = FindIn<HistoryView>(scene);
+        back->closables = {
+            {"settings", [settings] { return settings->IsOpen(); }, [settings] { settings->Close(); }},
+            // The back key answers the reality check as its Continue does: play goes on.
+            {"reality check", [reality] { return reality && reality->Showing(); }, [reality] { reality->Continue(); }},
+            {"autoplay dialog",
+             [autoPlay] { return autoPlay && autoPlay->dialog && autoPlay->dialog->lastTrigger() == "Show"; },
+             [autoPlay] { autoPlay->CloseDialog(); }},
+            {"history", [history] { return history && history->IsOpen(); }, [history] { history->Close(); }},
+            {"special offer",
+             [machine, shown] { return machine->specialOffer && shown(machine->specialOffer->gameObject(), "Close"); },
+             [machine] { machine->specialOffer->SetTrigger("Close"); }},
+            {"ranking", [machine, shown] { return shown(machine->ranking, "Hide"); }, [machine] { machine->CloseRank(); }},
+            {"pay table", [payTable, shown] { return shown(payTable, "Hide"); },
+             [payTable] { payTable->GetComponent<Animator>()->SetTrigger("Hide"); }},
+            // The risk game closes by collecting (ignored while a card is dealt).
+            {"risk game", [machine, poker] { return poker && machine->inRisk; }, [poker] { poker->Close(); }},
+            {"big win",
+             [machine, shown] { return machine->bigWinAnim && shown(machine->bigWinAnim->gameObject(), "Close"); },
+             [machine] { machine->SkipBigWin(); }},
+            {"auto spin", [machine] { return machine->isAuto; }, [machine] { machine->ToggleAuto(); }},
+        };
+
+        // Left and right change the lines, up and down the bet, Enter opens the pay table.
+        auto* keys = back->gameObject()->AddComponent<KeyBindings>();
+        auto control = [this](const char* name) {
+            GameObject* o = scene.FindObject(name);
+            return Ref<Button>(o ? o->GetComponent<Button>() : nullptr);
+        };
+        keys->bindings = {{"LeftArrow", control("MinusLine")}, {"RightArrow", control("PlusLine")},
+                          {"DownArrow", control("MinusBet")},  {"UpArrow", control("PlusBet")},
+                          {"Return", control("butPayTable")}};
+        keys->enabled = [back] { return !back->AnythingOpen(); };
     }
 
     void BuildSounds() {

@@ -38,11 +38,12 @@ void BuildTemplates(Kit& kit, Transform* pages, PayTablePages& table) {
     itemPay->value = kit.Label("Pays", &pay->transform, {80, 0}, "", 22, {70, 100});
     table.payRow = pay;
 
-    Transform* rules = Page(kit, pages, "RulesPage", "RULES", {960, 200}, 1);
+    // Three rules of two lines each fit the page below its title.
+    Transform* rules = Page(kit, pages, "RulesPage", "RULES", {960, 130}, 1);
     GameObject* rule = kit.Node("ItemRule", rules);
     auto* itemRule = rule->AddComponent<RuleRow>();
-    itemRule->sprite = kit.Picture("Picture", &rule->transform, {-380, 0}, "", {180, 180});
-    itemRule->description = kit.Label("Text", &rule->transform, {100, 0}, "", 24, {740, 180});
+    itemRule->sprite = kit.Picture("Picture", &rule->transform, {-400, 0}, "", {120, 120});
+    itemRule->description = kit.Label("Text", &rule->transform, {80, 0}, "", 24, {760, 130});
     table.ruleRow = rule;
 
     Transform* features = Page(kit, pages, "FeaturesPage", "FEATURES", {960, 100}, 1);

@@ -31,6 +31,18 @@ public:
     }
 };
 
+// The fields of a list row and their headings: where each sits along the row, how wide.
+struct Column {
+    const char* heading;
+    const char* text;
+    float x, width;
+};
+constexpr Column kColumns[] = {{"RankHeading", "#", -325, 50},
+                               {"NameHeading", "PLAYER", -150, 200},
+                               {"LevelHeading", "LEVEL", -5, 70},
+                               {"ExpHeading", "EXPERIENCE", 120, 160},
+                               {"CreditHeading", "CREDITS", 280, 150}};
+
 // The built-in avatar pictures, in choice order.
 constexpr int kAvatarPictures = 6;
 std::string AvatarSprite(int k) { return "Avatars/Avatar" + std::to_string(k); }
@@ -40,14 +52,18 @@ std::string AvatarSprite(int k) { return "Avatars/Avatar" + std::to_string(k); }
 ItemRank* RowView(Kit& kit, GameObject* row, bool column) {
     Transform* t = &row->transform;
     auto* view = row->AddComponent<ItemRank>();
+    // A list row lays its fields along a line of 720 pixels; the player's card down a column.
     auto at = [column](float x, float y) { return column ? Vec3{0, y, 0} : Vec3{x, 0, 0}; };
-    view->Rank = kit.Label("Rank", t, at(-330, 40), "", column ? 34 : 24, {60, 36});
+    const float wide = column ? 300 : 0;
+    view->Rank = kit.Label("Rank", t, at(kColumns[0].x, 175), "", column ? 34 : 24, {column ? wide : kColumns[0].width, 36});
     // Rows whose avatar number is 0 or -1 keep this picture.
-    view->Avatar = kit.Picture("Avatar", t, at(-270, 120), AvatarSprite(0), column ? Vec2{128, 128} : Vec2{40, 40});
-    view->Name = kit.Label("Name", t, at(-140, 5), "", 24, {200, 36});
-    view->Level = kit.Label("Level", t, at(20, -30), "", 24, {80, 36});
-    view->EXP = kit.Label("EXP", t, at(140, -65), "", 24, {160, 36});
-    view->Credit = kit.Label("Credit", t, at(290, -100), "", 24, {160, 36});
+    view->Avatar = kit.Picture("Avatar", t, at(-290, 105), AvatarSprite(0), column ? Vec2{128, 128} : Vec2{40, 40});
+    view->Name = kit.Label("Name", t, at(kColumns[1].x, 20), "", 24, {column ? wide : kColumns[1].width, 36});
+    // The longest names the server keeps still fit, in smaller letters.
+    view->Name->minFontSize = 9;
+    view->Level = kit.Label("Level", t, at(kColumns[2].x, -15), "", 24, {column ? wide : kColumns[2].width, 36});
+    view->EXP = kit.Label("EXP", t, at(kColumns[3].x, -50), "", 24, {column ? wide : kColumns[3].width, 36});
+    view->Credit = kit.Label("Credit", t, at(kColumns[4].x, -85), "", 24, {column ? wide : kColumns[4].width, 36});
     return view;
 }
 
@@ -56,6 +72,11 @@ void BuildList(Kit& kit, Transform* screen, RankingController& rc) {
     auto* stack = list->AddComponent<Stack>();
     stack->first = {0, 210, 0};
     stack->step = {0, -48, 0};
+
+    // Column headings over the rows, where each row shows the same field.
+    GameObject* headings = kit.Node("Headings", screen, {-200, 250});
+    for (const Column& c : kColumns) kit.Label(c.heading, &headings->transform, {c.x, 0}, c.text, 18, {c.width, 26});
+    rc.statusLabel = kit.Label("RankingStatus", screen, {-200, -20}, "", 30, {600, 44});
 
     GameObject* row = kit.Node("ItemRank", &list->transform);
     kit.Picture("Background", &row->transform, {}, "UI/RankRow", {720, 44});
@@ -76,19 +97,30 @@ void BuildPlayerPanel(Kit& kit, Transform* screen, RankingController& rc) {
     view->ranking = &rc;
 
     // The name editor, opened by the rename button and closed by saving.
-    GameObject* editor = kit.Node("UpdateObj", &panel->transform, {0, -60});
+    // It takes the place of the level, experience and credits, which go while it is open.
+    GameObject* editor = kit.Node("UpdateObj", &panel->transform, {0, -55});
     kit.Picture("Frame", &editor->transform, {}, "UI/NameEditor", {300, 110});
     auto* input = kit.Node("textUpdate", &editor->transform, {0, 20})->AddComponent<InputField>();
-    input->size = {260, 44};
+    input->size = {284, 44};
     input->characterLimit = 32;  // the longest name the server keeps
     auto* save = kit.Btn("SaveName", &editor->transform, {0, -30}, "SAVE", {120, 44});
     editor->SetActive(false);
     view->updateObj = editor;
     view->textUpdate = input;
-    save->AddOnClick([view] { view->SaveUpdate(); });
+    auto facts = [view](bool shown) {
+        for (Text* t : {view->Level, view->EXP, view->Credit})
+            if (t) t->gameObject()->SetActive(shown);
+    };
+    save->AddOnClick([view, facts] {
+        view->SaveUpdate();
+        facts(true);
+    });
 
     auto* rename = kit.Btn("EditName", &panel->transform, {0, -175}, "RENAME", {140, 44});
-    rename->AddOnClick([editor] { editor->SetActive(true); });
+    rename->AddOnClick([editor, facts] {
+        editor->SetActive(true);
+        facts(false);
+    });
     rc.userRank = panel;
 }
 
@@ -129,7 +161,7 @@ void BuildRankingScreen(Kit& kit, Transform* canvas, SlotMachine& machine) {
     SlotMachine* m = &machine;
     close->AddOnClick([m] { m->CloseRank(); });
     if (Transform* main = canvas->Find("MainGame")) {
-        auto* open = kit.Btn("butRank", main, {-590, 325}, "RANK", {90, 50});
+        auto* open = kit.Btn("butRank", main, {-470, 325}, "RANK", {100, 56});
         open->AddOnClick([m] { m->GetRank(); });
     }
 }

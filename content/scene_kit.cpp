@@ -1,5 +1,7 @@
 #include "content/scene_kit.h"
 
+#include <algorithm>
+
 namespace slots::content {
 
 using namespace platform;
@@ -16,6 +18,8 @@ Text* Kit::Label(const std::string& name, Transform* parent, Vec3 pos, const std
     t->text = text;
     t->fontSize = fontSize;
     t->size = size;
+    // A text too long for its box is drawn smaller rather than across its neighbours.
+    t->minFontSize = std::min(fontSize, 12);
     return t;
 }
 

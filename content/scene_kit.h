@@ -14,6 +14,7 @@ struct Kit {
     platform::Scene& scene;
 
     platform::GameObject* Node(const std::string& name, platform::Transform* parent, platform::Vec3 pos = {});
+    // A label whose text shrinks (down to 12 pixels) when it would not fit its box.
     platform::Text* Label(const std::string& name, platform::Transform* parent, platform::Vec3 pos,
                           const std::string& text = "", int fontSize = 28, platform::Vec2 size = {220, 40});
     platform::Image* Picture(const std::string& name, platform::Transform* parent, platform::Vec3 pos,

@@ -8,6 +8,10 @@
 #include "content/scene_kit.h"
 #include "core/slot_machine.h"
 
+namespace slots {
+class SettingsPanel;
+}
+
 namespace slots::content {
 
 using ScreenMap = std::map<std::string, platform::GameObject*>;
@@ -35,6 +39,11 @@ void BuildAutoPlayDialog(Kit& kit, platform::Transform* canvas, SlotMachine& mac
 
 // The reality check's panel, above every other screen of the machine.
 void BuildRealityCheckPanel(Kit& kit, platform::Transform* canvas, SlotMachine& machine);
+
+// The settings panel (above everything else on the canvas) and its gear button "butSettings"
+// under `gearParent` at `gearAt`.
+SettingsPanel* BuildSettingsScreen(Kit& kit, platform::Transform* canvas, platform::Transform* gearParent,
+                                   platform::Vec3 gearAt);
 
 // What every scene carries: the debug console, the advertising layer.
 void BuildCommonOverlay(Kit& kit, platform::Scene& scene);

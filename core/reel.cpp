@@ -73,15 +73,16 @@ platform::TweenManager& SymbolCell::Tweens() {
 
 void SymbolCell::TweenMove(platform::Transform* t, Vec3 start, Vec3 end) {
     t->localPosition = start;
-    Tweens().LocalMove(t, end, 0.1, platform::Ease::Linear);
+    Tweens().LocalMove(t, end, platform::Engine::Current().motion.SpinTime(0.1), platform::Ease::Linear);
 }
 
 void SymbolCell::TweenMove2Back(platform::Transform* t, Vec3 start, Vec3 via, Vec3 end) {
     t->localPosition = start;
     auto& tweens = Tweens();
+    const double half = platform::Engine::Current().motion.SpinTime(0.1);
     platform::Sequence seq;
-    seq.Append(tweens.LocalMove(t, via, 0.1, platform::Ease::Linear));
-    seq.Append(tweens.LocalMove(t, end, 0.1, platform::Ease::Linear));
+    seq.Append(tweens.LocalMove(t, via, half, platform::Ease::Linear));
+    seq.Append(tweens.LocalMove(t, end, half, platform::Ease::Linear));
 }
 
 platform::RoutineHandle SymbolCell::DelayAction(float dTime, std::function<void()> action) {

@@ -1,5 +1,7 @@
 #include "core/slot_machine.h"
 
+#include "core/machine_choices.h"
+
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/scene.h"
@@ -27,6 +29,8 @@ void SlotMachine::Awake() {
     wallet.ledger().keepEntries = false;
     bet = rules::LineBet(betIndex);
     totalBet = bet * activePaylines;
+    // Room for every reel's landing time, so that a roll's frames allocate nothing.
+    reelLandings.reserve(static_cast<std::size_t>(PayData::ReelCount()));
 }
 
 void SlotMachine::Start() {
@@ -46,6 +50,11 @@ void SlotMachine::Start() {
     activePaylines = PayData::LineCount();
     // The session plays the machine's symbols.
     session = rules::Session(symbols, experience ? experience->Curve() : rules::ExperienceCurve{});
+    // The bet step and lines the player left this machine with, when it was played before.
+    if (auto chosen = LoadMachineChoices(platform::Settings(), gameID, PayData::BetSteps(), PayData::LineCount())) {
+        betIndex = chosen->betStep;
+        activePaylines = chosen->lines;
+    }
     InitLabels();
     BuildGrid();
     if (mainGame) mainGame->SetTrigger("Show");
@@ -62,8 +71,17 @@ void SlotMachine::Start() {
 void SlotMachine::LateUpdate() {
     // The spin button takes a click only while a spin may start; the risk button only while
     // the risk game may open, so it never looks clickable when it would refuse.
-    if (butSpin)
-        if (auto* b = butSpin->GetComponent<platform::Button>()) b->interactable = isInput && !isAuto && !inBonus;
+    // While the reels roll the spin button is the slam stop.
+    if (butSpin) {
+        const bool rolling = Rolling();
+        if (auto* b = butSpin->GetComponent<platform::Button>()) b->interactable = (isInput || rolling) && !isAuto && !inBonus;
+        if (!spinCaption_)
+            if (platform::Transform* c = butSpin->transform.Find("Caption")) spinCaption_ = c->gameObject->GetComponent<platform::Text>();
+        if (spinCaption_) {
+            const char* caption = rolling ? "STOP" : "SPIN";
+            if (spinCaption_->text != caption) spinCaption_->text = caption;
+        }
+    }
     if (butRisk) butRisk->interactable = RiskOffered();
 }
 
@@ -126,6 +144,7 @@ void SlotMachine::SetBet() {
     totalBet = bet * activePaylines;
     if (lineBetLabel) lineBetLabel->text = FormatMoney(bet);
     if (betLabel) betLabel->text = FormatMoney(totalBet);
+    SaveMachineChoices(platform::Settings(), gameID, {betIndex, activePaylines});
 }
 
 void SlotMachine::PlusBet() {

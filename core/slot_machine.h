@@ -155,6 +155,7 @@ public:
     bool hightlinesMade = false;
     bool wasHearWild = false;
     std::vector<int> bingoList, typeList, countList;
+    std::vector<double> winList;  // what each paying line won, by bingoList's order
     SymbolCell* tileOther = nullptr;
     std::vector<platform::SpriteRef> background;
     platform::Image* BG = nullptr;
@@ -237,7 +238,12 @@ public:
 
     // ---- spin cycle ------------------------------------------------------------------------
     void OnSpinPress(bool isDown);
+    // The spin control's click: a spin, or while the reels roll, the slam stop.
     void DoSpin();
+    // While the reels roll: every reel lands at once, in order, on the symbols it would have
+    // shown at the end of its roll.
+    void SlamStop();
+    bool Rolling() const;
     void ToggleAuto();
     void Spin();
     void AutoSpin();
@@ -311,6 +317,8 @@ public:
     // QA forced stops: 15 symbol indices (reel by reel, top row first) that the next spin's
     // reels show, before the result rules (forcedRoll) or after them (forcedResult).
     std::vector<int> forcedRoll, forcedResult;
+    // Game times at which the reels of the last spin landed, in landing order.
+    std::vector<double> reelLandings;
 
 private:
     // The saved session's keys, made once (a save in the middle of play allocates nothing).
@@ -331,6 +339,18 @@ private:
     void DoRoll();
     platform::Routine RepeatAction(float dTime, int count, std::function<void()> callback1,
                                    std::function<void()> callback2, std::function<void()> callback3, int col);
+    // One reel's roll: its steps left, and what a step, the step before the last and the last do.
+    struct ReelRoll {
+        int count = 0;
+        int column = -1;
+        bool landed = false;
+        std::function<void()> step, beforeLast, last;
+    };
+    // One step of a reel's roll; false once it has landed.
+    bool RollStep(ReelRoll& roll);
+    platform::Routine RollReel(std::size_t index, float dTime);
+    std::vector<ReelRoll> rolls_;
+    std::vector<platform::RoutineHandle> rollRoutines_;
     // `tiles` is the machine's shownCells_ (kept for the next spin): it lives as long as the
     // routine, which the machine owns.
     platform::Routine ChangeColumn(const std::vector<SymbolCell*>& tiles);
@@ -363,6 +383,7 @@ private:
     std::array<int, rules::kReels> rollLeft_{};      // each reel's roll steps left, this one included
     bool spinDecided_ = false;                        // the spin under way was decided by the session
     int boostDrawn_ = -1;                             // the boost symbol its settlement drew, -1: none
+    platform::Text* spinCaption_ = nullptr;  // the spin button's caption: SPIN, or STOP while the reels roll
     friend class Reel;
 };
 

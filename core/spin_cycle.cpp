@@ -1,4 +1,6 @@
 // The spin: from the press to the stopped grid, and the loop that spins again by itself.
+#include <algorithm>
+
 #include "core/engine_random.h"
 #include "core/reel.h"
 #include "core/slot_machine.h"
@@ -16,6 +18,8 @@ using platform::Wait;
 namespace {
 constexpr float kStepInterval = 0.05f;
 constexpr float kHoldForAuto = 2.0f;
+// A wait or roll step of a spin, halved under quick spin.
+double SpinTime(double seconds) { return platform::Engine::Current().motion.SpinTime(seconds); }
 }  // namespace
 
 // ---- the spin button -------------------------------------------------------------------------
@@ -41,6 +45,11 @@ Routine SlotMachine::WaitHolder() {
 }
 
 void SlotMachine::DoSpin() {
+    // While the reels roll the button is STOP: they land at once.
+    if (Rolling()) {
+        SlamStop();
+        return;
+    }
     // A click that ends a long press finds auto mode on and starts nothing.
     if (!isAuto) Spin();
 }
@@ -127,39 +136,75 @@ void SlotMachine::Spin() {
 
 void SlotMachine::DoRoll() {
     wasHearWild = false;
+    reelLandings.clear();
     for (int c = 0; c < 5; ++c) rollsLonger[c] = false;
     for (platform::GameObject* fx : anticipationEffects)
         if (fx) fx->SetActive(false);
-    for (int c = 0; c < reelCount && c < static_cast<int>(reels.size()); ++c) {
+    const int rolling = std::min(reelCount, static_cast<int>(reels.size()));
+    // Every reel's schedule exists before the first step runs (a step may read them all).
+    rolls_.clear();
+    rollRoutines_.clear();
+    for (int c = 0; c < rolling; ++c) {
         Reel* reel = reels[static_cast<std::size_t>(c)];
-        platform::StartRoutine(
-            this, RepeatAction(
-                      kStepInterval, 8 + 5 * c, [reel] { reel->RollCells(true); },
-                      [this] {
-                          if (stopSound) stopSound->Play();
-                      },
-                      [reel] { reel->RollCells(false); }, c));
+        rolls_.push_back({8 + 5 * c, c, false, [reel] { reel->RollCells(true); },
+                          [this] {
+                              if (stopSound) stopSound->Play();
+                          },
+                          [reel] { reel->RollCells(false); }});
     }
+    const auto step = static_cast<float>(SpinTime(kStepInterval));
+    for (std::size_t c = 0; c < rolls_.size(); ++c) rollRoutines_.push_back(platform::StartRoutine(this, RollReel(c, step)));
     isInput = false;
+}
+
+bool SlotMachine::RollStep(ReelRoll& r) {
+    // Anticipation raised for this reel: it rolls 7 x its index steps longer.
+    if (r.column != -1 && r.count >= 2 && r.column < 5 && rollsLonger[r.column]) {
+        r.count += 7 * r.column;
+        rollsLonger[r.column] = false;
+    }
+    // The reel's steps left, this one included, tell a wrapping cell where it will stop.
+    const bool tracked = r.column >= 0 && r.column < rules::kReels;
+    if (tracked) rollLeft_[static_cast<std::size_t>(r.column)] = r.count;
+    if (r.count >= 2) r.step();
+    else r.last();
+    if (tracked) rollLeft_[static_cast<std::size_t>(r.column)] = 0;
+    r.count -= 1;
+    if (r.count < 1) return false;
+    if (r.count == 1) r.beforeLast();  // one interval before the last step
+    return true;
+}
+
+Routine SlotMachine::RollReel(std::size_t index, float dTime) {
+    while (RollStep(rolls_[index])) co_await Wait(dTime);
+    rolls_[index].landed = true;
+}
+
+bool SlotMachine::Rolling() const {
+    for (const ReelRoll& r : rolls_)
+        if (!r.landed) return true;
+    return false;
+}
+
+void SlotMachine::SlamStop() {
+    if (!Rolling()) return;
+    for (platform::RoutineHandle& h : rollRoutines_) h.Stop();
+    // The remaining steps, tick by tick and reel by reel as the schedule would run them, with
+    // no wait between: the same draws in the same order, so the same symbols land.
+    for (bool any = true; any;) {
+        any = false;
+        for (ReelRoll& r : rolls_) {
+            if (r.landed) continue;
+            r.landed = !RollStep(r);
+            any = any || !r.landed;
+        }
+    }
 }
 
 Routine SlotMachine::RepeatAction(float dTime, int count, std::function<void()> callback1,
                                   std::function<void()> callback2, std::function<void()> callback3, int col) {
-    for (;;) {
-        // Anticipation raised for this reel: it rolls 7 x its index steps longer.
-        if (col != -1 && count >= 2 && col < 5 && rollsLonger[col]) {
-            count += 7 * col;
-            rollsLonger[col] = false;
-        }
-        if (col >= 0 && col < rules::kReels) rollLeft_[static_cast<std::size_t>(col)] = count;
-        if (count >= 2) callback1();
-        else callback3();
-        if (col >= 0 && col < rules::kReels) rollLeft_[static_cast<std::size_t>(col)] = 0;
-        count -= 1;
-        if (count < 1) co_return;
-        if (count == 1) callback2();  // one interval before the last step
-        co_await Wait(dTime);
-    }
+    ReelRoll r{count, col, false, std::move(callback1), std::move(callback2), std::move(callback3)};
+    while (RollStep(r)) co_await Wait(dTime);
 }
 
 int SlotMachine::RollSymbol(int reel) {
@@ -173,6 +218,7 @@ int SlotMachine::RollSymbol(int reel) {
 }
 
 void SlotMachine::StopReel(int column, const std::vector<SymbolCell*>& tiles) {
+    reelLandings.push_back(platform::Now());
     if (spinDecided_ && column >= 0 && column < rules::kReels) {
         PlayStop(column, tiles);
     } else {
@@ -201,7 +247,7 @@ void SlotMachine::ApplyForced(int column, const std::vector<SymbolCell*>& tiles,
 Routine SlotMachine::ChangeColumn(const std::vector<SymbolCell*>& tiles) {
     keepCheck = false;
     boostOfSpin = -1;
-    co_await Wait(1.0);
+    co_await Wait(SpinTime(1.0));
     rules::Grid grid{};
     for (std::size_t i = 0; i < tiles.size() && i < 15; ++i) grid[i / 3][i % 3] = tiles[i]->GetSymbol();
     // Read once: a shuffle still running after a free-spin award keeps drawing, and the
@@ -213,7 +259,7 @@ Routine SlotMachine::ChangeColumn(const std::vector<SymbolCell*>& tiles) {
             totalFreeSpins += rules::kFreeSpinsAward;
             platform::StartRoutine(this, FXRandom(indexRandom));
             SetFreeSpins(totalFreeSpins);
-            co_await Wait(PayData::timeShowChoice);
+            co_await Wait(SpinTime(PayData::timeShowChoice));
         }
         // Spread the boost symbol over every reel that shows it, one cell at a time.
         keepCheck = true;
@@ -221,15 +267,15 @@ Routine SlotMachine::ChangeColumn(const std::vector<SymbolCell*>& tiles) {
         for (const rules::Cell& cell : expansion.painted) {
             tiles[static_cast<std::size_t>(cell.reel * 3 + cell.row)]->SetSymbol(expansion.symbol);
             if (soundRandom.size() > 1) PlayOnce(soundRandom[1]);
-            co_await Wait(0.25);
+            co_await Wait(SpinTime(0.25));
         }
     }
-    co_await Wait(0.25);
+    co_await Wait(SpinTime(0.25));
     FindMatch(0, 2);
 }
 
 void SlotMachine::AutoSpin() {
-    DelayAction(1.0f, [this] {
+    DelayAction(static_cast<float>(SpinTime(1.0)), [this] {
         if (inRisk) return;
         if (!isAuto && totalFreeSpins <= 0) return;
         // A spin the player started meanwhile is under way: its settlement resumes the loop

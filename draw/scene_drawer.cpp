@@ -110,6 +110,7 @@ Vec2 SceneDrawer::SurfacePointOf(const GameObject& obj) const {
     const Transform* t = &obj.transform;
     while (t->parent()) t = t->parent();
     const Vec3 p = obj.transform.position();
+    if (const auto* label = obj.GetComponent<Text>(); label && label->inWorld) return view_.ToSurface(p);
     if (t->gameObject == canvas_ || t->gameObject->name == "Canvas" || obj.GetComponent<Image>() ||
         obj.GetComponent<Button>() || obj.GetComponent<Text>())
         return UiToSurface({p.x, p.y});
@@ -142,6 +143,7 @@ void SceneDrawer::Draw(const Scene& scene, DrawList& list) {
         sceneToken_ = rooted ? scene.roots().front()->LifeToken() : std::weak_ptr<char>{};
         topBar_ = scene.FindObject("TopBar");
         bottomBar_ = scene.FindObject("BottomBar");
+        fitted_.clear();  // its labels went with the scene
     }
     reels_ = FindReelWindow(scene);
     view_ = ViewForScene(scene, reels_, topBar_.get(), bottomBar_.get());
@@ -173,10 +175,12 @@ void SceneDrawer::CollectWorld(const GameObject& obj, const Matrix& parent, floa
     const Matrix world = parent * Local(obj.transform);
     alpha = AlphaOf(obj, alpha);
     underMachine = underMachine || &obj == machine;
-    if (const auto* s = Enabled<SpriteRenderer>(obj); s && s->sprite)
-        world_.push_back({s->sortingOrder, seq++, s, nullptr, world, alpha, underMachine});
+    const auto* s = Enabled<SpriteRenderer>(obj);
+    if (s && s->sprite) world_.push_back({s->sortingOrder, seq++, s, nullptr, nullptr, &obj, world, alpha, underMachine});
     if (const auto* l = Enabled<LineRenderer>(obj); l && l->positions.size() >= 2)
-        world_.push_back({l->sortingOrder, seq++, nullptr, l, world, alpha, false});
+        world_.push_back({l->sortingOrder, seq++, nullptr, l, nullptr, &obj, world, alpha, false});
+    if (const auto* t = Enabled<Text>(obj); t && t->inWorld)
+        world_.push_back({s ? s->sortingOrder : 0, seq++, nullptr, nullptr, t, &obj, world, alpha, false});
     for (int i = 0; i < obj.transform.childCount(); ++i)
         CollectWorld(*obj.transform.GetChild(i)->gameObject, world, alpha, underMachine, machine, seq);
 }
@@ -207,6 +211,10 @@ void SceneDrawer::DrawWorld(const Scene& scene) {
             AddLine(
                 points.size(), [&](std::size_t i) { return view_.ToUi(points[i]); }, it.line->startWidth * view_.pixelsPerUnit,
                 it.line->endWidth * view_.pixelsPerUnit, it.line->color, it.alpha);
+        } else if (it.label) {
+            Placement p = Place(it.world, false);
+            p.pos = view_.ToUi({p.pos.x, p.pos.y, 0});
+            DrawText(*it.object, *it.label, p, it.alpha, kScreen);
         }
     }
     SetClip(kScreen);
@@ -280,29 +288,70 @@ void SceneDrawer::DrawComponents(const GameObject& obj, const Placement& p, floa
         }
     }
     if (const auto* field = Enabled<InputField>(obj)) {
-        DrawField(*field, p, alpha);
+        DrawField(*field, p, alpha, clip);
         AddHit(obj, p, field->size, {0.5f, 0.5f}, clip);
     }
-    if (const auto* t = Enabled<Text>(obj)) {
-        Label label;
-        label.owner = &t->text;
-        label.text = t->text;
-        label.style.fontSize = t->fontSize;
-        label.style.rich = t->richText;
-        label.style.boxWidth = t->size.x;
-        label.style.colour = ToRgba(Shade(t->color));
-        label.centre = UiToSurface(p.pos);
-        label.scale = p.scale;
-        label.angle = -p.angle;
-        label.alpha = alpha;
-        AddLabel(*list_, text_, label);
-        ++counts_.labels;
-    }
+    if (const auto* t = Enabled<Text>(obj); t && !t->inWorld) DrawText(obj, *t, p, alpha, clip);
     if (const auto* b = Enabled<Button>(obj)) AddHit(obj, p, b->size, {0.5f, 0.5f}, clip);
     if (const auto* tg = Enabled<Toggle>(obj)) AddHit(obj, p, tg->size, {0.5f, 0.5f}, clip);
 }
 
-void SceneDrawer::DrawField(const InputField& field, const Placement& p, float alpha) {
+void SceneDrawer::DrawText(const GameObject& obj, const Text& t, const Placement& p, float alpha, const SurfaceRect& clip) {
+    Label label;
+    label.owner = &t.text;
+    label.text = t.text;
+    label.style.fontSize =
+        t.minFontSize > 0 ? FittedFontSize(&t.text, t.text, t.richText, t.fontSize, t.minFontSize, t.size) : t.fontSize;
+    label.style.rich = t.richText;
+    label.style.boxWidth = t.size.x;
+    label.style.colour = ToRgba(Shade(t.color));
+    label.centre = UiToSurface(p.pos);
+    label.scale = p.scale;
+    label.angle = -p.angle;
+    label.alpha = alpha;
+    const TextRun* run = AddLabel(*list_, text_, label);
+    if (textRecord) RecordText(obj, run, label, t.size, p, clip);
+    ++counts_.labels;
+}
+
+int SceneDrawer::FittedFontSize(const void* owner, const std::string& text, bool rich, int fontSize, int minFontSize, Vec2 box) {
+    FittedSize& f = fitted_[owner];
+    if (f.size > 0 && f.text == text && f.fontSize == fontSize && f.minFontSize == minFontSize && f.box.x == box.x &&
+        f.box.y == box.y)
+        return f.size;
+    f.text = text;
+    f.fontSize = fontSize;
+    f.minFontSize = minFontSize;
+    f.box = box;
+    // Measured by laying the text out as it is drawn, step by step smaller.
+    TextStyle style;
+    style.rich = rich;
+    style.boxWidth = box.x;
+    int size = fontSize;
+    for (; size > minFontSize; size -= 1) {
+        style.fontSize = size;
+        const TextRun& run = text_.Trial(text, style);
+        if (run.bounds.w <= box.x + 0.5f && run.bounds.h <= box.y + 0.5f) break;
+    }
+    f.size = std::max(size, minFontSize);
+    return f.size;
+}
+
+void SceneDrawer::RecordText(const GameObject& obj, const TextRun* run, const Label& label, Vec2 box, const Placement& p,
+                             const SurfaceRect& clip) {
+    if (!run || run->glyphs.empty()) return;
+    DrawnText d;
+    d.object = Ref<GameObject>(const_cast<GameObject*>(&obj));
+    d.box = UiRect(p.pos, {box.x * p.scale.x, box.y * p.scale.y});
+    const Vec2 s{std::fabs(label.scale.x), std::fabs(label.scale.y)};
+    d.ink = {label.centre.x + run->bounds.x * s.x, label.centre.y + run->bounds.y * s.y, run->bounds.w * s.x,
+             run->bounds.h * s.y};
+    d.clip = clip;
+    d.angle = label.angle;
+    textRecord->push_back(d);
+}
+
+void SceneDrawer::DrawField(const InputField& field, const Placement& p, float alpha, const SurfaceRect& clip) {
     const SurfaceRect r = UiRect(p.pos, {field.size.x * p.scale.x, field.size.y * p.scale.y});
     list_->Fill(ToRect(r), {255, 255, 255, Channel(0.85f * alpha)});
     const bool focused = focusedField == &field;
@@ -310,7 +359,9 @@ void SceneDrawer::DrawField(const InputField& field, const Placement& p, float a
     Label label;
     label.owner = &field.text;
     label.text = field.text;
-    label.style.fontSize = field.fontSize;
+    // A long name is drawn smaller rather than out of the field.
+    label.style.fontSize = FittedFontSize(&field, field.text, false, field.fontSize, std::min(field.fontSize, 8),
+                                          {field.size.x - 16, field.size.y});
     label.style.rich = false;
     label.style.boxWidth = field.size.x - 16;
     label.style.alignLeft = true;
@@ -320,9 +371,10 @@ void SceneDrawer::DrawField(const InputField& field, const Placement& p, float a
     label.alpha = alpha;
     label.shadow = false;
     const TextRun* run = AddLabel(*list_, text_, label);
+    if (textRecord) RecordText(*field.gameObject(), run, label, {label.style.boxWidth, field.size.y}, p, clip);
     // The caret blinks twice a second of game time, after the text's last glyph.
     if (focused && static_cast<long long>(time_ * 2) % 2 == 0) {
-        const int size = std::clamp(field.fontSize, 4, 256);
+        const int size = std::clamp(label.style.fontSize, 4, 256);
         const float skip = run ? static_cast<float>(run->lineSkip) : static_cast<float>(text_.font().Lines(size).lineSkip);
         const float endX = run ? run->endX : -label.style.boxWidth / 2;
         const float top = run ? run->lineTop : -skip / 2;

@@ -4,8 +4,8 @@
 // Drawing order:
 //  1. the canvas's backdrop: the first child of the "Canvas" root when it is named
 //     "Background" (the machine's or the lobby's full-screen picture);
-//  2. the world: sprite renderers and lines outside the canvas, by sorting order (tree order
-//     among equals), through the world camera (view.h). Sprites under the machine are clipped
+//  2. the world: sprite renderers, lines and world labels (Text::inWorld) outside the canvas,
+//     by sorting order (tree order among equals), through the world camera (view.h). Sprites under the machine are clipped
 //     to the reels' window, which hides the reels' hidden slots. A world sprite faces the
 //     camera; its height comes from whichever of its up and forward axes shows on the screen
 //     (the reels turn their forward axis down the screen);
@@ -18,6 +18,8 @@
 // Once the list's vectors and the text runs have grown to the scene, a frame costs no heap
 // allocation.
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "draw/draw_list.h"
@@ -38,6 +40,16 @@ struct HitTarget {
     platform::Ref<platform::GameObject> object;
     SurfaceRect rect;
     SurfaceRect clip;
+};
+
+// A text as the frame drew it (recorded on request): its box and the glyphs' bounds on the
+// surface (laid out by the same glyph metrics that draw it), and the clip it was drawn in.
+struct DrawnText {
+    platform::Ref<platform::GameObject> object;
+    SurfaceRect box;
+    SurfaceRect ink;
+    SurfaceRect clip;
+    float angle = 0;  // degrees; a turned text's ink is the bounds of its unturned glyphs
 };
 
 // A label to draw: its text, laid out by `layouts` under the key `owner` (the text's address).
@@ -73,6 +85,9 @@ public:
 
     // The input field that has the keyboard: drawn with a caret (blinking on game time).
     const platform::InputField* focusedField = nullptr;
+    // When set, every text drawn (labels and input fields, with something to show) is added
+    // here, in drawing order; for layout checks. The caller clears it.
+    std::vector<DrawnText>* textRecord = nullptr;
 
     struct Counts {
         int pictures = 0, sprites = 0, labels = 0, lines = 0;
@@ -85,6 +100,8 @@ private:
         int seq = 0;
         const platform::SpriteRenderer* sprite = nullptr;
         const platform::LineRenderer* line = nullptr;
+        const platform::Text* label = nullptr;  // a world label (Text::inWorld)
+        const platform::GameObject* object = nullptr;
         platform::Matrix world;
         float alpha = 1;
         bool clipped = false;
@@ -101,7 +118,11 @@ private:
     void DrawUi(const platform::GameObject& obj, const platform::Matrix& parent, float alpha, SurfaceRect clip, bool inCanvas);
     void DrawComponents(const platform::GameObject& obj, const Placement& p, float alpha, const SurfaceRect& clip,
                         bool inCanvas);
-    void DrawField(const platform::InputField& field, const Placement& p, float alpha);
+    void DrawField(const platform::InputField& field, const Placement& p, float alpha, const SurfaceRect& clip);
+    void DrawText(const platform::GameObject& obj, const platform::Text& t, const Placement& p, float alpha,
+                  const SurfaceRect& clip);
+    void RecordText(const platform::GameObject& obj, const TextRun* run, const Label& label, platform::Vec2 box,
+                    const Placement& p, const SurfaceRect& clip);
     void AddHit(const platform::GameObject& obj, const Placement& p, platform::Vec2 size, platform::Vec2 pivot,
                 const SurfaceRect& clip);
     void CollectWorld(const platform::GameObject& obj, const platform::Matrix& parent, float alpha, bool underMachine,
@@ -117,8 +138,19 @@ private:
     // The colour a picture or label is drawn in: greyed inside a locked control.
     platform::Color Shade(platform::Color c) const;
 
+    // The size a shrinking label is drawn at, kept with the text and box it was found for.
+    struct FittedSize {
+        std::string text;
+        int fontSize = 0, minFontSize = 0;
+        platform::Vec2 box;
+        int size = 0;
+    };
+    int FittedFontSize(const void* owner, const std::string& text, bool rich, int fontSize, int minFontSize,
+                       platform::Vec2 box);
+
     PictureTable& pictures_;
     TextLayouts& text_;
+    std::unordered_map<const void*, FittedSize> fitted_;
     DrawList* list_ = nullptr;
     double time_ = 0;
     WorldView view_;

@@ -340,6 +340,11 @@ void TextLayouts::Layout(std::string_view text, const TextStyle& style, TextRun&
     run.bounds = {minX, minY, maxX - minX, maxY - minY};
 }
 
+const TextRun& TextLayouts::Trial(std::string_view text, const TextStyle& style) {
+    Layout(text, style, trial_);
+    return trial_;
+}
+
 platform::Vec2 TextLayouts::Measure(std::string_view text, int fontSize) {
     const int size = std::clamp(fontSize, 4, 256);
     ParseRichText(text, false, items_, colours_);

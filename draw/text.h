@@ -124,6 +124,9 @@ public:
     const TextRun& Get(const void* owner, std::string_view text, const TextStyle& style);
     // The width and height of one line of plain text.
     platform::Vec2 Measure(std::string_view text, int fontSize);
+    // `text` laid out in `style` only to be measured: kept in scratch room that the next call
+    // reuses (so that trying sizes keeps no run and, once the room has grown, allocates nothing).
+    const TextRun& Trial(std::string_view text, const TextStyle& style);
     // Tells the picture table which atlas pages gained glyphs: call it once a frame's list is
     // built and before a back-end draws it, or new glyphs show from pages it has not seen change.
     void Publish() { atlas_.Publish(); }
@@ -155,6 +158,7 @@ private:
     std::vector<TextItem> items_;
     std::vector<Rgba> colours_;
     std::vector<TextLine> lines_;
+    TextRun trial_;
 };
 
 }  // namespace slots::draw

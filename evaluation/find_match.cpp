@@ -68,10 +68,12 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
     bingoList.clear();
     typeList.clear();
     countList.clear();
+    winList.clear();
     for (const rules::PaidLine& line : settled.lines) {
         bingoList.push_back(line.payline);
         typeList.push_back(line.symbol);
         countList.push_back(line.count);
+        winList.push_back(line.pay * bet);
     }
     // Boosted marking: every boost or wild cell of every active line, for the whole display.
     if (keepCheck) {

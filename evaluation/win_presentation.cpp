@@ -1,4 +1,6 @@
 // Showing what a spin won: the win labels, the free-spin counter and panel.
+#include <array>
+
 #include "core/reel.h"
 #include "core/slot_machine.h"
 #include "evaluation/highlight_line.h"
@@ -59,14 +61,35 @@ void SlotMachine::DisplayHighlight(int baseX, int baseY, bool isSingle) {
     const int k = bingoList[static_cast<std::size_t>(i)];
     const int s = typeList[static_cast<std::size_t>(i)];
     const int count = countList[static_cast<std::size_t>(i)];
-    std::vector<platform::Vec3> path;
-    for (int p = 0; p < 5; ++p) path.push_back(Cell(baseX, baseY, p, PayData::line[k][p])->tf->position());
+    std::array<platform::Vec3, 5> path;
+    for (int p = 0; p < 5; ++p) path[static_cast<std::size_t>(p)] = Cell(baseX, baseY, p, PayData::line[k][p])->tf->position();
+    // The line in its own colour, its win on a tag beside the last reel. With every line shown
+    // at once, the tags of the lines that end on the same row stand one above the other.
+    auto draw = [&](HighlightLine& h) {
+        h.path.assign(path.begin(), path.end());
+        h.SetColour(PaylineColour(k));
+        h.DrawLines();
+        const int row = PayData::line[k][4];
+        int place = 0, sharing = 1;
+        if (!isSingle) {
+            sharing = 0;
+            for (int j = 0; j < n; ++j) {
+                if (PayData::line[bingoList[static_cast<std::size_t>(j)]][4] != row) continue;
+                if (j < i) ++place;
+                ++sharing;
+            }
+        }
+        constexpr float kBesideReel = 0.8f + 0.12f + 0.9f;  // half a reel, a gap, half a tag
+        constexpr float kTagPitch = 0.42f;
+        const float dy = (0.5f * static_cast<float>(sharing - 1) - static_cast<float>(place)) * kTagPitch;
+        const double win = i < static_cast<int>(winList.size()) ? winList[static_cast<std::size_t>(i)] : 0;
+        h.ShowTag(path[4] + platform::Vec3{kBesideReel, dy, 0}, platform::FormatMoney(win));
+    };
     auto& sound = platform::Engine::Current().sound;
     if (isSingle) {
         if (highlightLine) {
             highlightLine->SetVisible(true);
-            highlightLine->path = path;
-            highlightLine->DrawLines();
+            draw(*highlightLine);
         }
         const platform::ClipRef& cash = payTable->settingPays[static_cast<std::size_t>(s)].soundCash;
         if (cash) {
@@ -81,10 +104,7 @@ void SlotMachine::DisplayHighlight(int baseX, int baseY, bool isSingle) {
                                                               highlightLine->transform()->parent(), true);
             copy->SetActive(true);
             hightlines.emplace_back(copy);
-            if (auto* h = copy->GetComponent<HighlightLine>()) {
-                h->path = path;
-                h->DrawLines();
-            }
+            if (auto* h = copy->GetComponent<HighlightLine>()) draw(*h);
         }
         for (int p = 0; p < count; ++p) {
             SymbolCell* cell = Cell(baseX, baseY, p, PayData::line[k][p]);

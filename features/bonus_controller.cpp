@@ -1,5 +1,7 @@
 #include "features/bonus_controller.h"
 
+#include "platform/format.h"
+
 #include <string>
 
 #include "core/engine_random.h"
@@ -100,7 +102,7 @@ void BonusController::OnSelected(GameObject* chest, int bonus) {
         if (!chest) return;
         if (auto* b = chest->GetComponent<platform::Button>()) b->interactable = false;
         if (GameObject* label = PrizeLabel(chest))
-            if (auto* text = label->GetComponent<platform::Text>()) text->text = std::to_string(bonus);
+            if (auto* text = label->GetComponent<platform::Text>()) text->text = platform::FormatMoney(bonus);
         SetShown(ClosedLook(chest), false);
         SetShown(OpenLook(chest), true);
     };

@@ -28,9 +28,11 @@ void CoinFly::UpdatePos(Vec3, Vec3) { RunAnim(kUpdatePosTime); }
 
 void CoinFly::SpawObj() {
     // The sum runs in single precision: 0.05 sixty times stays under 3, so a 3 s stream
-    // spawns 61 coins.
-    counttime += kSpawnStep;
+    // spawns 61 coins. Reduced motion spaces them twelve times as far: 6 coins, under a tenth.
+    const float step = platform::Engine::Current().motion.reducedMotion ? kSpawnStep * 12 : kSpawnStep;
+    counttime += step;
     if (objFly && startPos && endPos) {
+        ++spawned;
         platform::Scene* s = scene();
         platform::GameObject* coin = s->Instantiate(objFly, transform(), true);
         coin->transform.localScale = scale;
@@ -45,7 +47,7 @@ void CoinFly::SpawObj() {
         const float spin = random.Range(kMinSpin, kMaxSpin);
         s->tweens().Rotate(&coin->transform, Vec3{720, 720, 720}, spin, platform::RotateMode::FastBeyond360);
     }
-    if (counttime <= inTime) Invoke("SpawObj", kSpawnStep);
+    if (counttime <= inTime) Invoke("SpawObj", step);
 }
 
 bool CoinFly::OnMessage(std::string_view name, const platform::MessageArg& arg) {

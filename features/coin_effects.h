@@ -21,6 +21,7 @@ public:
     platform::Vec3 scale{1, 1, 1};           // local scale of every coin
     platform::ClipRef sound;                 // played once per stream
     float counttime = 0;                     // time covered by the coins spawned so far
+    long long spawned = 0;                   // coins spawned since the scene began
 
     // Starts a stream of `intime` seconds: a coin every 0.05 s until the time is covered
     // (61 coins for 3 s). A new stream during one restarts the count.

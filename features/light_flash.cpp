@@ -13,7 +13,10 @@ void LightFlash::Awake() {
 
 void LightFlash::RandomAnimate() {
     scene()->scheduler().StopAllOf(this);
-    AnimateWheel(platform::PresentationRandom().Value() <= 0.5f);
+    // Reduced motion: the lamps rest (their chasers flash faster than three times a second); the
+    // draw is made all the same, so that the presentation stream runs as it always does.
+    const bool play = platform::PresentationRandom().Value() <= 0.5f;
+    if (!platform::Engine::Current().motion.reducedMotion) AnimateWheel(play);
     Invoke("RandomAnimate", platform::PresentationRandom().Range(5.0f, 10.0f));
 }
 

@@ -33,7 +33,7 @@ int RealityCheck::IntervalMinutes() {
     // fit in a string's own buffer).
     static const std::string key{kMinutesKey};
     const std::int64_t m = platform::Settings().GetInt(key, kDefaultMinutes);
-    return m == 0 || m == 30 || m == 60 || m == 120 ? static_cast<int>(m) : kDefaultMinutes;
+    return RealityCheckMinutesOf(m);
 }
 
 std::string RealityCheck::PlayedText(double seconds) {

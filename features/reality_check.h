@@ -9,6 +9,7 @@
 #include "platform/animator.h"
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "screens/player_settings.h"
 
 namespace slots {
 
@@ -16,8 +17,8 @@ class SlotMachine;
 
 class RealityCheck : public platform::Behaviour<RealityCheck> {
 public:
-    static constexpr const char* kMinutesKey = "realityCheckMinutes";
-    static constexpr int kDefaultMinutes = 60;
+    static constexpr const char* kMinutesKey = kRealityCheckMinutesKey;  // set in the settings panel
+    static constexpr int kDefaultMinutes = kDefaultRealityCheckMinutes;
 
     SlotMachine* machine = nullptr;
     platform::Animator* panel = nullptr;

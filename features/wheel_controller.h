@@ -53,6 +53,8 @@ public:
     void Wheel();
     platform::RoutineHandle DelayAction(float dTime, std::function<void()> action);
 
+    // True from Wheel() until the wheel has stopped.
+    bool turning() const { return turning_; }
     // The draw alone: a segment index by the banded weights (-1 for an empty wheel).
     int DrawSegment() const;
 

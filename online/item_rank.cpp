@@ -1,5 +1,7 @@
 #include "online/item_rank.h"
 
+#include "platform/format.h"
+
 #include <optional>
 #include <vector>
 
@@ -83,11 +85,19 @@ void ItemRank::Rebind() {
     textUpdate = Remap(textUpdate, from, to);
 }
 
+namespace {
+// A count the server sends as decimal text, grouped by thousands; any other text as it came.
+std::string Grouped(const std::string& text) {
+    double value = 0;
+    return platform::ParseDouble(text, value) ? platform::FormatMoney(value) : text;
+}
+}  // namespace
+
 void ItemRank::UpdateData(const UserRank& rank) {
     if (Name) Name->text = rank.Name;
     if (Level) Level->text = std::to_string(rank.Level);
-    if (EXP) EXP->text = rank.EXP;
-    if (Credit) Credit->text = rank.Credit;
+    if (EXP) EXP->text = Grouped(rank.EXP);
+    if (Credit) Credit->text = Grouped(rank.Credit);
     if (Rank) Rank->text = rank.Rank;
 
     int picture = 0;

@@ -30,7 +30,10 @@ platform::Routine JackpotPost(SlotMachine* m, int addjp, bool isjp) {
         m->SetMoney(m->money + m->jackpot, MoneyCause::Jackpot);
         m->jackpot = 0;
     }
-    if (m->labelJackpot) m->labelJackpot->text = "<color=yellow>JACKPOT:</color> " + platform::FormatMoney(m->jackpot);
+    // No answer at all: the player is told the game is offline rather than shown an empty pool.
+    const bool offline = req->status() == 0 && !req->error().empty();
+    if (m->labelJackpot)
+        m->labelJackpot->text = std::string("<color=yellow>JACKPOT:</color> ") + (offline ? "offline" : platform::FormatMoney(m->jackpot));
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ platform::Routine RankingController::Post(std::string type) {
                                                                {"avatar", s.GetString("playerAvatar", "-1")}});
     while (!req->isDone()) co_await platform::Wait(0.1);
     if (type != "getrank") co_return;
-    // A failed transfer counts as a reply without rows, whatever body came with it.
+    // A failed transfer counts as a reply without rows, whatever body came with it; the
+    // player is told the ranking is offline (the rows shown, if any, are the last ones known).
+    if (statusLabel) statusLabel->text = req->status() == 0 && !req->error().empty() ? "offline" : "";
     lstRank = req->error().empty() ? JsonHelper::FromJson<UserRank>(req->text()) : std::vector<UserRank>{};
     if (lstRank.empty()) co_return;
     UpdateList(lstRank, device);

@@ -11,6 +11,7 @@
 #include "platform/picture.h"
 #include "platform/routine.h"
 #include "platform/sprite.h"
+#include "platform/ui.h"
 
 namespace slots {
 
@@ -26,6 +27,8 @@ public:
     const SlotMachine* machine = nullptr;        // whose game the records name; nothing is posted without it
 
     std::vector<UserRank> lstRank;  // the rows of the last ranking reply
+    // Says "offline" while the last ranking request got no answer ("" once one came).
+    platform::Text* statusLabel = nullptr;
 
     // ---- lifecycle ---------------------------------------------------------------------------
     // Hides the templates and the panel, makes one button per built-in

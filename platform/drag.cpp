@@ -20,6 +20,16 @@ bool TakesDrags(const GameObject& obj) {
 
 PointerState& Pointer() { return pointer; }
 
+bool SendWheel(GameObject* obj, float notches) {
+    for (Transform* t = obj ? &obj->transform : nullptr; t; t = t->parent()) {
+        if (!t->gameObject->activeInHierarchy()) continue;
+        for (auto& c : t->gameObject->components())
+            if (auto* h = dynamic_cast<WheelHandler*>(c.get()); h && c->isActiveAndEnabled() && h->OnWheel(notches))
+                return true;
+    }
+    return false;
+}
+
 GameObject* DragTarget(GameObject* obj) {
     for (Transform* t = obj ? &obj->transform : nullptr; t; t = t->parent())
         if (TakesDrags(*t->gameObject)) return t->gameObject;

@@ -25,6 +25,18 @@ public:
     virtual void OnEndDrag(const PointerEventData& e) { (void)e; }
 };
 
+// Components that take the mouse wheel implement this: `notches` up (positive) or down.
+class WheelHandler {
+public:
+    virtual ~WheelHandler() = default;
+    // Whether it used the turn (else it goes on to the objects above).
+    virtual bool OnWheel(float notches) = 0;
+};
+
+// Turns the wheel over `obj`: the nearest enabled WheelHandler on it or above it that takes
+// the turn gets it; false when none does.
+bool SendWheel(GameObject* obj, float notches);
+
 // The primary pointer of this thread's game: held while a drag or a press is on.
 struct PointerState {
     bool held = false;

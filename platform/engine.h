@@ -105,6 +105,16 @@ public:
     void SetApplicationPause(bool paused);
     int screenWidth = 1280;
     int screenHeight = 720;
+    // How the player asked the game to move (the settings panel sets them): quick spin halves
+    // every wait and roll step of a spin; reduced motion means no screen shake, a tenth of the
+    // coins and particles, and nothing flashing more than three times a second.
+    struct Motion {
+        bool quickSpin = false;
+        bool reducedMotion = false;
+        // Seconds of a spin's wait or step: halved under quick spin.
+        double SpinTime(double seconds) const { return quickSpin ? seconds / 2 : seconds; }
+    };
+    Motion motion;
 
     // Headless records; off for speed in simulation.
     bool recording = true;

@@ -64,6 +64,18 @@ void ScrollRect::LateUpdate() {
     if (std::fabs(velocity.x) < 1 && std::fabs(velocity.y) < 1) velocity = {};
 }
 
+bool ScrollRect::OnWheel(float notches) {
+    if (!vertical || !content) return false;
+    Vec2 p = contentPosition();
+    // A notch up shows what lies above: the content moves down.
+    p.y -= notches * wheelStep;
+    const float room = contentSize.y > size.y ? contentSize.y - size.y : 0.0f;
+    if (contentSize.y > 0) p.y = std::clamp(p.y, 0.0f, room);
+    SetContentPosition(p);
+    velocity = {};
+    return true;
+}
+
 void ScrollRect::OnDisable() {
     dragging_ = false;
     velocity = {};

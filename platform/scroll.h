@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class ScrollRect final : public Behaviour<ScrollRect>, public DragHandler {
+class ScrollRect final : public Behaviour<ScrollRect>, public DragHandler, public WheelHandler {
 public:
     bool horizontal = true;
     bool vertical = true;
@@ -27,6 +27,11 @@ public:
     // Stops any coasting.
     void StopMovement() { velocity = {}; }
     bool dragging() const { return dragging_; }
+
+    // A vertical view moves its content by `wheelStep` a notch, within the content's height
+    // (contentSize.y) when that is known; a view that scrolls only sideways takes no wheel.
+    float wheelStep = 60;
+    bool OnWheel(float notches) override;
 
     void OnBeginDrag(const PointerEventData& e) override;
     void OnDrag(const PointerEventData& e) override;

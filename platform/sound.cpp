@@ -13,9 +13,9 @@ void SoundService::Record(const std::string& name) {
 
 void SoundService::PlayClipAtPoint(const ClipRef& clip, Vec3 position, float volume) {
     (void)position;  // a 2D game: every one-shot plays at the camera, at full pan
-    if (!clip) return;
+    if (!clip || !mix.effects) return;
     Record(clip->name);
-    if (backend) backend(*clip, volume, false);
+    if (backend) backend(*clip, volume * mix.effectsVolume, false);
 }
 
 void AudioSource::Play() {
@@ -23,8 +23,18 @@ void AudioSource::Play() {
     playing_ = true;
     startedAt_ = Engine::Current().time();
     auto& s = Engine::Current().sound;
+    if (!s.Audible(music)) return;
     s.Record(clip->name);
-    if (s.backend) s.backend(*clip, volume, loop);
+    if (s.backend) s.backend(*clip, volume * s.PartVolume(music), loop);
+}
+
+void AudioSource::MixChanged(bool wasAudible) {
+    if (!loop || !isPlaying()) return;
+    auto& s = Engine::Current().sound;
+    const bool audible = s.Audible(music);
+    if (wasAudible && !audible && s.backendStop) s.backendStop(*clip);
+    // Heard again from its start (a loop has no place to resume from).
+    if (!wasAudible && audible) Play();
 }
 
 void AudioSource::Stop() {

@@ -24,6 +24,16 @@ struct SoundRecord {
 
 class SoundService {
 public:
+    // The player's mix: sound effects and music, each on or off with a volume (0..1). A part
+    // that is off is neither heard nor recorded; music is what sources marked `music` play.
+    struct Mix {
+        bool effects = true, music = true;
+        float effectsVolume = 1, musicVolume = 1;
+    };
+    Mix mix;
+    bool Audible(bool music) const { return music ? mix.music : mix.effects; }
+    float PartVolume(bool music) const { return music ? mix.musicVolume : mix.effectsVolume; }
+
     // Plays a clip once at a point with a volume (0..1); a null clip is skipped.
     void PlayClipAtPoint(const ClipRef& clip, Vec3 position, float volume = 1.0f);
     void Record(const std::string& name);
@@ -42,9 +52,13 @@ public:
     ClipRef clip;
     float volume = 1.0f;
     bool loop = false;
+    bool music = false;  // plays in the music part of the mix (else among the effects)
 
     void Play();
     void Stop();
+    // The mix changed: a playing loop of a part that went off falls silent (it still counts as
+    // playing), and one of a part that came back on is heard again.
+    void MixChanged(bool wasAudible);
     void PlayOneShot(const ClipRef& c, float vol = 1.0f);
     // Playing from Play() until the clip's length has passed (or Stop), for ever when looping.
     bool isPlaying() const;

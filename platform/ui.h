@@ -39,6 +39,12 @@ public:
     int fontSize = 28;
     bool richText = true;
     Vec2 size{200, 40};
+    // Above 0: a text too large for its box is drawn smaller, down to this size, until it fits.
+    int minFontSize = 0;
+    // A label in the world (over the reels): drawn through the world camera at its object's
+    // position, among the world's sprites and lines (just above its object's own sprite
+    // renderer, or at sorting order 0 without one), not over the UI. Sizes stay logical pixels.
+    bool inWorld = false;
 };
 
 // An on/off control (a tick box, a marked tile); listeners hear every change of state.

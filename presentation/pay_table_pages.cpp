@@ -75,8 +75,13 @@ void PayRow::UpdateData(const PayTable& table, int index) {
     std::string counts, pays;
     for (std::size_t k = 0; k < pay.pays.size(); ++k) {
         if (pay.pays[k] <= 0) continue;
-        counts += std::to_string(k + 1) + ":\n";
-        pays += std::to_string(pay.pays[k]) + "\n";
+        // One line each, with no empty line after the last (it would push the lines off centre).
+        if (!counts.empty()) {
+            counts += '\n';
+            pays += '\n';
+        }
+        counts += std::to_string(k + 1) + ":";
+        pays += std::to_string(pay.pays[k]);
     }
     if (label) label->text = counts;
     if (value) value->text = pays;

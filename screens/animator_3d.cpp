@@ -1,5 +1,6 @@
 #include "screens/animator_3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -27,7 +28,9 @@ void Animator3D::OnEnable() {
 void Animator3D::Run() {
     _isRunning = true;
     _launchedCount = 0;
-    _delay = Count > 0 ? Duration / static_cast<float>(Count) : 0.0f;
+    // Reduced motion launches a tenth of the copies (at least one), over the same time.
+    _runCount = Engine::Current().motion.reducedMotion && Count > 0 ? std::max(1, Count / 10) : Count;
+    _delay = _runCount > 0 ? Duration / static_cast<float>(_runCount) : 0.0f;
     _startTime = Now();
 }
 
@@ -43,16 +46,16 @@ void Animator3D::Run(const std::string& name) {
 void Animator3D::Update() {
     if (!_isRunning) return;
     // Nothing to launch, or no time to spread it over: everything goes at once.
-    if (Count <= 0) {
+    if (_runCount <= 0) {
         _isRunning = false;
         return;
     }
-    const long long elapsed = _delay > 0 ? static_cast<long long>(std::floor((Now() - _startTime) / _delay)) : Count;
+    const long long elapsed = _delay > 0 ? static_cast<long long>(std::floor((Now() - _startTime) / _delay)) : _runCount;
     const long long due = elapsed - _launchedCount;
     if (due < 0) return;
     for (long long i = 0; i <= due; ++i) {
         Launch();
-        if (++_launchedCount >= Count) {
+        if (++_launchedCount >= _runCount) {
             _isRunning = false;
             return;
         }

@@ -31,6 +31,7 @@ public:
     bool runOnStart = false;
 
     int _launchedCount = 0;
+    int _runCount = 0;  // copies this burst launches
     bool _isRunning = false;
     float _delay = 0;
     double _startTime = 0;

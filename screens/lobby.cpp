@@ -10,11 +10,6 @@ void LobbyManager::LoadGame1() { LoadSceneByName("Game2"); }
 void LobbyManager::LoadGame2() { LoadSceneByName("Game3"); }
 void LobbyManager::LoadGame3() { LoadSceneByName("Game"); }
 
-void LobbyManager::Update() {
-    auto& engine = platform::Engine::Current();
-    if (engine.input.GetKeyDown("Escape")) engine.quitRequested = true;
-}
-
 bool LobbyManager::OnMessage(std::string_view name, const platform::MessageArg&) {
     if (name == "LoadGame1") LoadGame1();
     else if (name == "LoadGame2") LoadGame2();

@@ -1,7 +1,7 @@
 #pragma once
-// Scene navigation: the lobby's machine controls, the back key, and the two one-purpose
-// buttons that open the first machine. A change loads the named scene in place of the current
-// one at the end of the frame; there is no way back from a machine but restarting.
+// Scene navigation: the lobby's machine controls and the two one-purpose buttons that open the
+// first machine. A change loads the named scene in place of the current one at the end of the
+// frame; the back key (screens/back_key.h) leads back.
 #include <string>
 #include <string_view>
 
@@ -14,8 +14,6 @@ public:
     void LoadGame1();  // opens "Game2"
     void LoadGame2();  // opens "Game3"
     void LoadGame3();  // opens "Game"
-    // The back key (Escape) quits the application.
-    void Update() override;
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
 };
 

@@ -138,7 +138,19 @@ void ScrollSnapRect::SetPageSelection(int aPageIndex) {
     _previousPageSelectionIndex = aPageIndex;
 }
 
+bool ScrollSnapRect::OnWheel(float notches) {
+    if (notches < 0) NextScreen();
+    else if (notches > 0) PreviousScreen();
+    return notches != 0;
+}
+
 void ScrollSnapRect::Update() {
+    // The arrows grey out at the ends: nothing lies beyond.
+    auto lock = [](platform::GameObject* arrow, bool usable) {
+        if (auto* b = arrow ? arrow->GetComponent<Button>() : nullptr) b->interactable = usable;
+    };
+    lock(prevButton, _currentPage > 0);
+    lock(nextButton, _currentPage + 1 < _pageCount);
     if (!_lerp) return;
     const float t = std::min(decelerationRate * static_cast<float>(Engine::Current().deltaTime()), 1.0f);
     const Vec2 here = ContentPosition();

@@ -13,7 +13,8 @@
 
 namespace slots {
 
-class ScrollSnapRect : public platform::Behaviour<ScrollSnapRect>, public platform::DragHandler {
+class ScrollSnapRect : public platform::Behaviour<ScrollSnapRect>, public platform::DragHandler,
+                       public platform::WheelHandler {
 public:
     int startingPage = 0;
     float fastSwipeThresholdTime = 0.3f;
@@ -51,6 +52,9 @@ public:
     void SetPage(int aPageIndex);
     // The page nearest the content's position; the lower one on a tie.
     int GetNearestPage() const;
+
+    // A notch down shows the next page, up the previous one.
+    bool OnWheel(float notches) override;
 
     void OnBeginDrag(const platform::PointerEventData& e) override;
     void OnDrag(const platform::PointerEventData& e) override;

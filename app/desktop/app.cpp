@@ -16,6 +16,7 @@
 #include "core/slot_machine.h"
 #include "online/server_address.h"
 #include "platform/ui.h"
+#include "screens/player_settings.h"
 
 #ifndef SLOTS_ASSET_DIR
 #define SLOTS_ASSET_DIR "assets"
@@ -262,6 +263,62 @@ void App::DrawPickerHint(draw::DrawList& list) {
     draw::AddLabel(list, *text_, l);
 }
 
+void App::DrawNotice(draw::DrawList& list) {
+    if (notice_.empty() || engine_->time() >= noticeUntil_) return;
+    list.Unclip();
+    list.Fill({0, static_cast<float>(kLogicalHeight) - 44, static_cast<float>(kLogicalWidth), 44}, {0, 0, 0, 190});
+    draw::Label l;
+    l.owner = &notice_;
+    l.text = notice_;
+    l.style.fontSize = 20;
+    l.style.rich = false;
+    l.style.boxWidth = kLogicalWidth;
+    l.centre = {kLogicalWidth / 2.0f, static_cast<float>(kLogicalHeight) - 22};
+    draw::AddLabel(list, *text_, l);
+}
+
+std::string App::TakeNumberedScreenshot() {
+    namespace fs = std::filesystem;
+    const std::string dir = UserDataDir();
+    // The first free number: earlier screenshots, of this run or another, stay.
+    std::string file;
+    for (int n = 1; n < 1'000'000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "screenshot-%04d.png", n);
+        std::error_code ec;
+        if (!fs::exists(fs::path(dir) / name, ec)) {
+            file = (fs::path(dir) / name).string();
+            break;
+        }
+    }
+    const bool saved = !file.empty() && SaveScreenshot(file);
+    notice_ = saved ? "Screenshot saved: " + file : "The screenshot could not be saved in " + dir;
+    noticeUntil_ = engine_->time() + 4;
+    if (saved) Log().Info("screenshot saved: " + file);
+    else Log().Warning(notice_);
+    return saved ? file : "";
+}
+
+void App::ToggleFullScreen() {
+    const bool on = store_->GetInt(kFullScreenKey, 0) == 0;
+    GameObject* control = engine_->scene() ? engine_->scene()->FindObject("FullScreenToggle") : nullptr;
+    if (Toggle* toggle = control ? control->GetComponent<Toggle>() : nullptr) {
+        toggle->SetIsOn(on);  // the panel stores it
+    } else {
+        store_->SetInt(kFullScreenKey, on ? 1 : 0);
+        store_->Flush();
+    }
+}
+
+void App::FollowFullScreenSetting() {
+    const int want = store_->GetInt(kFullScreenKey, 0) != 0 ? 1 : 0;
+    if (want == fullScreenShown_ || !window_) return;
+    fullScreenShown_ = want;
+    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log().Warning(std::string("full screen: ") + SDL_GetError());
+    screen_->Invalidate();
+}
+
 void App::Draw() {
     draw::DrawList& list = list_;
     list.Clear();
@@ -271,6 +328,7 @@ void App::Draw() {
         if (Console* c = draw::ConsoleView::Find(*s)) console_->Draw(*c, list);
     }
     DrawPickerHint(list);
+    DrawNotice(list);
     text_->Publish();
     screen_->Show(list);
     text_->EndFrame();
@@ -292,6 +350,7 @@ bool App::Step(double seconds) {
         spaceButton_ = nullptr;
     }
     audio_->Sync(engine_->scene());
+    if (options_.benchFrames == 0) FollowFullScreenSetting();
     const AllocationCount updated = AllocationsSoFar();
     Draw();
     const AllocationCount drawn = AllocationsSoFar();

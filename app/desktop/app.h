@@ -60,6 +60,11 @@ public:
     // The window's pixels with the frame drawn now (letterbox bars included), RGBA.
     platform::Picture Capture();
     bool SaveScreenshot(const std::string& pngFile);
+    // F12: saves the frame as the next numbered screenshot in the data directory (never over
+    // an earlier one) and says where on screen for a few seconds; the file, or "" on failure.
+    std::string TakeNumberedScreenshot();
+    // F11: flips the "fullScreen" setting (through the settings panel when the scene has one).
+    void ToggleFullScreen();
 
     platform::Engine& engine() { return *engine_; }
     // The frame as last drawn: its hit targets, counts and screen mapping.
@@ -83,6 +88,9 @@ private:
     void HandleKey(const SDL_KeyboardEvent& key, bool down);
     void Draw();
     void DrawPickerHint(draw::DrawList& list);
+    void DrawNotice(draw::DrawList& list);
+    // Puts the window in or out of full screen when the "fullScreen" setting changed.
+    void FollowFullScreenSetting();
     void StartServer();
     bool OpenScreen(std::string* error);
 
@@ -109,7 +117,9 @@ private:
     SceneWatch sceneWatch_;
     bool quit_ = false;
     std::string pickerHint_;
-    int screenshots_ = 0;
+    std::string notice_;       // a short message shown at the bottom ...
+    double noticeUntil_ = 0;   // ... until this game time
+    int fullScreenShown_ = -1;  // the window's state as last set (-1: not yet)
     std::uint64_t updateAllocations_ = 0, drawAllocations_ = 0;
 };
 

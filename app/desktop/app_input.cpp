@@ -43,8 +43,11 @@ void App::HandleKey(const SDL_KeyboardEvent& key, bool down) {
         return;
     }
     if (down && key.keysym.sym == SDLK_F12) {
-        const std::string file = UserDataDir() + "/screenshot-" + std::to_string(++screenshots_) + ".png";
-        if (SaveScreenshot(file)) Log().Info("screenshot saved: " + file);
+        if (!key.repeat) TakeNumberedScreenshot();
+        return;
+    }
+    if (down && key.keysym.sym == SDLK_F11) {
+        if (!key.repeat) ToggleFullScreen();
         return;
     }
     const char* name = KeyName(key.keysym.sym);
@@ -105,6 +108,7 @@ void App::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_MOUSEWHEEL:
             if (consoleShown) console_->Wheel(mouse_, static_cast<float>(e.wheel.y), *console);
+            else pointer_.Wheel(mouse_, static_cast<float>(e.wheel.y), drawer_->hitTargets());
             break;
         case SDL_KEYDOWN: HandleKey(e.key, true); break;
         case SDL_KEYUP: HandleKey(e.key, false); break;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/drag.h"
+
 namespace slots::desktop {
 
 using namespace platform;
@@ -42,6 +44,14 @@ GameObject* PointerInput::TopmostAt(Vec2 at, const std::vector<HitTarget>& hits)
         if (o && o->activeInHierarchy() && it->rect.Contains(at) && it->clip.Contains(at)) return o;
     }
     return nullptr;
+}
+
+void PointerInput::Wheel(Vec2 at, float notches, const std::vector<HitTarget>& hits) {
+    // Every target under the pointer, topmost first, until one takes the turn.
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+        GameObject* o = it->object.get();
+        if (o && o->activeInHierarchy() && it->rect.Contains(at) && it->clip.Contains(at) && SendWheel(o, notches)) return;
+    }
 }
 
 void PointerInput::Press(Vec2 at, const std::vector<HitTarget>& hits) {

@@ -31,6 +31,8 @@ public:
 
     // The input field that has the keyboard (nullptr: none).
     platform::InputField* focused() const { return focus_.get(); }
+    // The mouse wheel turned over `at`: the nearest scroll view or page set there takes it.
+    void Wheel(platform::Vec2 at, float notches, const std::vector<HitTarget>& hits);
     void ClearFocus() { focus_ = nullptr; }
     bool pressing() const { return pressing_; }
     bool dragging() const { return drag_ && drag_->valid(); }

@@ -1,5 +1,7 @@
 #include "app/qa/qa_dump.h"
 
+#include "features/coin_effects.h"
+
 #include "core/reel.h"
 #include "features/bonus_controller.h"
 #include "features/day_reward.h"
@@ -42,6 +44,8 @@ Dump DumpMachine(const SlotMachine& m) {
     d["totalBet"] = Num(m.totalBet);
     d["totalFreeSpins"] = m.totalFreeSpins;
     d["totalSpin"] = m.totalSpin;
+    d["reelLandings"] = m.reelLandings;
+    if (const CoinFly* coins = m.fxCoin ? m.fxCoin->GetComponent<CoinFly>() : nullptr) d["coinsFlown"] = coins->spawned;
     d["isInput"] = m.isInput;
     d["isAuto"] = m.isAuto;
     d["inRisk"] = m.inRisk;

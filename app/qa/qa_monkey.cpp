@@ -210,7 +210,8 @@ MonkeyStats Monkey::Run(double gameSeconds) {
         ServeRequests();
         Step();
         if (!m_) {
-            // The player went to the lobby (the reality check's way out): and comes back.
+            // The player went to the lobby (LOBBY, the back key, the reality check's way out) and
+            // comes back.
             ++stats_.lobbyVisits;
             LoadScene();
         }

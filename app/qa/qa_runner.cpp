@@ -219,6 +219,12 @@ struct Runner::State {
             Control(w[1])->PointerUp(true);
         } else if (cmd == "click") {
             need(2);
+            // A toggle flips (when it takes the pointer); a button is pressed and released.
+            platform::GameObject* obj = NeedScene().FindObject(w[1]);
+            if (auto* toggle = obj ? obj->GetComponent<platform::Toggle>() : nullptr) {
+                toggle->Click();
+                return;
+            }
             auto* b = Control(w[1]);
             if (b->PointerDown()) b->PointerUp(true);
         } else if (cmd == "key") {
@@ -301,6 +307,12 @@ struct Runner::State {
             Spend(s);
             if (!platform::PlayDrag(*engine, obj, {static_cast<float>(dx), static_cast<float>(dy)}, s))
                 throw ScriptError("\"" + w[1] + "\" takes no drags");
+        } else if (cmd == "wheel") {
+            need(3);
+            platform::GameObject* obj = NeedScene().FindObject(w[1]);
+            if (!obj) throw ScriptError("unknown object \"" + w[1] + "\"");
+            const double notches = ParseNumber(w[2], "notches");
+            if (!platform::SendWheel(obj, static_cast<float>(notches))) throw ScriptError("\"" + w[1] + "\" takes no wheel");
         } else if (cmd == "pause") {
             need(2);
             if (w[1] != "on" && w[1] != "off") throw ScriptError("pause takes on or off");

@@ -11,7 +11,8 @@
 //   random-fx V... | random-int-fx N...       queued draws of the presentation (rolling
 //                                             symbols, coins, the wheel's turn, lamps, ...)
 //   start SCENE                               build and start a scene by name
-//   press NAME | release NAME | click NAME    pointer on the control of the object NAME
+//   press NAME | release NAME | click NAME    pointer on the control of the object NAME (a
+//                                             toggle is clicked only)
 //   key NAME                                  a key press (Escape, Space, BackQuote, ...)
 //   advance SECONDS                           run the frame loop for that much game time
 //   force-roll S*15 | force-result S*15       symbols of the next spin, reel by reel, top row first
@@ -29,6 +30,7 @@
 //   drag NAME DX DY SECONDS                   a pointer drag on the object NAME (or the nearest
 //                                             one above it that takes drags) by DX, DY over
 //                                             SECONDS of game time
+//   wheel NAME NOTCHES                        the mouse wheel over the object NAME (up positive)
 //   pause on|off                              the application goes to the background or back
 //   dump machine|texts|symbols|settings|sounds|triggers|http|ranking|history|lobby | dump object NAME
 //   dump scene                                the current scene's name and whether the game quit

@@ -1,8 +1,14 @@
 // Screenshots of every screen, drawn by the real window; each is checked for what it must show.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "core/reel.h"
+#include "evaluation/highlight_line.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/format.h"
 #include "platform/line_renderer.h"
 #include "platform/ui.h"
 #include "screens/console.h"
@@ -93,6 +99,80 @@ TEST_F(WindowTest, WinningSpinDrawsItsLineOverTheReels) {
     int off = 0;
     for (int k = 1; k <= 4; ++k) off += Yellowish(shot.At(static_cast<int>(reels.x + 160.0f * static_cast<float>(k)), y - 140)) ? 1 : 0;
     EXPECT_EQ(off, 0);
+}
+
+// Three of a kind on the top, middle and bottom rows and two of a kind on the two steps: five
+// lines pay, two pairs of them ending on the same row of the last reel.
+const std::vector<int> kFiveLines = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 4, 5, 4, 5, 3};
+
+TEST_F(WindowTest, EachPayingLineIsDrawnInItsOwnColourWithItsWin) {
+    Open("Game");
+    ForceResult(kFiveLines);
+    Click("butSpin");
+    SlotMachine& m = Machine();
+    ASSERT_TRUE(PlayUntil([&] { return m.hightlines.size() == 5; }, 10)) << "the five lines were not all drawn";
+    ASSERT_EQ(m.bingoList, (std::vector<int>{0, 1, 2, 5, 6}));
+    // Once the coins have flown, nothing covers the lines (the display lasts 5 s).
+    Play(3.5);
+    ASSERT_EQ(m.hightlines.size(), 5u);
+    const Picture shot = Shot("machine_paying_lines");
+    const auto& view = app->drawer().view();
+    auto near = [](const std::uint8_t* c, Color want) {
+        const int dr = c[0] - static_cast<int>(want.r * 255), dg = c[1] - static_cast<int>(want.g * 255),
+                  db = c[2] - static_cast<int>(want.b * 255);
+        return dr * dr + dg * dg + db * db < 50 * 50;
+    };
+    // The cells of the grid the lines run through: row r of a reel is its slot 2 + r.
+    auto cellAt = [&](int reel, int row) {
+        return view.ToSurface(m.reels[static_cast<std::size_t>(reel)]->items[static_cast<std::size_t>(2 + row)]->transform()->position());
+    };
+    std::vector<SurfaceRect> tags;
+    for (std::size_t i = 0; i < m.bingoList.size(); ++i) {
+        const int k = m.bingoList[i];
+        const Color colour = PaylineColour(k);
+        SCOPED_TRACE("payline " + std::to_string(k + 1));
+        // Its colour shows half way along each of its segments that no other paying line shares.
+        int segments = 0, seen = 0;
+        for (int p = 0; p < 4; ++p) {
+            bool shared = false;
+            for (int other : m.bingoList)
+                shared = shared || (other != k && PayData::line[other][p] == PayData::line[k][p] &&
+                                    PayData::line[other][p + 1] == PayData::line[k][p + 1]);
+            if (shared) continue;
+            ++segments;
+            const Vec2 a = cellAt(p, PayData::line[k][p]), b = cellAt(p + 1, PayData::line[k][p + 1]);
+            const int x = static_cast<int>((a.x + b.x) / 2), y = static_cast<int>((a.y + b.y) / 2);
+            bool found = false;
+            for (int dy = -3; dy <= 3 && !found; ++dy)
+                for (int dx = -3; dx <= 3 && !found; ++dx) found = near(shot.At(x + dx, y + dy), colour);
+            seen += found;
+        }
+        EXPECT_GE(segments, 2);
+        EXPECT_EQ(seen, segments) << "the line's colour is missing from some of its segments";
+        // Its tag, beside the last reel, says what it won in the same colour.
+        const GameObject* copy = m.hightlines[i].get();
+        ASSERT_NE(copy, nullptr);
+        const Transform* tag = copy->transform.Find("WinTag");
+        ASSERT_NE(tag, nullptr);
+        const auto* label = tag->gameObject->GetComponent<Text>();
+        ASSERT_TRUE(label && label->enabled());
+        EXPECT_EQ(label->text, FormatMoney(m.winList[i]));
+        EXPECT_GT(m.winList[i], 0);
+        const Vec2 at = view.ToSurface(tag->position());
+        EXPECT_GT(at.x, cellAt(4, 1).x + 80) << "the tag stands beside the last reel";
+        const SurfaceRect box{at.x - 80, at.y - 16, 160, 32};
+        int ink = 0;
+        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x) ink += near(shot.At(x, y), colour);
+        EXPECT_GT(ink, 60) << "the tag's text is not drawn in the line's colour";
+        tags.push_back(box);
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        for (std::size_t j = i + 1; j < tags.size(); ++j) EXPECT_TRUE(tags[i].Intersect(tags[j]).Empty()) << "tags overlap";
+    // No two paying lines share a colour.
+    for (std::size_t i = 0; i < m.bingoList.size(); ++i)
+        for (std::size_t j = i + 1; j < m.bingoList.size(); ++j)
+            EXPECT_FALSE(PaylineColour(m.bingoList[i]) == PaylineColour(m.bingoList[j]));
 }
 
 TEST_F(WindowTest, FreeSpinPanelShowsWithTheBoostCard) {
@@ -275,6 +355,137 @@ TEST_F(WindowTest, ConsoleShowsTheLogAndClears) {
     Play(0.1);
     EXPECT_TRUE(console->logs.empty());
     EXPECT_EQ(yellowPixels(Shot("console_cleared"), list), 0);
+}
+
+}  // namespace slots::desktop::test
+
+namespace slots::desktop::test {
+
+namespace {
+
+// The box of the label named `name`, where the window draws it.
+SurfaceRect LabelBox(App& app, GameObject* obj) {
+    const Text* t = obj ? obj->GetComponent<Text>() : nullptr;
+    if (!t) return {};
+    const Vec2 at = app.drawer().SurfacePointOf(*obj);
+    return {at.x - t->size.x / 2, at.y - t->size.y / 2, t->size.x, t->size.y};
+}
+
+// Pixels of the region where the two pictures differ clearly (by more than 40 in a channel).
+int ChangedPixels(const Picture& a, const Picture& b, const SurfaceRect& r) {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.y)); y < std::min(720, static_cast<int>(r.y + r.h)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x)); x < std::min(1280, static_cast<int>(r.x + r.w)); ++x) {
+            const std::uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > 40) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+}  // namespace
+
+// A label shows on screen when the frame with it differs from the same frame without it, in
+// its box.
+#define EXPECT_LABEL_DRAWN(name, shot)                                                               \
+    do {                                                                                             \
+        GameObject* o = Object(name);                                                                \
+        ASSERT_NE(o, nullptr);                                                                       \
+        const SurfaceRect box = LabelBox(*app, o);                                                   \
+        o->SetActive(false);                                                                         \
+        const Picture without = app->Capture();                                                      \
+        o->SetActive(true);                                                                          \
+        EXPECT_GT(ChangedPixels(shot, without, box), 25) << name << " does not show";              \
+    } while (0)
+
+TEST_F(WindowTest, TheBottomBarCaptionsItsNumbers) {
+    Open("Game");
+    Play(1);
+    const Picture shot = Shot("bottom_bar_captions");
+    for (const char* caption : {"LinesCaption", "LineBetCaption", "TotalBetCaption", "WinCaption", "LevelCaption"})
+        EXPECT_LABEL_DRAWN(caption, shot);
+    EXPECT_EQ(LabelText("LinesCaption"), "LINES");
+}
+
+TEST_F(WindowTest, TheSettingsPanelOpensAndShowsItsToggles) {
+    Open("Game");
+    Play(1);
+    const Picture before = Shot("settings_before");
+    Click("butSettings");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("SettingsScreen")); }, 3)) << "the settings did not open";
+    const Picture shown = Shot("settings_panel");
+    EXPECT_GT(MeanDifference(before, shown, {330, 100, 620, 520}), 20);
+    EXPECT_LABEL_DRAWN("QuickSpinToggleTitle", shown);
+    const SurfaceRect toggle = RectOf("SoundToggle");
+    Click("SoundToggle");
+    Play(0.1);
+    const Picture off = Shot("settings_sound_off");
+    EXPECT_GT(MeanDifference(shown, off, toggle), 10) << "the toggle does not show its new state";
+    EXPECT_EQ(app->engine().settings().GetInt("soundOn", 1), 0);
+}
+
+TEST_F(WindowTest, TheRankingListHasColumnHeadings) {
+    Open("Game");
+    Play(1);
+    Click("butRank");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("RankingScreen")); }, 3));
+    Play(1);
+    const Picture shot = Shot("ranking_headings");
+    for (const char* heading : {"RankHeading", "NameHeading", "LevelHeading", "ExpHeading", "CreditHeading"})
+        EXPECT_LABEL_DRAWN(heading, shot);
+    EXPECT_LABEL_DRAWN("RankingStatus", shot);  // offline: the ranking says so
+}
+
+TEST_F(WindowTest, TheRiskGameShowsItsStakeAndPot) {
+    Open("Game");
+    ForceResult(kMiddleWin);
+    SpinAndSettle();
+    auto* risk = Object("butRisk")->GetComponent<Button>();
+    ASSERT_TRUE(PlayUntil([&] { return risk->Accepts(); }, 10));
+    Click("butRisk");
+    ASSERT_TRUE(PlayUntil([&] { return FullyShown(Object("RiskScreen")); }, 5));
+    Play(0.2);
+    const std::string stake = LabelText("RiskStake");
+    EXPECT_EQ(stake, "STAKE " + platform::FormatMoney(Machine().lastWin));
+    const Picture shot = Shot("risk_pot");
+    EXPECT_LABEL_DRAWN("RiskPot", shot);
+    EXPECT_LABEL_DRAWN("RiskStake", shot);
+    // "POT" is yellow.
+    const SurfaceRect box = LabelBox(*app, Object("RiskPot"));
+    int yellow = 0;
+    for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+        for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x) yellow += Yellowish(shot.At(x, y)) ? 1 : 0;
+    EXPECT_GT(yellow, 20);
+}
+
+}  // namespace slots::desktop::test
+
+namespace slots::desktop::test {
+
+TEST_F(WindowTest, F12SavesNumberedScreenshotsThatNeverOverwrite) {
+    Open("Game");
+    Play(0.5);
+    // An earlier run's first screenshot stays as it was.
+    std::ofstream(dataDir / "screenshot-0001.png") << "earlier";
+    Key(SDLK_F12, true);
+    Key(SDLK_F12, false);
+    Play(0.1);
+    Key(SDLK_F12, true);
+    Key(SDLK_F12, false);
+    Play(0.1);
+    std::ifstream earlier(dataDir / "screenshot-0001.png");
+    std::string kept((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "earlier");
+    EXPECT_GT(std::filesystem::file_size(dataDir / "screenshot-0002.png"), 1000u);
+    EXPECT_GT(std::filesystem::file_size(dataDir / "screenshot-0003.png"), 1000u);
+    // The game says where: a notice at the bottom of the frame.
+    const Picture shot = Shot("screenshot_notice");
+    Play(5);
+    const Picture later = Shot("screenshot_notice_gone");
+    EXPECT_GT(ChangedPixels(shot, later, {0, 676, 1280, 44}), 500) << "no notice at the bottom";
 }
 
 }  // namespace slots::desktop::test

@@ -59,12 +59,12 @@ TEST_F(MachineView, TheCameraPutsTheReelsBetweenTheBars) {
     const ReelWindow w = FindReelWindow(*engine.scene());
     const WorldView v = ViewForScene(*engine.scene(), w);
     EXPECT_EQ(v.pixelsPerUnit, 100);
-    // The top bar (1280 x 70 at y 325) ends at 290; the bottom bar (90 high at -315) at -270.
+    // The top bar (1280 x 70 at y 325) ends at 290; the bottom bar (100 high at -310) at -260.
     const Vec2 centre = v.ToUi({w.Centre().x, w.Centre().y, 0});
     EXPECT_NEAR(centre.x, 0, 1e-3);
-    EXPECT_NEAR(centre.y, 10, 1e-3);
+    EXPECT_NEAR(centre.y, 15, 1e-3);
     EXPECT_LT(v.ToUi({w.left, w.top, 0}).y, 290);
-    EXPECT_GT(v.ToUi({w.left, w.bottom, 0}).y, -270);
+    EXPECT_GT(v.ToUi({w.left, w.bottom, 0}).y, -260);
 }
 
 TEST(WorldCamera, WithoutAMachineItLooksWhereTheMainCameraStands) {

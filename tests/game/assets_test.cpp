@@ -294,7 +294,8 @@ Wav ReadWav(const std::string& file) {
     return w;
 }
 
-// Every sound is a 16-bit mono PCM file of its manifest length that can be heard.
+// Every sound is a 16-bit mono PCM file of its manifest length that can be heard, and none
+// reaches full scale (at full volume it would clip): peaks at most 0.9.
 TEST(GeneratedAssetsTest, SoundsHaveTheirLengthAndAreAudible) {
     const AssetManifest& m = Manifest();
     ASSERT_FALSE(m.clips.empty());
@@ -307,6 +308,7 @@ TEST(GeneratedAssetsTest, SoundsHaveTheirLengthAndAreAudible) {
         int peak = 0;
         for (auto v : w.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
         EXPECT_GT(peak, 32767 / 10) << clip.name << " is (nearly) silent";
+        EXPECT_LE(peak, 32767 * 9 / 10) << clip.name << " peaks at " << peak << " of 32767";
     }
 }
 

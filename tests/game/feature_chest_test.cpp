@@ -88,7 +88,7 @@ TEST_F(ChestTest, EveryChestWithAPrizeIsCreditedAtOnceAndTheTotalShowsAtTheLastP
         PickPrize(i + 1, draws[i]);
         credited += prizes[i];
         EXPECT_EQ(m->money, before + credited) << "pick " << i + 1;
-        EXPECT_EQ(PrizeText(i + 1), platform::FormatGeneral(prizes[i]));
+        EXPECT_EQ(PrizeText(i + 1), platform::FormatMoney(prizes[i])) << "grouped by thousands";
         EXPECT_TRUE(Shown(Child(OpenLook(i + 1), 0)));
         EXPECT_FALSE(Shown(Child(OpenLook(i + 1), 1)));
         EXPECT_EQ(chests->game.picksLeft(), 5 - i);
@@ -127,7 +127,9 @@ TEST_F(ChestTest, PrizesAreWholeAndBetweenTheLineBetAndTheLineBetTimesTheLines) 
             Click("Chest" + std::to_string(n));
             if (!Shown(Child(OpenLook(n), 0))) continue;  // an empty chest
             ++prizes;
-            const double prize = std::stod(PrizeText(n));
+            std::string digits = PrizeText(n);
+            std::erase(digits, ',');
+            const double prize = std::stod(digits);
             EXPECT_EQ(m->money - money, prize);
             EXPECT_EQ(prize, std::floor(prize));
             EXPECT_GE(prize, low) << c.betIndex << "/" << c.activePaylines;
@@ -152,7 +154,7 @@ TEST_F(ChestTest, APrizeWithNoPickLeftEndsTheGameUncredited) {
     chests->OnSelected(Chest(1), 5000);
     EXPECT_EQ(chests->game.picksLeft(), -1);
     EXPECT_EQ(m->money, before);
-    EXPECT_EQ(PrizeText(1), "5000");
+    EXPECT_EQ(PrizeText(1), "5,000");
     Advance(3.0);
     EXPECT_EQ(Label(m->winLabel), "0") << "the total of the game, nothing";
     EXPECT_EQ(Closes(), 1);

@@ -39,7 +39,7 @@ TEST_F(JackpotTest, StartUpReadsThePoolAndTheLabelShowsItRoundedAndGrouped) {
     EXPECT_DOUBLE_EQ(m->jackpot, 123456.7);
 }
 
-TEST_F(JackpotTest, UnreadableOrFailedRepliesShowZero) {
+TEST_F(JackpotTest, UnreadableRepliesShowZeroAndNoAnswerShowsOffline) {
     http->table[kJackpot] = {"777"};
     StartMachine();
     ASSERT_EQ(Label(m->labelJackpot), std::string(kPrefix) + "777");
@@ -49,7 +49,7 @@ TEST_F(JackpotTest, UnreadableOrFailedRepliesShowZero) {
     for (auto& [what, reply] : cases) {
         Report(0, false, {"777"});
         Report(0, false, reply);
-        EXPECT_EQ(Label(m->labelJackpot), std::string(kPrefix) + "0") << what;
+        EXPECT_EQ(Label(m->labelJackpot), std::string(kPrefix) + (std::string(what) == "failed" ? "offline" : "0")) << what;
         EXPECT_EQ(m->jackpot, 0) << what;
     }
 }

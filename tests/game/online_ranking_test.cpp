@@ -85,8 +85,8 @@ TEST_F(RankingTest, ElevenRowsWithThePlayerAt57ListTenAndFillThePanel) {
     EXPECT_EQ(Panel()->Rank->text, "57");
     EXPECT_EQ(Panel()->Name->text, "Me");
     EXPECT_EQ(Panel()->Level->text, "3");
-    EXPECT_EQ(Panel()->EXP->text, "1000");
-    EXPECT_EQ(Panel()->Credit->text, "5000");
+    EXPECT_EQ(Panel()->EXP->text, "1,000");
+    EXPECT_EQ(Panel()->Credit->text, "5,000");
     EXPECT_EQ(Ranking()->lstRank.size(), 11u);
     // Only the top row wears the decoration.
     const auto listed = Listed();

@@ -120,7 +120,7 @@ TEST_P(OnlineServerTest, ThePlayerAt57SeesTheTopTenAndTheirPlaceInThePanel) {
     const auto rows = Listed();
     ASSERT_EQ(rows.size(), 10u);
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->Rank->text, std::to_string(i + 1));
-    EXPECT_EQ(rows[0]->EXP->text, "1055");
+    EXPECT_EQ(rows[0]->EXP->text, "1,055");
     EXPECT_EQ(Panel()->Rank->text, "57");
     EXPECT_EQ(Panel()->Name->text, "Zo?") << "the name went out as ASCII";
     EXPECT_EQ(RowOf(Ranking(), kDevice), nullptr) << "the observer's reply does not list rank 57";

@@ -107,7 +107,7 @@ TEST_F(PayTableTest, PayRowsListTheCountsThatPayBesideTheirPays) {
     const auto rows = Rows("PayRows");
     ASSERT_EQ(rows.size(), 3u);
     const std::pair<const char*, const char*> expected[] = {
-        {"3:\n4:\n5:\n", "5\n20\n100\n"}, {"5:\n", "50\n"}, {"2:\n3:\n4:\n5:\n", "2\n10\n50\n500\n"}};
+        {"3:\n4:\n5:", "5\n20\n100"}, {"5:", "50"}, {"2:\n3:\n4:\n5:", "2\n10\n50\n500"}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(TextOf<Text>(rows[i], "Counts"), expected[i].first) << i;
         EXPECT_EQ(TextOf<Text>(rows[i], "Pays"), expected[i].second) << i;

@@ -2,6 +2,7 @@
 // Draws every picture and synthesises every sound of the game into OUTDIR, and writes
 // OUTDIR/manifest.txt listing them. Runs at build time; nothing it makes is committed.
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -78,6 +79,13 @@ std::string MakeSound(const SoundJob& job, const fs::path& out) {
     std::vector<float> samples = (*job.recipe)(job.spec);
     // Exactly the stated length, so the clip lengths the game uses match the files.
     samples.resize(static_cast<std::size_t>(std::lround(job.spec.seconds * job.spec.rate)), 0.0f);
+    // No sound reaches full scale: one that peaks above 0.89 is scaled down to it, so nothing
+    // clips at full volume (quieter ones keep their level).
+    constexpr float kMaxPeak = 0.89f;
+    float peak = 0;
+    for (float v : samples) peak = std::max(peak, std::fabs(v));
+    if (peak > kMaxPeak)
+        for (float& v : samples) v *= kMaxPeak / peak;
     const fs::path file = out / "sounds" / (job.spec.name + ".wav");
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
