@@ -270,6 +270,8 @@ void Monkey::Act() {
     } else if (r < 0.76) {
         static const char* kKeys[] = {"Escape", "Space", "BackQuote", "Return", "Tab", "A", "F1", "Backspace"};
         const std::string key = kKeys[Pick(8)];
+        // Escape and the back key lead to the lobby from a machine at rest.
+        if ((key == "Escape" || key == "Backspace") && !Chance(kLeaveChance)) return;
         engine_->input.PressKey(key);
         engine_->input.ReleaseKey(key);
         ++stats_.keys;
@@ -309,9 +311,15 @@ void Monkey::ClickSome() {
     std::vector<Button*>& from = taking.empty() || Chance(0.1) ? shown : taking;
     if (from.empty()) return;
     Button* b = from[static_cast<std::size_t>(Pick(static_cast<int>(from.size())))];
+    if (LeavesTheMachine(*b) && !Chance(kLeaveChance)) return;
     if (b->PointerDown()) b->PointerUp(true);
     ++stats_.clicks;
 }
+
+// The way out to the lobby is one control among many on the machine's screen; taken at every
+// pick, the player would spend more time on the way than at play, and no hour of play (the
+// reality check's) would ever come.
+bool Monkey::LeavesTheMachine(const Button& b) { return b.gameObject()->name == "butLobby"; }
 
 void Monkey::PressSome() {
     if (pressed_) return;
@@ -320,6 +328,7 @@ void Monkey::PressSome() {
         if (Button* b = ref.get(); b && b->Accepts()) taking.push_back(b);
     if (taking.empty()) return;
     Button* b = taking[static_cast<std::size_t>(Pick(static_cast<int>(taking.size())))];
+    if (LeavesTheMachine(*b) && !Chance(kLeaveChance)) return;
     if (!b->PointerDown()) return;
     pressed_ = b;
     releaseAt_ = engine_->time() + Uniform(0.05, 3.0);

@@ -39,6 +39,10 @@ private:
     void Step();
     void ClickSome();
     void PressSome();
+    // Whether `b` takes the player from the machine to the lobby; such a control, like Escape
+    // and the back key, is used only kLeaveChance of the times it is picked.
+    static bool LeavesTheMachine(const platform::Button& b);
+    static constexpr double kLeaveChance = 0.05;
     void ForceResult();
     void TopUp();
     // The balance runs low: the player buys credits, or plays on down to the special offer.

@@ -37,7 +37,11 @@ TEST(KillHarness, EveryRestartShowsTheRecordedBalanceAndPlaysOn) {
     const std::string out = RunKillTest(10, 7, &status);
     std::printf("%s", out.c_str());
     ASSERT_NE(out.find("kill test: 10 kills"), std::string::npos) << out;
-    EXPECT_EQ(Figure(out, R"(starts matching the record: (\d+) of 11 )"), 11) << out;
+    // Every start matches: the ten restarts after the kills and the first, and the player's own
+    // returns from the lobby.
+    const long starts = Figure(out, R"(starts matching the record: \d+ of (\d+) )");
+    EXPECT_GE(starts, 11) << out;
+    EXPECT_EQ(Figure(out, R"(starts matching the record: (\d+) of )"), starts) << out;
     EXPECT_EQ(Figure(out, R"(runs with no spin (\d+))"), 0) << out;
     EXPECT_EQ(Figure(out, R"(invariant breaks the player found (\d+))"), 0) << out;
     EXPECT_GT(Figure(out, R"(spins (\d+),)"), 10) << "the player hardly played: the kills proved little";
