@@ -77,8 +77,17 @@ test("a reload keeps the balance, the settings and the device", { skip }, async 
   // Every setting survives; the level and the experience inside it may move on as the machine
   // starts (it settles experience kept beyond a level into the next one, as on the desktop).
   const reloaded = await hook(page, "dump settings");
-  for (const [key, value] of Object.entries(settings))
-    if (key !== "playerLevel" && key !== "playerCurEXP") assert.deepEqual(reloaded[key], value, `setting ${key}`);
+  for (const [key, value] of Object.entries(settings)) {
+    if (key === "playerLevel" || key === "playerCurEXP") continue;
+    if (key.endsWith(".boosterLeft")) {
+      // A running booster counts down, and its time left is saved every second: the reload's
+      // seconds may come off it, never more than they took.
+      const spent = Number(value) - Number(reloaded[key]);
+      assert.ok(spent >= 0 && spent <= 20, `setting ${key}: ${value} before, ${reloaded[key]} after`);
+      continue;
+    }
+    assert.deepEqual(reloaded[key], value, `setting ${key}`);
+  }
   // (A level not reached yet is not stored.)
   const level = (s) => Number(s.playerLevel ?? 0);
   assert.ok(level(reloaded) >= level(settings), JSON.stringify([settings, reloaded]));
