@@ -11,17 +11,18 @@ namespace slots {
 
 namespace {
 
-// The session of the engine that runs on this thread: its play so far, kept across scenes.
+// The session of the engine that runs on this thread: its play so far, kept across scenes (a
+// machine's entry neither restarts its clock nor its result).
 struct PlaySession {
-    const platform::Engine* engine = nullptr;
-    double played = 0;     // seconds of game time in machines
-    double nextCheck = 0;  // played seconds at which the next check is due; 0: not set
-    double net = 0;        // the net of the machines left already
+    std::uint64_t engine = 0;  // the engine's serial
+    double played = 0;         // seconds of game time in machines
+    double since = 0;          // played seconds at which the interval under way began
+    double net = 0;            // the net of the machines left already
 };
 thread_local PlaySession session;
 
 PlaySession& Session() {
-    const platform::Engine* now = &platform::Engine::Current();
+    const std::uint64_t now = platform::Engine::Current().serial();
     if (session.engine != now) session = PlaySession{now};
     return session;
 }
@@ -69,13 +70,14 @@ void RealityCheck::Update() {
     s.net += net - seenNet_;
     seenNet_ = net;
     const int minutes = IntervalMinutes();
+    // Off, or showing: the next interval starts when it is on again, or after Continue.
     if (minutes == 0 || showing_) {
-        s.nextCheck = 0;
+        s.since = s.played;
         return;
     }
-    if (s.nextCheck <= 0) s.nextCheck = s.played + minutes * 60.0;
-    // Due: it waits for the spin under way and for a feature to end.
-    if (s.played >= s.nextCheck && machine && machine->isInput && !machine->InFeature()) Show();
+    // Due a whole interval after the last check: a new choice counts at once from there.
+    // It waits for the spin under way and for a feature to end.
+    if (s.played - s.since >= minutes * 60.0 && machine && machine->isInput && !machine->InFeature()) Show();
 }
 
 void RealityCheck::Show() {
@@ -92,7 +94,7 @@ void RealityCheck::Show() {
 void RealityCheck::Continue() {
     if (!showing_) return;
     showing_ = false;
-    Session().nextCheck = 0;  // the next one comes a whole interval of play later
+    Session().since = Session().played;  // the next one comes a whole interval of play later
     if (panel) panel->SetTrigger("Hide");
     if (!machine) return;
     machine->spinsHeld = false;
@@ -103,7 +105,7 @@ void RealityCheck::Continue() {
 void RealityCheck::Lobby() {
     if (!showing_) return;
     showing_ = false;
-    Session().nextCheck = 0;
+    Session().since = Session().played;
     platform::Engine::Current().LoadScene("Lobby");
 }
 

@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -9,6 +10,7 @@
 namespace platform {
 namespace {
 thread_local Engine* current = nullptr;
+std::atomic<std::uint64_t> engineCount{0};
 
 std::mutex registryMutex;
 std::map<std::string, Engine::SceneBuilder>& Registry() {
@@ -46,7 +48,7 @@ void Engine::SeedRandom(std::uint64_t seed) {
 }
 
 Engine::Engine(SettingsStore& settings, std::uint64_t seed)
-    : random(seed), presentation(PresentationSeed(seed)), settings_(&settings), previous_(current) {
+    : random(seed), presentation(PresentationSeed(seed)), serial_(++engineCount), settings_(&settings), previous_(current) {
     current = this;
 }
 

@@ -41,6 +41,9 @@ public:
 
     static Engine& Current();
     static bool HasCurrent();
+    // A number no other engine of this process had: state kept per game outside the engine
+    // knows its own game by it (an address may be taken again by the next engine).
+    std::uint64_t serial() const { return serial_; }
 
     // ---- clock -----------------------------------------------------------------------------
     std::int64_t nowUs() const { return nowUs_; }
@@ -126,6 +129,7 @@ private:
     void OneFrame(std::int64_t dtUs);
     void SwitchPendingScene();
 
+    std::uint64_t serial_;
     SettingsStore* settings_;
     std::unique_ptr<RoundStore> rounds_;
     Engine* previous_;

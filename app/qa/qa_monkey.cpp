@@ -303,7 +303,7 @@ void Monkey::Act() {
 void Monkey::ClickSome() {
     std::vector<Button*> shown, taking;
     for (const auto& ref : controls_)
-        if (Button* b = ref.get(); b && b->gameObject()->activeInHierarchy()) {
+        if (Button* b = ref.get(); b && b->gameObject()->activeInHierarchy() && !LeavesAlone(*b)) {
             shown.push_back(b);
             if (b->Accepts()) taking.push_back(b);
         }
@@ -321,11 +321,15 @@ void Monkey::ClickSome() {
 // reality check's) would ever come.
 bool Monkey::LeavesTheMachine(const Button& b) { return b.gameObject()->name == "butLobby"; }
 
+bool Monkey::LeavesAlone(const Button& b) const {
+    return options_.realityCheckMinutes >= 0 && b.gameObject()->name == "RealityCheckChoice";
+}
+
 void Monkey::PressSome() {
     if (pressed_) return;
     std::vector<Button*> taking;
     for (const auto& ref : controls_)
-        if (Button* b = ref.get(); b && b->Accepts()) taking.push_back(b);
+        if (Button* b = ref.get(); b && b->Accepts() && !LeavesAlone(*b)) taking.push_back(b);
     if (taking.empty()) return;
     Button* b = taking[static_cast<std::size_t>(Pick(static_cast<int>(taking.size())))];
     if (LeavesTheMachine(*b) && !Chance(kLeaveChance)) return;

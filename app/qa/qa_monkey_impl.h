@@ -43,6 +43,9 @@ private:
     // and the back key, is used only kLeaveChance of the times it is picked.
     static bool LeavesTheMachine(const platform::Button& b);
     static constexpr double kLeaveChance = 0.05;
+    // Whether the player leaves `b` alone: the interval of the reality check when the soak set
+    // it (its choice in the settings would change what the soak measures).
+    bool LeavesAlone(const platform::Button& b) const;
     void ForceResult();
     void TopUp();
     // The balance runs low: the player buys credits, or plays on down to the special offer.

@@ -77,6 +77,42 @@ TEST(RealityCheckTest, TheLobbyButtonLeavesAndOffMeansNever) {
     EXPECT_FALSE(off[0]["active"].get<bool>());
 }
 
+// The session's play goes on across machines: neither the way to the lobby nor a machine's entry
+// restarts its clock or its result; a new game is a new session.
+TEST(RealityCheckTest, TheClockAndTheResultGoOnAcrossMachines) {
+    const auto d = Play(std::string("setting soffer 1\nsetting-int realityCheckMinutes 30\nstart Game\n") + "force-result " +
+                        kNothing +
+                        "\nclick butSpin\nadvance 1200\n"
+                        "click butLobby\nadvance 30\n"  // the lobby's time is no play
+                        "click LoadGame1\nadvance 590\ndump object RealityCheckPanel\n"  // 29 min 50 s of play
+                        "advance 20\ndump object RealityCheckPanel\ndump texts\n");
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_FALSE(d[0]["active"].get<bool>()) << "not before 30 minutes of play";
+    EXPECT_TRUE(d[1]["active"].get<bool>()) << "30 minutes in two machines";
+    EXPECT_EQ(Text(d[2], "Canvas/RealityCheckPanel/RealityPlayed"), "YOU HAVE PLAYED FOR 30 min");
+    EXPECT_EQ(Text(d[2], "Canvas/RealityCheckPanel/RealityResult"), "NET RESULT THIS SESSION: -450,000");
+    // The next game starts its own session, with nothing of this one's play.
+    const auto next = Play("setting-int realityCheckMinutes 30\nstart Game\nadvance 600\ndump object RealityCheckPanel\n");
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_FALSE(next[0]["active"].get<bool>()) << "a new game counts its own play";
+}
+
+// A new interval counts from the last check (or the start) at once: a shorter one chosen after
+// longer play brings the check now; off and on again starts a whole interval.
+TEST(RealityCheckTest, ANewIntervalIsInForceAtOnce) {
+    const auto d = Play(
+        "start Game\nadvance 2400\ndump object RealityCheckPanel\n"  // 40 minutes of the usual hour
+        "setting-int realityCheckMinutes 30\nadvance 1\ndump object RealityCheckPanel\n"
+        "click RealityContinue\nsetting-int realityCheckMinutes 0\nadvance 600\n"
+        "setting-int realityCheckMinutes 30\nadvance 1790\ndump object RealityCheckPanel\n"
+        "advance 20\ndump object RealityCheckPanel\n");
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_FALSE(d[0]["active"].get<bool>());
+    EXPECT_TRUE(d[1]["active"].get<bool>()) << "40 minutes played are past the new 30";
+    EXPECT_FALSE(d[2]["active"].get<bool>()) << "a whole interval after it was turned on again";
+    EXPECT_TRUE(d[3]["active"].get<bool>());
+}
+
 TEST(RealityCheckTest, IntervalsAndPlayedTimesRead) {
     EXPECT_EQ(RealityCheck::PlayedText(59), "0 min");
     EXPECT_EQ(RealityCheck::PlayedText(25 * 60 + 5), "25 min");
