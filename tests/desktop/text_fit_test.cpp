@@ -32,6 +32,8 @@ using draw::SurfaceRect;
 const std::vector<int> kMiddleWin = {1, 0, 2, 3, 0, 4, 5, 0, 1, 2, 3, 4, 5, 4, 3};
 const std::vector<int> kScatters = {1, 6, 2, 3, 6, 4, 5, 6, 1, 2, 3, 4, 5, 4, 3};
 const std::vector<int> kBonus = {1, 0, 2, 3, 9, 4, 5, 9, 1, 2, 9, 4, 5, 4, 3};
+// Neighbouring reels share no symbol, and no scatter or bonus symbol shows: nothing pays.
+const std::vector<int> kNothing = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2};
 const std::vector<int> kBigWin = {1, 5, 2, 3, 5, 4, 0, 5, 1, 2, 5, 4, 3, 5, 0};
 // The same symbol along the top, middle and bottom rows, and two along each step: five lines.
 const std::vector<int> kFiveLines = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 4, 5, 4, 5, 3};
@@ -105,6 +107,20 @@ protected:
         }
     }
     SlotMachine& Machine() { return *FindIn<SlotMachine>(*engine.scene()); }
+    // A bonus game that a spin of a free-spin series landed waits for the player: the wheel's
+    // SPIN, or the next chest that takes a pick.
+    void PlayTheBonusGame() {
+        const GameObject* screen = engine.scene()->FindObject("BonusScreen");
+        if (!screen || !screen->activeInHierarchy()) return;
+        for (const char* name : {"spinBut", "Chest1", "Chest2", "Chest3", "Chest4", "Chest5", "Chest6"}) {
+            GameObject* o = engine.scene()->FindObject(name);
+            auto* b = o && o->activeInHierarchy() ? o->GetComponent<Button>() : nullptr;
+            if (b && b->Accepts()) {
+                b->Click();
+                return;
+            }
+        }
+    }
     void SpinTo(const std::vector<int>& result, double settle) {
         Machine().forcedResult = result;
         Click("butSpin");
@@ -249,7 +265,15 @@ TEST_F(TextFitTest, EveryMachineScreenAndPanel) {
         ExpectTextsFit("free spins awarded");
         Play(8);
         ExpectTextsFit("free spins under way");
-        for (int s = 0; s < 300 && !(Machine().isInput && Machine().totalFreeSpins <= 0 && !Machine().InFeature()); ++s) Play(1);
+        // The rest of the series lands nothing that starts a feature, so that it plays out in
+        // its count whatever the outcome stream; a bonus game that the spin under way may
+        // still bring is played through.
+        for (int step = 0; step < 6000 && !(Machine().isInput && Machine().totalFreeSpins <= 0 && !Machine().InFeature()); ++step) {
+            if (Machine().forcedResult.empty()) Machine().forcedResult = kNothing;
+            PlayTheBonusGame();
+            Play(0.1);
+        }
+        Machine().forcedResult.clear();
         Play(8);
 
         // The bonus game.
