@@ -57,7 +57,8 @@ ItemRank* RowView(Kit& kit, GameObject* row, bool column) {
     const float wide = column ? 300 : 0;
     view->Rank = kit.Label("Rank", t, at(kColumns[0].x, 175), "", column ? 34 : 24, {column ? wide : kColumns[0].width, 36});
     // Rows whose avatar number is 0 or -1 keep this picture.
-    view->Avatar = kit.Picture("Avatar", t, at(-290, 105), AvatarSprite(0), column ? Vec2{128, 128} : Vec2{40, 40});
+    // On the card the picture stands between the rank and the name, clear of both.
+    view->Avatar = kit.Picture("Avatar", t, at(-290, 95), AvatarSprite(0), column ? Vec2{110, 110} : Vec2{40, 40});
     view->Name = kit.Label("Name", t, at(kColumns[1].x, 20), "", 24, {column ? wide : kColumns[1].width, 36});
     // The longest names the server keeps still fit, in smaller letters.
     view->Name->minFontSize = 9;
