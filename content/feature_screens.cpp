@@ -228,7 +228,7 @@ struct FeatureBuilder {
         opener->chestGame = chests;
         auto* paid = screen->AddComponent<BonusPaidDisplay>();
         paid->chests = chests;
-        paid->label = kit.Label("BonusPaid", &screen->transform, {0, 240}, "", 30, {500, 44});
+        paid->label = kit.Label("BonusPaid", &screen->transform, {0, 222}, "", 30, {500, 44});
         return screen;
     }
 
