@@ -96,12 +96,13 @@ class ClusterTest : public ::testing::Test {
   }
 
   std::unique_ptr<Child> StartServer(int index) {
-    // Every recorder and the final probe come from one client address through the proxy, so
-    // neither rate of record posts applies: the test is about durability, not the limits.
+    // Every loader, recorder and the final probe come from one client address through the proxy,
+    // so no rate per address or device applies: the test is about durability, not the limits
+    // (on a slow machine the jackpot loaders would otherwise run into the address's rate).
     auto child = std::make_unique<Child>(
         std::vector<std::string>{ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(ports_[index]), "--db",
                                  database_->Url(), "--trusted-proxy", "127.0.0.1", "--records-rate-per-device",
-                                 "off", "--records-rate-per-address", "off"},
+                                 "off", "--records-rate-per-address", "off", "--jackpot-rate-per-address", "off"},
         dir_.path() + "/server" + std::to_string(index) + ".log");
     EXPECT_TRUE(AnswersOk(ports_[index], "/readyz")) << ReadFile(dir_.path() + "/server" + std::to_string(index) + ".log");
     return child;
