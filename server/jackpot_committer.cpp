@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <span>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -52,10 +54,13 @@ void JackpotCommitter::SubmitAsync(JackpotRequest request, Done done) {
   JackpotAnswer answer;
   std::exception_ptr error;
   try {
-    answer = Commit(std::span(&request, 1)).at(0);
+    std::vector<JackpotAnswer> answers = storage_.ApplyJackpot(std::span(&request, 1), seed_, clock_());
+    if (answers.size() != 1) throw StorageError("jackpot commit lost answers");
+    answer = std::move(answers[0]);
   } catch (...) {
     error = std::current_exception();
   }
+  LogClaims(std::span(&request, 1), std::span(&answer, 1), error);
   if (commit_observer_) commit_observer_(1, !error);
   done(answer, error);
 }
@@ -82,21 +87,22 @@ std::size_t JackpotCommitter::PendingCount() {
   return queue_.size();
 }
 
-std::vector<JackpotAnswer> JackpotCommitter::Commit(std::span<const JackpotRequest> requests) {
-  std::vector<JackpotAnswer> answers;
-  try {
-    answers = storage_.ApplyJackpot(requests, seed_, clock_());
-  } catch (const std::exception& e) {
-    for (const JackpotRequest& r : requests) {
-      if (r.win) std::fprintf(stderr, "slots-server: jackpot claim of %s by %s: not settled (%s)\n", r.game.c_str(), r.client.c_str(), e.what());
-    }
-    throw;
-  }
-  if (answers.size() != requests.size()) throw StorageError("jackpot commit lost answers");
+void JackpotCommitter::LogClaims(std::span<const JackpotRequest> requests, std::span<const JackpotAnswer> answers,
+                                 const std::exception_ptr& error) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const JackpotRequest& r = requests[i];
     if (!r.win) continue;
-    if (answers[i].refusal) {
+    if (error) {
+      std::string why = "unknown failure";
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        why = e.what();
+      } catch (...) {
+      }
+      std::fprintf(stderr, "slots-server: jackpot claim of %s by %s: not settled (%s)\n", r.game.c_str(), r.client.c_str(),
+                   why.c_str());
+    } else if (answers[i].refusal) {
       std::fprintf(stderr, "slots-server: jackpot claim of %s by %s: refused (%s)\n", r.game.c_str(), r.client.c_str(),
                    answers[i].refusal->reason.c_str());
     } else {
@@ -104,13 +110,12 @@ std::vector<JackpotAnswer> JackpotCommitter::Commit(std::span<const JackpotReque
                    static_cast<long long>(answers[i].amount));
     }
   }
-  return answers;
 }
 
 void JackpotCommitter::WriterLoop() {
   for (;;) {
     std::vector<JackpotRequest> requests;
-    Settled group;
+    std::vector<Done> done;
     {
       std::unique_lock lock(mutex_);
       wake_writer_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -118,64 +123,100 @@ void JackpotCommitter::WriterLoop() {
       // No waiting for more: whatever piled up during the last commit forms the next group.
       if (queue_.size() <= kMaxBatch) {
         requests.swap(queue_);
-        group.done.swap(queue_done_);
+        done.swap(queue_done_);
       } else {
         const auto end = static_cast<std::ptrdiff_t>(kMaxBatch);
         requests.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.begin() + end));
         queue_.erase(queue_.begin(), queue_.begin() + end);
-        group.done.assign(std::make_move_iterator(queue_done_.begin()),
-                          std::make_move_iterator(queue_done_.begin() + end));
+        done.assign(std::make_move_iterator(queue_done_.begin()), std::make_move_iterator(queue_done_.begin() + end));
         queue_done_.erase(queue_done_.begin(), queue_done_.begin() + end);
       }
     }
+    // Written, not yet synced: the reply threads wait for the sync, and this thread goes on to
+    // the next group meanwhile.
+    Storage::WrittenJackpot written;
+    std::exception_ptr error;
     try {
-      group.answers = Commit(requests);
-      if (group.answers.size() != group.done.size()) throw StorageError("jackpot commit lost answers");
+      written = storage_.WriteJackpot(requests, seed_, clock_());
+      if (written.answers.size() != requests.size()) throw StorageError("jackpot commit lost answers");
     } catch (...) {
-      group.error = std::current_exception();
+      error = std::current_exception();
     }
-    if (commit_observer_) commit_observer_(requests.size(), !group.error);
     // A group succeeds or fails as a whole; each caller learns which.
     {
       std::unique_lock lock(replies_mutex_);
       replies_taken_.wait(lock, [this] { return untold_ < kMaxUntold; });
-      untold_ += group.done.size();
-      for (std::size_t first = 0; first < group.done.size(); first += kReplyPiece) {
+      untold_ += done.size();
+      Group group;
+      group.number = next_group_++;
+      group.size = requests.size();
+      group.sync = written.sync;
+      group.error = error;
+      for (std::size_t first = 0; first < done.size(); first += kReplyPiece) {
         const auto from = static_cast<std::ptrdiff_t>(first);
-        const auto to = static_cast<std::ptrdiff_t>(std::min(group.done.size(), first + kReplyPiece));
+        const auto to = static_cast<std::ptrdiff_t>(std::min(done.size(), first + kReplyPiece));
         Settled piece;
-        piece.error = group.error;
-        piece.done.assign(std::make_move_iterator(group.done.begin() + from),
-                          std::make_move_iterator(group.done.begin() + to));
-        if (!group.error) {
-          piece.answers.assign(std::make_move_iterator(group.answers.begin() + from),
-                               std::make_move_iterator(group.answers.begin() + to));
+        piece.done.assign(std::make_move_iterator(done.begin() + from), std::make_move_iterator(done.begin() + to));
+        piece.requests.assign(std::make_move_iterator(requests.begin() + from),
+                              std::make_move_iterator(requests.begin() + to));
+        if (!error) {
+          piece.answers.assign(std::make_move_iterator(written.answers.begin() + from),
+                               std::make_move_iterator(written.answers.begin() + to));
         }
-        settled_.push_back(std::move(piece));
+        group.pieces.push_back(std::move(piece));
       }
+      groups_.push_back(std::move(group));
     }
     wake_replies_.notify_all();
   }
 }
 
 void JackpotCommitter::ReplyLoop() {
+  std::unique_lock lock(replies_mutex_);
   for (;;) {
-    Settled piece;
-    {
-      std::unique_lock lock(replies_mutex_);
-      wake_replies_.wait(lock, [this] { return writer_done_ || !settled_.empty(); });
-      if (settled_.empty()) return;  // the writer is done, and every caller has been told
-      piece = std::move(settled_.front());
-      settled_.pop_front();
-    }
-    for (std::size_t i = 0; i < piece.done.size(); ++i) {
-      piece.done[i](piece.error ? JackpotAnswer{} : piece.answers[i], piece.error);
-    }
-    {
-      std::lock_guard lock(replies_mutex_);
+    // The callers of the oldest group once it is durable; else the sync of the next group that
+    // nobody waits for yet (the reply threads wait for the syncs of a few groups at once, and tell
+    // each group only after the ones before it).
+    Group* front = groups_.empty() ? nullptr : &groups_.front();
+    if (front && front->settled && front->next_piece < front->pieces.size()) {
+      Settled piece = std::move(front->pieces[front->next_piece++]);
+      const std::exception_ptr error = front->error;
+      if (front->next_piece == front->pieces.size()) groups_.pop_front();
+      lock.unlock();
+      LogClaims(piece.requests, piece.answers, error);
+      for (std::size_t i = 0; i < piece.done.size(); ++i) {
+        piece.done[i](error ? JackpotAnswer{} : piece.answers[i], error);
+      }
+      lock.lock();
       untold_ -= piece.done.size();
+      replies_taken_.notify_one();
+      continue;
     }
-    replies_taken_.notify_one();
+    const auto unsynced = std::find_if(groups_.begin(), groups_.end(), [](const Group& g) { return !g.syncing; });
+    if (unsynced != groups_.end()) {
+      unsynced->syncing = true;
+      const std::uint64_t number = unsynced->number;
+      const std::uint64_t sync = unsynced->sync;
+      std::exception_ptr error = unsynced->error;
+      lock.unlock();
+      if (!error) {
+        try {
+          storage_.AwaitDurable(sync);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      lock.lock();
+      // Still there: a group leaves only once settled and told.
+      Group& group = groups_[static_cast<std::size_t>(number - groups_.front().number)];
+      group.error = error;
+      group.settled = true;
+      if (commit_observer_) commit_observer_(group.size, !error);
+      wake_replies_.notify_all();
+      continue;
+    }
+    if (writer_done_ && groups_.empty()) return;  // every caller has been told
+    wake_replies_.wait(lock);
   }
 }
 

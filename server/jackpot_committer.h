@@ -1,9 +1,10 @@
 #pragma once
 // Makes jackpot requests durable before they are answered. In group mode one writer thread takes
-// every request that arrived while the previous commit was running and commits them together in
-// one transaction, then hands their answers to reply threads and goes on to the next group at
-// once (answering thousands of requests costs more than their commit): one disk sync serves many
-// requests, and no commit waits for the answers of the one before. In per-request
+// every request that arrived while the previous commit was being written and writes them together
+// in one transaction, then hands the group to reply threads and goes on to the next group at once:
+// the reply threads wait for the group's sync (the storage makes it durable) and tell its callers
+// (answering thousands of requests costs more than their commit). One disk sync serves many
+// requests, and no group waits for the sync or the answers of the one before. In per-request
 // mode each caller commits its own transaction (kept to measure what grouping gains). Every claim
 // (a request that says the spin won) is logged on stderr with its outcome once it is settled.
 
@@ -53,8 +54,9 @@ class JackpotCommitter {
 
   std::int64_t seed() const { return seed_; }
   Mode mode() const { return mode_; }
-  // Told of each group commit (its number of requests, and whether it became durable), on the
-  // writer thread. Set it before the first request.
+  // Told of each group commit (its number of requests, and whether it became durable), once
+  // settled, on a reply thread (on the caller's in per-request mode). Set it before the first
+  // request.
   void set_commit_observer(std::function<void(std::size_t requests, bool ok)> observer) {
     commit_observer_ = std::move(observer);
   }
@@ -62,12 +64,23 @@ class JackpotCommitter {
   std::size_t PendingCount();
 
  private:
-  // Callers of a committed group still to be told, with their answers (a group is told in
-  // pieces, so that the reply threads share a large one).
+  // Callers of a committed group still to be told, with their requests and answers (a group is
+  // told in pieces, so that the reply threads share a large one).
   struct Settled {
     std::vector<Done> done;
+    std::vector<JackpotRequest> requests;
     std::vector<JackpotAnswer> answers;
-    std::exception_ptr error;
+  };
+  // A group written into the database, told once its sync has made it durable.
+  struct Group {
+    std::uint64_t number = 0;  // in the order of the writes
+    std::size_t size = 0;
+    std::uint64_t sync = 0;     // the storage's ticket for the sync
+    std::exception_ptr error;   // of the write, or of the sync
+    bool syncing = false;       // a reply thread waits for the sync
+    bool settled = false;       // the sync is done (or failed)
+    std::vector<Settled> pieces;
+    std::size_t next_piece = 0;
   };
   static constexpr std::size_t kReplyThreads = 2;
   static constexpr std::size_t kReplyPiece = 256;
@@ -77,8 +90,9 @@ class JackpotCommitter {
 
   void WriterLoop();
   void ReplyLoop();
-  // Settles `requests` in one transaction (throws StorageError) and logs their claims.
-  std::vector<JackpotAnswer> Commit(std::span<const JackpotRequest> requests);
+  // Logs each claim among `requests` with its outcome: its answer, or `error`.
+  static void LogClaims(std::span<const JackpotRequest> requests, std::span<const JackpotAnswer> answers,
+                        const std::exception_ptr& error);
 
   Storage& storage_;
   const std::int64_t seed_;
@@ -95,8 +109,9 @@ class JackpotCommitter {
 
   std::mutex replies_mutex_;
   std::condition_variable wake_replies_;
-  std::deque<Settled> settled_;
-  std::size_t untold_ = 0;  // callers in settled_
+  std::deque<Group> groups_;  // written, in order, until told
+  std::uint64_t next_group_ = 0;
+  std::size_t untold_ = 0;  // callers in groups_
   std::condition_variable replies_taken_;
   bool writer_done_ = false;
   std::vector<std::thread> repliers_;

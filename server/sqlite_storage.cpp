@@ -176,7 +176,7 @@ PRAGMA user_version = 1;
 // One open database handle with its prepared statements.
 class SqliteStorage::Connection {
  public:
-  Connection(const std::string& path, WalCheckpointer& checkpointer) {
+  Connection(const std::string& path, WalCheckpointer& checkpointer, WalSyncer& syncer) : syncer_(syncer) {
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
@@ -187,8 +187,9 @@ class SqliteStorage::Connection {
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     Exec("PRAGMA journal_mode=WAL");
-    // A reply promises durability, so every commit reaches the disk.
-    Exec("PRAGMA synchronous=FULL");
+    // A reply promises durability: every commit reaches the disk, synced by the syncer's thread
+    // once it is written (a commit then holds the write lock only while it writes).
+    Exec("PRAGMA synchronous=NORMAL");
     // The log is copied into the database by the checkpointer's thread, never by a commit.
     checkpointer.Watch(db_);
   }
@@ -270,6 +271,8 @@ class SqliteStorage::Connection {
                 : std::string();
   }
 
+  WalSyncer& syncer() { return syncer_; }
+
   [[noreturn]] void Fail(const char* what) {
     throw StorageError(std::string("SQLite ") + what + ": " + sqlite3_errmsg(db_));
   }
@@ -280,6 +283,7 @@ class SqliteStorage::Connection {
   }
 
   sqlite3* db_ = nullptr;
+  WalSyncer& syncer_;
   std::map<const char*, sqlite3_stmt*> statements_;
 };
 
@@ -287,17 +291,74 @@ namespace {
 
 using Connection = SqliteStorage::Connection;
 
-// Runs `body` inside BEGIN IMMEDIATE … COMMIT, rolling back when it throws.
+// Holds the write lock of `lock` for a scope of this thread, or rather for its transactions:
+// a commit releases it as soon as the transaction is written, so that the next writer's
+// statements run while this one's waits for the disk's sync; a further transaction of the scope
+// takes it again.
+class HoldWriteLock {
+ public:
+  HoldWriteLock(WriteLock& lock, bool urgent) : lock_(lock), urgent_(urgent), outer_(current_) {
+    lock_.Lock(urgent_);
+    held_ = true;
+    current_ = this;
+  }
+  ~HoldWriteLock() {
+    Release();
+    current_ = outer_;
+  }
+  HoldWriteLock(const HoldWriteLock&) = delete;
+  HoldWriteLock& operator=(const HoldWriteLock&) = delete;
+
+  // This thread's transaction is written: its scope's lock (if any) goes to the next writer.
+  static void ReleaseCurrent() {
+    if (current_) current_->Release();
+  }
+  // Before a transaction: the lock of this thread's scope, taken again after a commit of it.
+  static void RetakeCurrent() {
+    if (current_ && !current_->held_) {
+      current_->lock_.Lock(current_->urgent_);
+      current_->held_ = true;
+    }
+  }
+
+ private:
+  void Release() {
+    if (!held_) return;
+    held_ = false;
+    lock_.Unlock();
+  }
+
+  WriteLock& lock_;
+  const bool urgent_;
+  HoldWriteLock* const outer_;
+  bool held_ = false;
+  static thread_local HoldWriteLock* current_;
+};
+
+thread_local HoldWriteLock* HoldWriteLock::current_ = nullptr;
+
+// Commits the open transaction of `db` and releases this thread's write lock; returns the
+// ticket for the commit's sync.
+std::uint64_t CommitWritten(Connection& db) {
+  db.Exec("COMMIT");
+  const std::uint64_t ticket = db.syncer().Written();
+  HoldWriteLock::ReleaseCurrent();
+  return ticket;
+}
+
+// Runs `body` inside BEGIN IMMEDIATE … COMMIT, rolling back when it throws; sets `ticket` for
+// the commit's sync, and returns what `body` returns once the transaction is written.
 template <class Body>
-auto WriteTransaction(Connection& db, Body&& body) {
+auto WrittenTransaction(Connection& db, std::uint64_t& ticket, Body&& body) {
+  HoldWriteLock::RetakeCurrent();
   db.Exec("BEGIN IMMEDIATE");
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
       body();
-      db.Exec("COMMIT");
+      ticket = CommitWritten(db);
     } else {
       auto result = body();
-      db.Exec("COMMIT");
+      ticket = CommitWritten(db);
       return result;
     }
   } catch (...) {
@@ -310,21 +371,43 @@ auto WriteTransaction(Connection& db, Body&& body) {
   }
 }
 
+// The same, returning once the transaction is durable.
+template <class Body>
+auto WriteTransaction(Connection& db, Body&& body) {
+  std::uint64_t ticket = 0;
+  if constexpr (std::is_void_v<decltype(body())>) {
+    WrittenTransaction(db, ticket, std::forward<Body>(body));
+    db.syncer().AwaitDurable(ticket);
+  } else {
+    auto result = WrittenTransaction(db, ticket, std::forward<Body>(body));
+    db.syncer().AwaitDurable(ticket);
+    return result;
+  }
+}
+
 // The same for a write that may be refused: a refusal rolls everything back.
 template <class Body>
 std::optional<Refusal> RefusableTransaction(Connection& db, Body&& body) {
+  HoldWriteLock::RetakeCurrent();
   db.Exec("BEGIN IMMEDIATE");
+  std::uint64_t ticket = 0;
   try {
     std::optional<Refusal> refusal = body();
-    db.Exec(refusal ? "ROLLBACK" : "COMMIT");
-    return refusal;
+    if (refusal) {
+      db.Exec("ROLLBACK");
+      return refusal;
+    }
+    ticket = CommitWritten(db);
   } catch (...) {
     try {
       db.Exec("ROLLBACK");
     } catch (const StorageError&) {
+      // Nothing was open any more: the failed statement already ended the transaction.
     }
     throw;
   }
+  db.syncer().AwaitDurable(ticket);
+  return std::nullopt;
 }
 
 // Runs `body` on a pooled connection; a connection that saw a failure is closed, not reused.
@@ -339,16 +422,6 @@ auto WithConnection(ConnectionPool<Connection>& pool, Body&& body) {
   }
 }
 
-class HoldWriteLock {
- public:
-  HoldWriteLock(WriteLock& lock, bool urgent) : lock_(lock) { lock_.Lock(urgent); }
-  ~HoldWriteLock() { lock_.Unlock(); }
-  HoldWriteLock(const HoldWriteLock&) = delete;
-  HoldWriteLock& operator=(const HoldWriteLock&) = delete;
-
- private:
-  WriteLock& lock_;
-};
 
 std::optional<BucketState> LoadBucket(Connection& db, const std::string& key) {
   sqlite3_stmt* stmt = db.Prepare("SELECT tokens, at_us FROM rate_buckets WHERE key = ?1");
@@ -450,7 +523,8 @@ SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
     : path_(std::move(path)),
       policy_(policy),
       checkpointer_(path_),
-      pool_([this] { return std::make_unique<Connection>(path_, checkpointer_); }, kMaxConnections) {
+      syncer_(path_ + "-wal"),
+      pool_([this] { return std::make_unique<Connection>(path_, checkpointer_, syncer_); }, kMaxConnections) {
   HoldWriteLock hold(write_lock_, false);
   WithConnection(pool_, [](Connection& db) {
     WriteTransaction(db, [&db] {
@@ -467,7 +541,7 @@ SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
       db.Exec(kRankCountsFill);
     });
   });
-  jackpot_db_ = std::make_unique<Connection>(path_, checkpointer_);
+  jackpot_db_ = std::make_unique<Connection>(path_, checkpointer_, syncer_);
 }
 
 SqliteStorage::~SqliteStorage() = default;
@@ -686,11 +760,21 @@ std::int64_t SqliteStorage::JackpotAmount(std::string_view game, std::int64_t se
 
 std::vector<JackpotAnswer> SqliteStorage::ApplyJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
                                                        std::int64_t now_us) {
+  WrittenJackpot written = WriteJackpot(requests, seed, now_us);
+  AwaitDurable(written.sync);
+  return std::move(written.answers);
+}
+
+void SqliteStorage::AwaitDurable(std::uint64_t sync) { syncer_.AwaitDurable(sync); }
+
+Storage::WrittenJackpot SqliteStorage::WriteJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
+                                                    std::int64_t now_us) {
   std::lock_guard own(jackpot_mutex_);
   HoldWriteLock hold(write_lock_, true);
   Connection& db = *jackpot_db_;
+  WrittenJackpot written;
   try {
-    return WriteTransaction(db, [&] {
+    written.answers = WrittenTransaction(db, written.sync, [&] {
       // BEGIN IMMEDIATE holds the database's write lock, so read-modify-write is safe across
       // processes; each row is read once and written once per group.
       const JackpotBatchKeys keys = KeysOf(requests);
@@ -737,10 +821,11 @@ std::vector<JackpotAnswer> SqliteStorage::ApplyJackpot(std::span<const JackpotRe
       }
       return std::move(changes.answers);
     });
+    return written;
   } catch (...) {
     // A connection that saw a failure may be broken: the next group opens a fresh one.
     try {
-      jackpot_db_ = std::make_unique<Connection>(path_, checkpointer_);
+      jackpot_db_ = std::make_unique<Connection>(path_, checkpointer_, syncer_);
     } catch (const StorageError&) {
       // The failure stays visible through the next group's own attempt.
     }

@@ -11,6 +11,7 @@
 #include "storage.h"
 #include "top_ten_cache.h"
 #include "wal_checkpointer.h"
+#include "wal_syncer.h"
 
 namespace server {
 
@@ -53,6 +54,9 @@ class SqliteStorage final : public Storage {
   std::int64_t JackpotAmount(std::string_view game, std::int64_t seed) override;
   std::vector<JackpotAnswer> ApplyJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
                                           std::int64_t now_us) override;
+  WrittenJackpot WriteJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
+                              std::int64_t now_us) override;
+  void AwaitDurable(std::uint64_t sync) override;
   void Housekeep(std::int64_t now_us) override;
 
   class Connection;
@@ -73,6 +77,8 @@ class SqliteStorage final : public Storage {
   StoragePolicy policy_;
   // Outlives every connection it watches.
   WalCheckpointer checkpointer_;
+  // Syncs the log for every connection's commits; outlives them too.
+  WalSyncer syncer_;
   ConnectionPool<Connection> pool_;
   WriteLock write_lock_;
   TopTenCache top_cache_;

@@ -165,6 +165,19 @@ class Storage {
   // database connection of its own, ahead of the other writers of this process.
   virtual std::vector<JackpotAnswer> ApplyJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
                                                   std::int64_t now_us) = 0;
+  // The same, returning as soon as the transaction is written, maybe before it is on the disk:
+  // AwaitDurable(sync) returns once it is there (and throws StorageError when it cannot be). The
+  // next group's statements then run while this one syncs. A back-end whose commits are durable
+  // when they return answers with sync 0.
+  struct WrittenJackpot {
+    std::vector<JackpotAnswer> answers;
+    std::uint64_t sync = 0;
+  };
+  virtual WrittenJackpot WriteJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
+                                      std::int64_t now_us) {
+    return {ApplyJackpot(requests, seed, now_us), 0};
+  }
+  virtual void AwaitDurable(std::uint64_t /*sync*/) {}
 
   // Housekeeping, called a few times a second from one thread: now and then (once a minute)
   // forgets the limits' state that no longer matters at `now_us` (full buckets, contributions and

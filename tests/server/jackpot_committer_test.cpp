@@ -11,6 +11,8 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,8 @@ using server::JackpotRequest;
 using server::StorageError;
 
 // Storage that keeps pools in memory, records each commit's size, can hold a commit until
-// released, and can be told to fail the next commit.
+// released, and can be told to fail the next commit. With deferred syncs, a written group becomes
+// durable only when the test says so.
 class FakeStorage final : public server::Storage {
  public:
   std::vector<std::optional<server::Refusal>> SavePlayers(std::span<const server::RecordWrite> writes,
@@ -64,6 +67,38 @@ class FakeStorage final : public server::Storage {
     return answers;
   }
 
+  WrittenJackpot WriteJackpot(std::span<const JackpotRequest> requests, std::int64_t seed,
+                              std::int64_t now_us) override {
+    WrittenJackpot written{ApplyJackpot(requests, seed, now_us), 0};
+    std::lock_guard lock(mutex_);
+    if (deferred_) written.sync = batches_.size();
+    return written;
+  }
+  void AwaitDurable(std::uint64_t sync) override {
+    std::unique_lock lock(mutex_);
+    awaited_ = std::max(awaited_, sync);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return durable_ >= sync; });
+    if (failed_sync_ != 0 && sync == failed_sync_) throw StorageError("sync failed");
+  }
+
+  void DeferSyncs() {
+    std::lock_guard lock(mutex_);
+    deferred_ = true;
+  }
+  // Makes the group commits up to `sync` (counting from 1) durable; `failed` fails that one's sync.
+  void MakeDurable(std::uint64_t sync, std::uint64_t failed = 0) {
+    std::lock_guard lock(mutex_);
+    durable_ = sync;
+    failed_sync_ = failed;
+    changed_.notify_all();
+  }
+  // Waits until somebody waits for the sync of group `sync` (false when nobody did for long).
+  bool AwaitWaiterFor(std::uint64_t sync) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return awaited_ >= sync; });
+  }
+
   void Hold() {
     std::lock_guard lock(mutex_);
     hold_ = true;
@@ -83,6 +118,11 @@ class FakeStorage final : public server::Storage {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return batches_.size() >= count; });
   }
+  // The same, false when they did not begin for long.
+  bool AwaitCommitsFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return batches_.size() >= count; });
+  }
   std::vector<std::size_t> Batches() {
     std::lock_guard lock(mutex_);
     return batches_;
@@ -95,6 +135,10 @@ class FakeStorage final : public server::Storage {
   std::vector<std::size_t> batches_;
   bool hold_ = false;
   std::size_t fail_commit_ = 0;
+  bool deferred_ = false;
+  std::uint64_t durable_ = 0;
+  std::uint64_t awaited_ = 0;
+  std::uint64_t failed_sync_ = 0;
 };
 
 // A contribution of `add` to the pool "Game".
@@ -152,6 +196,35 @@ TEST(JackpotCommitter, ACallerSlowToTakeItsAnswerKeepsNoLaterRequestWaiting) {
   release.set_value();
   EXPECT_TRUE(answered);
   EXPECT_EQ(second.get(), 3);
+}
+
+TEST(JackpotCommitter, AGroupIsToldOnlyOnceDurableWhileTheNextIsWritten) {
+  FakeStorage storage;
+  storage.DeferSyncs();
+  JackpotCommitter committer(storage, 0, JackpotCommitter::Mode::kGroup);
+  std::vector<std::pair<std::string, bool>> commits;
+  std::mutex commits_mutex;
+  committer.set_commit_observer([&](std::size_t requests, bool ok) {
+    std::lock_guard lock(commits_mutex);
+    commits.emplace_back(std::to_string(requests), ok);
+  });
+  auto first = std::async(std::launch::async, [&] { return committer.Submit(Contribution(1)).amount; });
+  storage.AwaitCommits(1);
+  // The writer does not wait for the first group's sync: the second group is written meanwhile.
+  auto second = std::async(std::launch::async, [&] { return committer.Submit(Contribution(2)).amount; });
+  EXPECT_TRUE(storage.AwaitCommitsFor(2)) << "the writer waited for the sync";
+  EXPECT_TRUE(storage.AwaitWaiterFor(1)) << "nobody waits for the group's sync";
+  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "told before durable";
+
+  storage.MakeDurable(1);
+  EXPECT_EQ(first.get(), 1);
+  EXPECT_TRUE(storage.AwaitWaiterFor(2)) << "nobody waits for the group's sync";
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "told before durable";
+  // A group whose sync fails is answered with the failure, though it was written.
+  storage.MakeDurable(2, 2);
+  EXPECT_THROW(second.get(), StorageError);
+  committer.Stop();
+  EXPECT_EQ(commits, (std::vector<std::pair<std::string, bool>>{{"1", true}, {"1", false}}));
 }
 
 TEST(JackpotCommitter, PerRequestModeCommitsEachRequestAlone) {
