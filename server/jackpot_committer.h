@@ -82,7 +82,7 @@ class JackpotCommitter {
     std::vector<Settled> pieces;
     std::size_t next_piece = 0;
   };
-  static constexpr std::size_t kReplyThreads = 2;
+  static constexpr std::size_t kReplyThreads = 4;
   static constexpr std::size_t kReplyPiece = 256;
   // Callers waiting for their answers at most before the writer waits for the reply threads: a
   // writer faster than its replies would otherwise pile answers up without bound.
