@@ -143,28 +143,28 @@ void JackpotCommitter::WriterLoop() {
       error = std::current_exception();
     }
     // A group succeeds or fails as a whole; each caller learns which.
+    Group group;
+    group.size = requests.size();
+    group.sync = written.sync;
+    group.error = error;
+    for (std::size_t first = 0; first < done.size(); first += kReplyPiece) {
+      const auto from = static_cast<std::ptrdiff_t>(first);
+      const auto to = static_cast<std::ptrdiff_t>(std::min(done.size(), first + kReplyPiece));
+      Settled piece;
+      piece.done.assign(std::make_move_iterator(done.begin() + from), std::make_move_iterator(done.begin() + to));
+      piece.requests.assign(std::make_move_iterator(requests.begin() + from),
+                            std::make_move_iterator(requests.begin() + to));
+      if (!error) {
+        piece.answers.assign(std::make_move_iterator(written.answers.begin() + from),
+                             std::make_move_iterator(written.answers.begin() + to));
+      }
+      group.pieces.push_back(std::move(piece));
+    }
     {
       std::unique_lock lock(replies_mutex_);
       replies_taken_.wait(lock, [this] { return untold_ < kMaxUntold; });
-      untold_ += done.size();
-      Group group;
+      untold_ += group.size;
       group.number = next_group_++;
-      group.size = requests.size();
-      group.sync = written.sync;
-      group.error = error;
-      for (std::size_t first = 0; first < done.size(); first += kReplyPiece) {
-        const auto from = static_cast<std::ptrdiff_t>(first);
-        const auto to = static_cast<std::ptrdiff_t>(std::min(done.size(), first + kReplyPiece));
-        Settled piece;
-        piece.done.assign(std::make_move_iterator(done.begin() + from), std::make_move_iterator(done.begin() + to));
-        piece.requests.assign(std::make_move_iterator(requests.begin() + from),
-                              std::make_move_iterator(requests.begin() + to));
-        if (!error) {
-          piece.answers.assign(std::make_move_iterator(written.answers.begin() + from),
-                               std::make_move_iterator(written.answers.begin() + to));
-        }
-        group.pieces.push_back(std::move(piece));
-      }
       groups_.push_back(std::move(group));
     }
     wake_replies_.notify_all();
