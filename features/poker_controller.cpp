@@ -66,6 +66,8 @@ void PokerController::BetPoker(const std::string& type) {
     // A bet on the screen while it fades out after a close would be judged after the gamble
     // ended (and a loss would take the collected pot back).
     if (machine && !machine->inRisk) return;
+    // Nor before a gamble a restart brings back is on the table again.
+    if (machine && machine->SavedRisk()) return;
     allowBet = false;
     typeBet = type;
     // The gamble's first bet stakes the last win, which the balance already holds.
@@ -190,11 +192,12 @@ void PokerController::Lose(const rules::RiskGamble::Judgement& judged) {
 
 void PokerController::Close() {
     if (!allowBet) return;  // the card being dealt decides first
+    if (machine && machine->SavedRisk()) return;  // the gamble a restart brings back is not yet on the table
     PayOut(gamble.Collect());
 }
 
 void PokerController::ResetTimes() {
-    if (!allowBet) return;
+    if (!allowBet || (machine && machine->SavedRisk())) return;
     if (gamble.bets() > 5) PayOut(gamble.Collect());
 }
 
