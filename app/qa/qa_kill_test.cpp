@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <random>
@@ -71,6 +72,7 @@ struct Record {
     };
     std::map<std::string, Owed> featuresOwed;
     // Findings.
+    bool beforeStart = true;  // the run's machine has not told its start yet
     int starts = 0, matched = 0, writtenNotShown = 0, mismatches = 0, lostFreeSpinStarts = 0;
     // A feature game (a bonus won, chests opened, a risk pot, a wheel's decided prize) a
     // restart did not bring back as shown; a prize or pot shown before it was written.
@@ -191,7 +193,9 @@ struct Record {
             // A spin in flight shows its award again when the restart plays it: checked at its
             // settlement.
             const bool replayed = inFlightWritten[machine];
-            if (replayed) freeOwed[machine] = freeSpins[machine];
+            // (Its free spins are those of the write that saved it in flight: a settlement the
+            // game had not shown yet may come between, written as the one before it.)
+            if (replayed) freeOwed[machine] = writes.empty() ? freeSpins[machine] : writes.back();
             if (const int shown = freeSpins[machine]; started && free < shown && !writtenSince && !replayed) {
                 ++lostFreeSpinStarts;
                 lostFreeSpins += shown - free;
@@ -205,19 +209,22 @@ struct Record {
             freeSpins[machine] = free;
             freeWritten[machine].clear();
             written.clear();
+            beforeStart = false;
         } else if (what == "reset") {
             in >> balance;
             written.clear();
         } else if (what == "write") {
             double money = 0;
             int inFlight = 1;
-            if (in >> money) written.push_back(money);
+            // (The writes of a start itself, before it tells its balance, hold what the file
+            // held: they are not what the kill may have left on disk.)
+            if (in >> money && !beforeStart) written.push_back(money);
             // A settlement on disk has taken the stake, whether or not it was shown yet.
             if (in >> inFlight && inFlight == 0) stakeOwed[machine] = false;
             inFlightWritten[machine] = inFlight != 0;
             int free = 0;
             if (in >> free) {
-                freeWritten[machine].push_back(free);
+                if (!beforeStart) freeWritten[machine].push_back(free);
                 auto owed = freeOwed.find(machine);
                 if (inFlight == 0 && owed != freeOwed.end() && owed->second >= 0) {
                     if (free < owed->second - 1) {
@@ -360,7 +367,7 @@ pid_t StartPlayer(const char* self, const std::vector<std::string>& args, const 
 int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std::ostream& err) {
     int kills = 100;
     std::uint64_t seed = 1;
-    std::string dir;
+    std::string dir, tracePath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -368,9 +375,10 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
             if (a == "--kills" && hasValue) kills = std::stoi(argv[++i]);
             else if (a == "--seed" && hasValue) seed = std::stoull(argv[++i]);
             else if (a == "--dir" && hasValue) dir = argv[++i];
+            else if (a == "--trace" && hasValue) tracePath = argv[++i];
             else throw std::invalid_argument(a);
         } catch (const std::exception&) {
-            err << "usage: slots-qa kill-test [--kills N] [--seed N] [--dir DIR]\n";
+            err << "usage: slots-qa kill-test [--kills N] [--seed N] [--dir DIR] [--trace FILE]\n";
             return 2;
         }
     }
@@ -386,6 +394,19 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
     const char* machines[] = {"Game", "Game2", "Game3"};
     std::mt19937_64 rng(seed);
     Record record;
+    // Every line heard, after the number of its run (--trace).
+    std::ofstream trace;
+    if (!tracePath.empty()) {
+        trace.open(tracePath, std::ios::trunc);
+        if (!trace) {
+            err << "slots-qa kill-test: cannot write " << tracePath << "\n";
+            return 2;
+        }
+    }
+    auto hear = [&](const std::string& line, int run, long& runSpins) {
+        if (trace.is_open()) trace << run << ' ' << line << '\n';
+        record.Hear(line, run, machines[run % 3], runSpins);
+    };
     const auto begun = Clock::now();
 
     // Run k plays until kill k; the run after the last kill only shows that play goes on.
@@ -394,6 +415,7 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
                                                "--seed", std::to_string(seed * 1000 + static_cast<std::uint64_t>(run)),
                                                "--hours", "1000", "--tell"};
         int fd = -1;
+        record.beforeStart = true;
         const pid_t pid = StartPlayer(self, args, dir + "/player.log", &fd);
         if (pid < 0) {
             err << "slots-qa kill-test: cannot start the player\n";
@@ -434,7 +456,7 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
             for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                record.Hear(line, run, machines[run % 3], runSpins);
+                hear(line, run, runSpins);
                 if (line.rfind("spin ", 0) == 0 && !armed) {
                     armed = true;
                     armedAt = Clock::now();
@@ -466,7 +488,7 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
         for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
             const std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
-            record.Hear(line, run, machines[run % 3], runSpins);
+            hear(line, run, runSpins);
         }
         ::close(fd);
         if (runSpins == 0) {
