@@ -76,7 +76,7 @@ struct Record {
     int starts = 0, matched = 0, writtenNotShown = 0, mismatches = 0, lostFreeSpinStarts = 0;
     // A feature game (a bonus won, chests opened, a risk pot, a wheel's decided prize) a
     // restart did not bring back as shown; a prize or pot shown before it was written.
-    long featuresLost = 0, shownUnsaved = 0, featuresResumed = 0;
+    long featuresLost = 0, shownUnsaved = 0, featuresResumed = 0, chestsResumed = 0, riskResumed = 0, wheelResumed = 0;
     long lostFreeSpins = 0, spins = 0, credits = 0, breaks = 0;  // a paid spin with no stake is a break
     long stakesSkipped = 0;  // a paid spin that showed no stake before the next spin of its machine
     int runsWithoutPlay = 0;
@@ -259,7 +259,7 @@ struct Record {
                     if (!Within(o.chests, shown))
                         Lost("the chest game after kill " + std::to_string(kill) + " on " + machine + " showed " + shown +
                              ", not the chests " + o.chests + " shown before");
-                    else ++featuresResumed;
+                    else ++featuresResumed, ++chestsResumed;
                     o.bonus = false;
                     o.chests = "-";
                 }
@@ -274,7 +274,7 @@ struct Record {
                     if (shown != o.risk)
                         Lost("the risk game after kill " + std::to_string(kill) + " on " + machine + " showed a pot of " +
                              shown + ", not the " + o.risk + " shown before");
-                    else ++featuresResumed;
+                    else ++featuresResumed, ++riskResumed;
                     o.risk = "-";
                 }
                 riskShown[machine] = shown;
@@ -291,7 +291,7 @@ struct Record {
                 if (o.wheel > 0 && !Same(delta, static_cast<double>(o.wheel)))
                     Lost("the wheel after kill " + std::to_string(kill) + " on " + machine + " paid " +
                          platform::FormatGeneral(delta) + ", not the " + std::to_string(o.wheel) + " it had decided");
-                else ++featuresResumed;
+                else ++featuresResumed, ++wheelResumed;
                 o.bonus = false;
                 o.wheel = 0;
             }
@@ -504,7 +504,9 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
         << "  starts that lost free spins shown: " << record.lostFreeSpinStarts << " (" << record.lostFreeSpins
         << " free spins in all)\n"
         << "  paid spins that took no stake: " << record.stakesSkipped << "\n"
-        << "  feature games a restart brought back as shown: " << record.featuresResumed << ", lost or changed "
+        << "  feature games a restart brought back as shown: " << record.featuresResumed << " (chest games "
+        << record.chestsResumed << ", risk games " << record.riskResumed << ", bonus wheels " << record.wheelResumed
+        << "), lost or changed "
         << record.featuresLost << "; prizes or pots shown before they were saved: " << record.shownUnsaved << "\n"
         << "  spins " << record.spins << ", credits shown " << record.credits << ", runs with no spin "
         << record.runsWithoutPlay << ", invariant breaks the player found " << record.breaks << "\n";
