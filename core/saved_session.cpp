@@ -1,6 +1,8 @@
 // The machine's saved session: what a restart needs to go on where play was. The keys are the
 // machine's gameID followed by a field name; the spin in flight keeps its decided grid as 15
-// letters, reel by reel, top row first ('a' the first symbol; '-' unknown).
+// letters, reel by reel, top row first ('a' the first symbol; '-' unknown); the chest game keeps
+// the chests opened as "chest:prize" in the order opened, the risk game "WIN POT BETS" and, with
+// a card decided and not yet judged, " BET CARD".
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -284,6 +286,9 @@ void SlotMachine::RestoreSession() {
     // yet turned, a chest game part played), or the risk game.
     bonusSaved_ = s.GetInt(savedKeys_.bonus, 0) != 0;
     savedRisk_ = ParseRisk(s.GetString(savedKeys_.risk));
+    // The win at stake is in the balance while the gamble is on the table; a balance below it
+    // (changed since, outside the game) could not give it back: that gamble is over.
+    if (savedRisk_ && money < savedRisk_->win) EndSavedRisk();
     // A wheel prize decided before the kill and not yet credited: the wheel's screen opens
     // again and turns onto it, and its stop credits it. (A file of the version before the
     // bonus game was saved, or a machine with no wheel, credits it now, with the win shown.)

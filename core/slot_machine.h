@@ -297,11 +297,14 @@ public:
 
     // ---- the saved session (core/saved_session.cpp) ------------------------------------------
     // What a restart must find of this machine, kept in the settings under its gameID: the
-    // free spins with their total and boost symbol, the booster's time, auto mode, the bet, and
-    // a spin in flight with the grid the session decided for it. Each is written and flushed
-    // before what it decides is shown (a spin as it starts, the settlement, each second of the
-    // booster); Start reads it back and resumes: the series and the booster go on, and a spin
-    // in flight is played again onto its decided grid, stake and win settled once.
+    // free spins with their total and boost symbol, the booster's time, auto mode, the bet, a
+    // spin in flight with the grid the session decided for it, and the feature game won or
+    // under way (the bonus game with the wheel's decided prize or the chests opened, the risk
+    // game's stake, pot and decided card). Each is written and flushed before what it decides
+    // is shown (a spin as it starts, the settlement, each second of the booster, the wheel's
+    // prize as it starts to turn, each chest, each card); Start reads it back and resumes: the
+    // series and the booster go on, a spin in flight is played again onto its decided grid,
+    // stake and win settled once, and a feature game's screen opens again where it stood.
     // Writes the session (and flushes it when `flush`).
     void SaveSession(bool flush);
     // Reads the session back as the machine starts; resumes what it finds.
@@ -309,7 +312,8 @@ public:
     // A restart is about to play again the spin that was in flight.
     bool ResumingSpin() const { return resumingSpin_; }
     // The bonus wheel's prize, decided as it starts to turn and credited as it stops (0: none):
-    // saved before the wheel turns, so that a restart credits a prize the kill came before.
+    // saved before the wheel turns, so that a restart turns the wheel again onto the prize the
+    // kill came before.
     void SaveWheelPrize(int prize);
     // The wheel's prize saved as decided and not yet credited (0: none).
     int SavedWheelPrize() const;
@@ -320,9 +324,9 @@ public:
     // kill before its screen opens finds it again), kept while the screen is open, and ended in
     // the write that pays the wheel's prize or as the screen closes. A start that finds it opens
     // the bonus screen again.
-    bool BonusSaved() const { return bonusSaved_; }
-    // The wheel's prize is credited now, in this write: the bonus game is over (no flush; the
-    // balance's write that follows carries it).
+    //
+    // Ends it: the wheel's prize is credited in this write, or the screen closes (no flush; the
+    // balance's write that follows carries it, or the caller's).
     void EndSavedBonus();
     // A chest opened in the chest game: its position among the chests and its prize (0: empty),
     // saved before it is shown (flushed now for an empty one; a prize's credit flushes it).

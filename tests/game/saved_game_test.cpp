@@ -404,6 +404,15 @@ TEST_F(SavedGame, ARestartMidRiskGameKeepsTheStakeThePotAndADecidedCard) {
         EXPECT_FALSE(closed["inRisk"].get<bool>());
         EXPECT_TRUE(closed["isInput"].get<bool>());
     }
+    // A balance changed since below the win at stake could not give it back: no gamble then.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const Result low = Play("start Game\nforce-result 0 0 4 1 0 5 2 4 0 3 5 1 4 0 2\nclick butSpin\nadvance 2.7\n"
+                            "click butRisk\nrestart\nsetting mm 1000\nstart Game\nadvance 1\ndump machine\n",
+                            dir_);
+    ASSERT_EQ(low.status, 0) << low.err;
+    EXPECT_FALSE(low.dumps[0]["inRisk"].get<bool>());
+    EXPECT_EQ(low.dumps[0]["money"], 1000);
 }
 
 TEST_F(SavedGame, ABonusWonJustBeforeItsScreenOpensOpensAtTheNextStart) {
@@ -441,6 +450,39 @@ TEST_F(SavedGame, ABonusWonJustBeforeItsScreenOpensOpensAtTheNextStart) {
         // Played: the next start opens nothing.
         EXPECT_EQ(opens(r.dumps[5]), 0);
         EXPECT_EQ(r.dumps[4]["money"], played["money"]);
+    }
+}
+
+TEST_F(SavedGame, ASavedFeatureGameThatDoesNotReadOpensNothingItCannotPlay) {
+    // Saved feature games as no game wrote them: each start plays on, credits nothing, and
+    // brings back only what reads.
+    struct Case {
+        const char* settings;
+        const char* machine;
+        bool inRisk;
+        int chestsLeft;  // the chest game's picks left (0: none opened)
+    };
+    const Case cases[] = {
+        {"setting-int game2.bonus 1\nsetting game2.chestPicks 9:9:9,x\n", "Game2", false, 6},
+        {"setting-int game2.bonus 1\nsetting game2.chestPicks 1:5000,1:5000\n", "Game2", false, 6},
+        {"setting-int game2.bonus 0\nsetting game2.chestPicks 1:5000\n", "Game2", false, 0},
+        {"setting game1.risk 1e400 x 3\n", "Game", false, 0},
+        {"setting game1.risk -5 10 1\n", "Game", false, 0},
+        {"setting game1.risk 1000 2000 1 red 500\n", "Game", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const Result r = Play(std::string(c.settings) + "start " + c.machine + "\nadvance 4\ndump machine\n", "");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto& m = r.dumps[0];
+        EXPECT_EQ(m["money"], 6'000'000);
+        EXPECT_EQ(m["inRisk"].get<bool>(), c.inRisk);
+        if (m.contains("chests")) {
+            EXPECT_EQ(m["chests"]["count"], c.chestsLeft);
+        }
+        if (c.inRisk) {
+            EXPECT_EQ(m["pot"], 2000) << "the gamble reads; its card does not, and is not dealt";
+        }
     }
 }
 
