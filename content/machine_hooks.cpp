@@ -13,6 +13,10 @@ void SceneMachineHooks::OpenBonusGame() {
     if (bonusGame) bonusGame->OpenWheel();
 }
 
+void SceneMachineHooks::ResumeRiskGame() {
+    if (riskGame) riskGame->Resume();
+}
+
 void SceneMachineHooks::StartJackpotBurst(platform::GameObject* emitter, float seconds) {
     slots::StartJackpotBurst(emitter, seconds);
 }

@@ -4,6 +4,7 @@
 #include "core/machine_hooks.h"
 #include "core/slot_machine.h"
 #include "features/fairy_controller.h"
+#include "features/poker_controller.h"
 #include "features/wheel_controller.h"
 #include "online/ranking_controller.h"
 #include "platform/object.h"
@@ -17,9 +18,11 @@ public:
     platform::Ref<FairyController> wildShow;
     platform::Ref<WheelController> bonusGame;
     platform::Ref<RankingController> ranking;
+    platform::Ref<PokerController> riskGame;
 
     void WildMarked() override;
     void OpenBonusGame() override;
+    void ResumeRiskGame() override;
     void StartJackpotBurst(platform::GameObject* emitter, float seconds) override;
     void SetFloating(platform::GameObject* obj, bool on) override;
     void ReportJackpot(int add, bool win) override;

@@ -90,6 +90,7 @@ struct MachineBuilder {
         hooks->wildShow = Find<FairyController>();
         hooks->bonusGame = Find<WheelController>();
         hooks->ranking = Find<RankingController>();
+        hooks->riskGame = Find<PokerController>();
     }
 
     // The one T of the scene being built, if any.

@@ -13,8 +13,12 @@ public:
 
     // A wild cell was marked: the wild show may fly.
     virtual void WildMarked() = 0;
-    // The bonus won opens the game of the bonus screen (the wheel, or the chests).
+    // The bonus won opens the game of the bonus screen (the wheel, or the chests); a chest game
+    // the machine saved goes on where it stood.
     virtual void OpenBonusGame() = 0;
+    // The risk game the machine saved goes on (its screen is open): its stake and pot, and a
+    // card decided before the restart is dealt again.
+    virtual void ResumeRiskGame() = 0;
     // The jackpot's burst of coins from `emitter`, for `seconds`.
     virtual void StartJackpotBurst(platform::GameObject* emitter, float seconds) = 0;
     // Switches the gentle floating motion of `obj` off or on.

@@ -255,6 +255,8 @@ void SlotMachine::OnRiskButton() {
     showWinValue.Stop();
     if (riskBackground) riskBackground->SetActive(true);
     inRisk = true;
+    // The gamble is saved as it opens: a restart finds the win at stake on the table.
+    SaveRisk({lastWin, lastWin, 0, "", -1});
 }
 
 // ---- screens over the machine -----------------------------------------------------------------
@@ -267,6 +269,18 @@ void SlotMachine::CloseBonus(SymbolKind style) {
             if (mainGame) mainGame->SetTrigger("Show");
             break;
         }
+    }
+    // The feature game is over in the saved session too (a risk game's pay-out and a wheel's
+    // prize were written with the balance already; a chest game's end, or a collect before any
+    // bet, is written now).
+    auto& store = Engine::Current().settings();
+    if (style == SymbolKind::Bonus && bonusSaved_) {
+        EndSavedBonus();
+        if (!store.Flush()) Engine::Current().log.Error("could not save the machine's session");
+    }
+    if (style == SymbolKind::Wild && !savedKeys_.risk.empty() && !store.GetString(savedKeys_.risk).empty()) {
+        EndSavedRisk();
+        if (!store.Flush()) Engine::Current().log.Error("could not save the machine's session");
     }
     // Resumes automatic or free spinning where it applies (it looks at inRisk only after its
     // own delay, by which time the risk state below is over).

@@ -297,11 +297,14 @@ public:
 
     // ---- the saved session (core/saved_session.cpp) ------------------------------------------
     // What a restart must find of this machine, kept in the settings under its gameID: the
-    // free spins with their total and boost symbol, the booster's time, auto mode, the bet, and
-    // a spin in flight with the grid the session decided for it. Each is written and flushed
-    // before what it decides is shown (a spin as it starts, the settlement, each second of the
-    // booster); Start reads it back and resumes: the series and the booster go on, and a spin
-    // in flight is played again onto its decided grid, stake and win settled once.
+    // free spins with their total and boost symbol, the booster's time, auto mode, the bet, a
+    // spin in flight with the grid the session decided for it, and the feature game won or
+    // under way (the bonus game with the wheel's decided prize or the chests opened, the risk
+    // game's stake, pot and decided card). Each is written and flushed before what it decides
+    // is shown (a spin as it starts, the settlement, each second of the booster, the wheel's
+    // prize as it starts to turn, each chest, each card); Start reads it back and resumes: the
+    // series and the booster go on, a spin in flight is played again onto its decided grid,
+    // stake and win settled once, and a feature game's screen opens again where it stood.
     // Writes the session (and flushes it when `flush`).
     void SaveSession(bool flush);
     // Reads the session back as the machine starts; resumes what it finds.
@@ -309,10 +312,49 @@ public:
     // A restart is about to play again the spin that was in flight.
     bool ResumingSpin() const { return resumingSpin_; }
     // The bonus wheel's prize, decided as it starts to turn and credited as it stops (0: none):
-    // saved before the wheel turns, so that a restart credits a prize the kill came before.
+    // saved before the wheel turns, so that a restart turns the wheel again onto the prize the
+    // kill came before.
     void SaveWheelPrize(int prize);
+    // The wheel's prize saved as decided and not yet credited (0: none).
+    int SavedWheelPrize() const;
     // Removes every machine's saved session from `settings` (a benchmark's rounds start fresh).
     static void ForgetSavedSessions(platform::SettingsStore& settings);
+
+    // The bonus game won and not yet over: saved with the settlement that wins it (so that a
+    // kill before its screen opens finds it again), kept while the screen is open, and ended in
+    // the write that pays the wheel's prize or as the screen closes. A start that finds it opens
+    // the bonus screen again.
+    //
+    // Ends it: the wheel's prize is credited in this write, or the screen closes (no flush; the
+    // balance's write that follows carries it, or the caller's).
+    void EndSavedBonus();
+    // A chest opened in the chest game: its position among the chests and its prize (0: empty),
+    // saved before it is shown (flushed now for an empty one; a prize's credit flushes it).
+    void SaveChestPick(int chest, int prize);
+    struct ChestPickSaved {
+        int chest = -1;
+        int prize = 0;
+    };
+    // The chests of the saved chest game, opened in this order (empty: none opened).
+    std::vector<ChestPickSaved> SavedChestPicks() const;
+
+    // The risk game under way, as saved: the win at stake, the pot, the cards dealt, and a
+    // card decided and not yet judged (its bet and its position in the deck, -1: none).
+    struct RiskSaved {
+        double win = 0;
+        double pot = 0;
+        int bets = 0;
+        std::string bet;
+        int card = -1;
+    };
+    // Saves the risk game and flushes it: as it opens, as a card is decided (before it is
+    // turned), after each judgement that goes on. `flush` false: the write of the balance that
+    // follows carries it.
+    void SaveRisk(const RiskSaved& risk, bool flush = true);
+    // The risk game is over (lost or collected): its close writes this with the balance.
+    void EndSavedRisk();
+    // The risk game a start found in the saved session (valid until it is resumed).
+    const std::optional<RiskSaved>& SavedRisk() const { return savedRisk_; }
 
     // QA forced stops: 15 symbol indices (reel by reel, top row first) that the next spin's
     // reels show, before the result rules (forcedRoll) or after them (forcedResult).
@@ -325,11 +367,16 @@ private:
     struct SavedKeys {
         std::string freeSpins, seriesWin, boostSymbol, boosterLeft, autoMode, betStep, paylines;
         std::string spin, spinGrid, wheelPrize;
+        std::string bonus, chestPicks, risk;
     };
     SavedKeys savedKeys_;
     bool spinSaved_ = false;      // a spin in flight is in the saved session
     bool holdFlush_ = false;      // the settlement writes the balance once, with the session
     bool resumingSpin_ = false;   // the spin starting now is one a restart plays again
+    bool bonusSaved_ = false;     // a bonus game won and not over is in the saved session
+    std::optional<RiskSaved> savedRisk_;  // the risk game a start found, until it resumes
+    void ResumeFeature();         // reopens the bonus screen or the risk game a start found
+    void OpenBonusScreen();       // the bonus screen opens on the game it was won for
     void MakeSavedKeys();
     void SaveSpinStart();         // the spin decided now, before its reels roll
     void ShowBoostCard();         // the boost symbol's card as it rests during a series

@@ -124,6 +124,12 @@ void SlotMachine::FindMatch(int baseX, int baseY) {
         showWin = false;
         DelayAction(1.0f, [this, totalBonus] { BigWinDisplay(totalBonus); });
     }
+    // A bonus game won is saved with the settlement: a restart before its screen opens opens it.
+    bonusSaved_ = CheckBonus(totalBonus);
+    if (bonusSaved_) {
+        auto& store = platform::Settings();
+        if (!store.GetString(savedKeys_.chestPicks).empty()) store.SetString(savedKeys_.chestPicks, "");
+    }
     // Five wilds on a payline: the jackpot.
     if (settled.jackpot) JackpotRule();
     // A paid spin that started nothing else may be gambled in the risk game.

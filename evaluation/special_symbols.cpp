@@ -70,14 +70,7 @@ void SlotMachine::BonusRule(int totalBonus, int baseX, int baseY) {
     // Only a machine that can open its bonus screen locks the spin button for it; elsewhere the
     // announcement would lock it for good.
     if (!payTable || !payTable->FeatureScreen(SymbolKind::Bonus)) return;
-    inBonus = true;
-    DelayAction(2.0f, [this] {
-        if (!payTable->FeatureScreen(SymbolKind::Bonus)) return;
-        autoSpinRoutine.Stop();
-        if (mainGame) mainGame->SetTrigger("Hide");
-        if (hooks) hooks->OpenBonusGame();
-        inBonus = false;
-    });
+    OpenBonusScreen();
 }
 
 void SlotMachine::JackpotRule() {

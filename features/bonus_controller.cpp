@@ -72,28 +72,42 @@ void BonusController::UpdateData() {
         });
     }
     game = rules::ChestGame(chests->childCount());
+    // A chest game the machine saved before a restart goes on where it stood: the chests it had
+    // opened show their prizes again (credited then, not now) and the rest stay closed.
+    if (!machine) return;
+    for (const SlotMachine::ChestPickSaved& pick : machine->SavedChestPicks()) {
+        platform::Transform* t = chests->GetChild(pick.chest);
+        if (!t || game.ended()) break;
+        Open(t->gameObject, pick.prize, true);
+    }
 }
 
 void BonusController::Pick(GameObject* chest) {
     const SlotMachine* m = machine;
     EngineRandom random(platform::Random());
     const int prize = m ? rules::DrawChestPrize(rules::LineBet(m->betIndex), m->activePaylines, random) : 0;
+    Open(chest, prize, false);
+}
+
+void BonusController::Open(GameObject* chest, int prize, bool resumed) {
+    if (game.ended()) return;
+    Reveal(chest, prize, resumed);
     if (prize > 0) {
-        OnSelected(chest, prize);
         PlayOpenLook(chest, "Chest/Have");
         SetShown(PrizeLabel(chest), true);
         SetShown(EmptyMarker(chest), false);
     } else {
-        OnSelected(chest, 0);
         PlayOpenLook(chest, "Chest/Empty");
         SetShown(PrizeLabel(chest), false);
         SetShown(EmptyMarker(chest), true);
     }
 }
 
-void BonusController::OnSelected(GameObject* chest, int bonus) {
+void BonusController::OnSelected(GameObject* chest, int bonus) { Reveal(chest, bonus, false); }
+
+void BonusController::Reveal(GameObject* chest, int bonus, bool resumed) {
     if (game.ended()) return;
-    if (!clipTreasure.empty()) {
+    if (!clipTreasure.empty() && !resumed) {
         const std::size_t clip = bonus >= 1 ? 0 : 1;
         if (clip < clipTreasure.size())
             platform::Engine::Current().sound.PlayClipAtPoint(clipTreasure[clip], platform::Vec3{}, 1.0f);
@@ -107,6 +121,8 @@ void BonusController::OnSelected(GameObject* chest, int bonus) {
         SetShown(OpenLook(chest), true);
     };
     SlotMachine* m = machine;
+    // Saved before it shows: with its credit in one write (an empty chest's at once).
+    if (m && !resumed && chest) m->SaveChestPick(chest->transform.GetSiblingIndex(), bonus);
     const rules::ChestGame::Opened opened = game.Open(bonus);
     reveal();
     if (opened.ended && opened.credit == 0) {
@@ -117,7 +133,8 @@ void BonusController::OnSelected(GameObject* chest, int bonus) {
         });
         return;
     }
-    if (m) m->SetMoney(m->money + opened.credit, MoneyCause::Chest);  // each prize is credited as it is found
+    // Each prize is credited as it is found (a chest a restart shows again was credited then).
+    if (m && !resumed) m->SetMoney(m->money + opened.credit, MoneyCause::Chest);
     if (!opened.ended) return;
     // Every chest held a prize: the total shows at once (it was credited chest by chest).
     if (m) m->SetWin(game.total());

@@ -29,8 +29,9 @@ public:
     SlotMachine* machine = nullptr;
     FairyController* wildShow = nullptr;
 
-    // Prepares a new game: every chest closed and clickable, count = number of chests. Runs on
-    // every opening of the chest screen, before the first pick.
+    // Prepares a new game: every chest closed and clickable, count = number of chests; then the
+    // chests the machine's saved chest game had opened are shown open again. Runs on every
+    // opening of the chest screen, before the first pick.
     void UpdateData();
     // Reveals `chest` holding `bonus` (0: empty) and advances the game; ignored once ended.
     void OnSelected(platform::GameObject* chest, int bonus);
@@ -41,6 +42,10 @@ public:
 
 private:
     void Pick(platform::GameObject* chest);
+    // Opens `chest` holding `prize`: its look, the game's count and total, the close when it
+    // ends; `resumed`: a chest opened before a restart, shown again silently and not credited.
+    void Open(platform::GameObject* chest, int prize, bool resumed);
+    void Reveal(platform::GameObject* chest, int bonus, bool resumed);
     void CloseScreen();
 };
 

@@ -66,6 +66,8 @@ void PokerController::BetPoker(const std::string& type) {
     // A bet on the screen while it fades out after a close would be judged after the gamble
     // ended (and a loss would take the collected pot back).
     if (machine && !machine->inRisk) return;
+    // Nor before a gamble a restart brings back is on the table again.
+    if (machine && machine->SavedRisk()) return;
     allowBet = false;
     typeBet = type;
     // The gamble's first bet stakes the last win, which the balance already holds.
@@ -73,12 +75,38 @@ void PokerController::BetPoker(const std::string& type) {
     InitPoker();
 }
 
-void PokerController::InitPoker() {
+void PokerController::InitPoker(int decided) {
+    if (decided < 0) {
+        // The card is decided as the bet is made, and saved with it before anything of it shows.
+        EngineRandom random(platform::Random());
+        dealt_ = rules::DrawCard(static_cast<int>(pokers.size()), random);
+        gamble.Deal();
+        SaveGamble(dealt_);
+    } else {
+        dealt_ = decided;
+    }
     curP = scene()->Instantiate(itemPoker, startPos, true);
     curP->transform.SetPosition(startPos->position());
     if (auto* item = curP->GetComponent<ItemPoker>()) item->UpdateData(faceDown);
     platform::StartRoutine(this, MoveThenFlipPoker());
-    gamble.Deal();
+}
+
+void PokerController::SaveGamble(int card) {
+    if (machine) machine->SaveRisk({gamble.win(), gamble.pot(), gamble.bets(), card >= 0 ? typeBet : "", card});
+}
+
+void PokerController::Resume() {
+    const SlotMachine* m = machine;
+    if (!m || !m->SavedRisk() || pokers.empty() || !itemPoker || !startPos) return;
+    const SlotMachine::RiskSaved saved = *m->SavedRisk();
+    gamble = rules::RiskGamble(saved.win, saved.pot, saved.bets);
+    if (saved.card < 0 || saved.card >= static_cast<int>(pokers.size()) || saved.bets < 1) {
+        allowBet = true;
+        return;
+    }
+    allowBet = false;
+    typeBet = saved.bet;
+    InitPoker(saved.card);
 }
 
 platform::Routine PokerController::MoveThenFlipPoker() {
@@ -104,9 +132,8 @@ platform::Routine PokerController::MoveThenFlipPoker() {
         allowBet = true;
         co_return;
     }
-    // ... the face is drawn, and turned up.
-    EngineRandom random(platform::Random());
-    const int drawn = rules::DrawCard(static_cast<int>(pokers.size()), random);
+    // ... the face is drawn (as decided at the bet), and turned up.
+    const int drawn = dealt_;
     lastCard = drawn;
     const rules::Suit suit = pokers[static_cast<std::size_t>(drawn)].suit;
     if (auto* item = card->GetComponent<ItemPoker>()) item->UpdateData(pokers[static_cast<std::size_t>(drawn)].sprite);
@@ -128,6 +155,9 @@ platform::Routine PokerController::MoveThenFlipPoker() {
 
     // A bet of none of the six kinds neither wins nor loses.
     const rules::RiskGamble::Judgement judged = gamble.Judge(rules::ParseRiskBet(typeBet), suit);
+    // A gamble that goes on keeps its pot in the saved game (one that ends writes its close
+    // with the balance).
+    if (!judged.payout) SaveGamble(-1);
     if (judged.judged && judged.multiplier > 0) Win(judged);
     else if (judged.judged) Lose(judged);
     allowBet = true;
@@ -162,11 +192,12 @@ void PokerController::Lose(const rules::RiskGamble::Judgement& judged) {
 
 void PokerController::Close() {
     if (!allowBet) return;  // the card being dealt decides first
+    if (machine && machine->SavedRisk()) return;  // the gamble a restart brings back is not yet on the table
     PayOut(gamble.Collect());
 }
 
 void PokerController::ResetTimes() {
-    if (!allowBet) return;
+    if (!allowBet || (machine && machine->SavedRisk())) return;
     if (gamble.bets() > 5) PayOut(gamble.Collect());
 }
 
@@ -175,6 +206,7 @@ void PokerController::PayOut(const std::optional<rules::RiskGamble::Payout>& pay
         // W is in the balance already: a collect credits what the pot adds to it, a loss takes
         // W back.
         if (payout) {
+            m->EndSavedRisk();  // the gamble's end and its pay-out in one write
             m->SetMoney(m->money + payout->credit, MoneyCause::Risk);
             m->RaiseWin(payout->shownWin);
             if (payout->shownWin > gamble.win() && payOutEffect) payOutEffect->SendMessage("ShowMotion");

@@ -65,11 +65,18 @@ public:
     void ResetTimes();
     // The card drawn by the last deal (-1 before any), for tests and QA.
     int lastCard = -1;
+    // The gamble the machine saved before a restart goes on: its stake, pot and cards dealt,
+    // and a card decided then is dealt again for the same bet (the same card, the same result).
+    void Resume();
 
     bool OnMessage(std::string_view name, const platform::MessageArg& arg) override;
 
 private:
-    void InitPoker();
+    // Deals a card for the bet in typeBet: decided now and saved before it is turned
+    // (`decided`: the card a restart deals again, already counted and saved).
+    void InitPoker(int decided = -1);
+    void SaveGamble(int card);
+    int dealt_ = -1;  // the card being dealt, decided as it was bet on
     platform::Routine MoveThenFlipPoker();
     void FlipCompleted();
     void MovePoker();

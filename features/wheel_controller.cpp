@@ -45,6 +45,11 @@ void WheelController::OpenWheel() {
     if (audioSource) audioSource->Play();
     if (animator) animator->SetTrigger("Show");
     if (chestGame) chestGame->UpdateData();
+    // The turn under way at a restart goes on: the wheel turns again onto its decided prize.
+    if (machine && machine->SavedWheelPrize() > 0) {
+        if (spinBut) spinBut->interactable = false;
+        DelayAction(1.0f, [this] { Wheel(); });
+    }
 }
 
 int WheelController::DrawSegment() const {
@@ -61,7 +66,21 @@ void WheelController::Wheel() {
     turning_ = true;
     if (animator) animator->SetEnabled(false);
     if (fxSource) fxSource->Play();
-    const int index = DrawSegment();
+    int index = -1;
+    if (const int saved = machine ? machine->SavedWheelPrize() : 0; saved > 0) {
+        for (int i = 0; i < n && index < 0; ++i)
+            if (wheelRewards[static_cast<std::size_t>(i)].Reward == saved) index = i;
+        if (index < 0) {
+            // No segment holds it any more (the wheel changed since): paid as decided, unturned.
+            machine->SetWin(saved);
+            machine->EndSavedBonus();
+            machine->SetMoney(machine->money + saved, MoneyCause::Wheel);
+            if (fxSource) fxSource->Stop();
+            DelayAction(kCloseDelay, [this] { Close(); });
+            return;
+        }
+    }
+    if (index < 0) index = DrawSegment();
     if (spinBut) spinBut->interactable = false;
 
     // How the wheel turns to its segment is the presentation's.
@@ -97,9 +116,10 @@ void WheelController::Wheel() {
 void WheelController::TurnEnded(int index) {
     const int reward = wheelRewards[static_cast<std::size_t>(index)].Reward;
     if (SlotMachine* m = machine) {
-        m->SaveWheelPrize(0);  // written with the balance that pays it
-        m->SetMoney(m->money + reward, MoneyCause::Wheel);
+        // The game is over with the balance that pays it: one write holds both.
         m->SetWin(reward);
+        m->EndSavedBonus();
+        m->SetMoney(m->money + reward, MoneyCause::Wheel);
     }
     if (fxSource) fxSource->Stop();
     // The screen closes at the same time after every turn's start, however long the turn

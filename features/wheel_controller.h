@@ -47,9 +47,11 @@ public:
     void Awake() override;
 
     // Opens the bonus screen: enables the animator, starts the music, fires "Show"; with chests
-    // on the screen, prepares a new chest game.
+    // on the screen, prepares a new chest game. A turn the machine saved before a restart (its
+    // prize decided, not yet credited) starts again a second later.
     void OpenWheel();
-    // Draws the reward and turns the wheel onto it; ignored while a turn and its close run.
+    // Draws the reward and turns the wheel onto it; ignored while a turn and its close run. A
+    // reward the machine saved as decided is not drawn again: the wheel turns onto it.
     void Wheel();
     platform::RoutineHandle DelayAction(float dTime, std::function<void()> action);
 

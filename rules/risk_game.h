@@ -32,6 +32,8 @@ class RiskGamble {
 public:
     // A gamble on `win`, already in the balance.
     explicit RiskGamble(double win = 0) : win_(win), pot_(win) {}
+    // A gamble as it stood: `bets` cards dealt and the pot they left (a saved game resumed).
+    RiskGamble(double win, double pot, int bets) : win_(win), pot_(pot), bets_(bets) {}
 
     // The end of a gamble: what the balance changes by, and the win shown.
     struct Payout {

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <random>
@@ -51,14 +52,98 @@ struct Record {
     // (less the one it plays) when the spin is played again (-1: none owed).
     std::map<std::string, bool> inFlightWritten;
     std::map<std::string, int> freeOwed;
+    // By machine: the feature games as the last two writes held them, as shown, and what a
+    // start owes of them (the screen reopened on the same chests and pot, the wheel's decided
+    // prize paid) before its next spin.
+    struct Features {
+        double money = -1;
+        bool bonus = false;
+        long long wheel = 0;
+        std::string chests = "-", risk = "-";
+    };
+    std::map<std::string, Features> lastWrite, prevWrite;
+    std::map<std::string, std::string> chestsShown, riskShown;
+    struct Owed {
+        bool bonus = false;
+        std::string chests = "-";  // the chests that must show open again (with a bonus owed)
+        std::string risk = "-";
+        long long wheel = 0;
+        bool any() const { return bonus || risk != "-" || wheel > 0; }
+    };
+    std::map<std::string, Owed> featuresOwed;
     // Findings.
+    bool beforeStart = true;  // the run's machine has not told its start yet
     int starts = 0, matched = 0, writtenNotShown = 0, mismatches = 0, lostFreeSpinStarts = 0;
+    // A feature game (a bonus won, chests opened, a risk pot, a wheel's decided prize) a
+    // restart did not bring back as shown; a prize or pot shown before it was written.
+    long featuresLost = 0, shownUnsaved = 0, featuresResumed = 0, chestsResumed = 0, riskResumed = 0, wheelResumed = 0;
     long lostFreeSpins = 0, spins = 0, credits = 0, breaks = 0;  // a paid spin with no stake is a break
     long stakesSkipped = 0;  // a paid spin that showed no stake before the next spin of its machine
     int runsWithoutPlay = 0;
     std::vector<std::string> firstProblems;
 
     static bool Same(double a, double b) { return std::fabs(a - b) < 0.5; }
+
+    // The entries "CHEST:PRIZE" of a chests text ("-": none).
+    static std::vector<std::string> Entries(const std::string& chests) {
+        std::vector<std::string> out;
+        if (chests == "-") return out;
+        std::istringstream in(chests);
+        for (std::string e; std::getline(in, e, ',');) out.push_back(e);
+        return out;
+    }
+    // Whether every entry of `part` is in `whole`.
+    static bool Within(const std::string& part, const std::string& whole) {
+        const auto all = Entries(whole);
+        for (const auto& e : Entries(part))
+            if (std::find(all.begin(), all.end(), e) == all.end()) return false;
+        return true;
+    }
+    static std::string Common(const std::string& a, const std::string& b) {
+        std::string out;
+        for (const auto& e : Entries(a))
+            if (Within(e, b)) {
+                if (!out.empty()) out += ',';
+                out += e;
+            }
+        return out.empty() ? "-" : out;
+    }
+
+    // What the start on `money` owes of the feature games of `machine`: what every state the
+    // file may hold (the last write, or the one before when the kill came during the last)
+    // still held of what was shown.
+    void OweFeatures(const std::string& machine, double money, int kill) {
+        const auto last = lastWrite.find(machine);
+        if (last == lastWrite.end()) return;  // nothing written on this machine yet
+        std::vector<Features> onDisk;
+        const auto prev = prevWrite.find(machine);
+        const bool hasPrev = prev != prevWrite.end();
+        if (!hasPrev || Same(money, last->second.money) || !Same(money, prev->second.money)) onDisk.push_back(last->second);
+        if (hasPrev && (!Same(money, last->second.money) || Same(money, prev->second.money))) onDisk.push_back(prev->second);
+        Owed o;
+        o.bonus = true;
+        o.chests = chestsShown[machine];
+        o.risk = riskShown[machine] == "-" ? "" : riskShown[machine];
+        o.wheel = -1;
+        for (const Features& f : onDisk) {
+            o.bonus &= f.bonus;
+            o.chests = Common(o.chests, f.chests);
+            if (f.risk != o.risk) o.risk = "-";
+            if (o.wheel < 0) o.wheel = f.wheel;
+            else if (f.wheel != o.wheel) o.wheel = 0;
+        }
+        if (o.risk.empty()) o.risk = "-";
+        if (o.wheel < 0) o.wheel = 0;
+        if (!o.bonus) o.chests = "-", o.wheel = 0;
+        // A start on a spin in flight has no feature game open (its settlement writes the one it wins).
+        if (inFlightWritten[machine]) o = Owed{};
+        featuresOwed[machine] = o;
+        (void)kill;
+    }
+    void Lost(const std::string& what) {
+        ++featuresLost;
+        Problem(what);
+    }
 
     void Problem(const std::string& what) {
         if (firstProblems.size() < 12) firstProblems.push_back(what);
@@ -108,29 +193,38 @@ struct Record {
             // A spin in flight shows its award again when the restart plays it: checked at its
             // settlement.
             const bool replayed = inFlightWritten[machine];
-            if (replayed) freeOwed[machine] = freeSpins[machine];
+            // (Its free spins are those of the write that saved it in flight: a settlement the
+            // game had not shown yet may come between, written as the one before it.)
+            if (replayed) freeOwed[machine] = writes.empty() ? freeSpins[machine] : writes.back();
             if (const int shown = freeSpins[machine]; started && free < shown && !writtenSince && !replayed) {
                 ++lostFreeSpinStarts;
                 lostFreeSpins += shown - free;
                 Problem("start after kill " + std::to_string(kill) + " on " + machine + ": " + std::to_string(free) +
                         " free spins, " + std::to_string(shown) + " had been shown");
             }
+            // The feature games shown before the kill, as the file may still hold them.
+            if (started && !featuresOwed[machine].any()) OweFeatures(machine, money, kill);
+            chestsShown[machine] = riskShown[machine] = "-";
             balance = money;
             freeSpins[machine] = free;
             freeWritten[machine].clear();
             written.clear();
+            beforeStart = false;
         } else if (what == "reset") {
             in >> balance;
             written.clear();
         } else if (what == "write") {
             double money = 0;
             int inFlight = 1;
-            if (in >> money) written.push_back(money);
+            // (The writes of a start itself, before it tells its balance, hold what the file
+            // held: they are not what the kill may have left on disk.)
+            if (in >> money && !beforeStart) written.push_back(money);
             // A settlement on disk has taken the stake, whether or not it was shown yet.
             if (in >> inFlight && inFlight == 0) stakeOwed[machine] = false;
             inFlightWritten[machine] = inFlight != 0;
-            if (int free = 0; in >> free) {
-                freeWritten[machine].push_back(free);
+            int free = 0;
+            if (in >> free) {
+                if (!beforeStart) freeWritten[machine].push_back(free);
                 auto owed = freeOwed.find(machine);
                 if (inFlight == 0 && owed != freeOwed.end() && owed->second >= 0) {
                     if (free < owed->second - 1) {
@@ -142,6 +236,49 @@ struct Record {
                     owed->second = -1;
                 }
             }
+            Features f;
+            f.money = written.empty() ? -1 : written.back();
+            int bonus = 0;
+            if (in >> bonus >> f.wheel >> f.chests >> f.risk) {
+                f.bonus = bonus != 0;
+                if (lastWrite.count(machine)) prevWrite[machine] = lastWrite[machine];
+                lastWrite[machine] = f;
+            }
+        } else if (what == "chests" || what == "risk") {
+            std::string shown;
+            in >> shown;
+            const Features& f = lastWrite[machine];
+            Owed& o = featuresOwed[machine];
+            if (what == "chests") {
+                if (shown != "-" && !Within(shown, f.chests)) {
+                    ++shownUnsaved;
+                    Problem("run after kill " + std::to_string(kill) + " on " + machine + ": chests " + shown +
+                            " shown, the file held " + f.chests);
+                }
+                if (shown != "-" && o.bonus) {
+                    if (!Within(o.chests, shown))
+                        Lost("the chest game after kill " + std::to_string(kill) + " on " + machine + " showed " + shown +
+                             ", not the chests " + o.chests + " shown before");
+                    else ++featuresResumed, ++chestsResumed;
+                    o.bonus = false;
+                    o.chests = "-";
+                }
+                chestsShown[machine] = shown;
+            } else {
+                if (shown != "-" && shown != f.risk) {
+                    ++shownUnsaved;
+                    Problem("run after kill " + std::to_string(kill) + " on " + machine + ": a risk pot of " + shown +
+                            " shown, the file held " + f.risk);
+                }
+                if (shown != "-" && o.risk != "-") {
+                    if (shown != o.risk)
+                        Lost("the risk game after kill " + std::to_string(kill) + " on " + machine + " showed a pot of " +
+                             shown + ", not the " + o.risk + " shown before");
+                    else ++featuresResumed, ++riskResumed;
+                    o.risk = "-";
+                }
+                riskShown[machine] = shown;
+            }
         } else if (what == "credit") {
             double delta = 0;
             std::string cause;
@@ -149,6 +286,15 @@ struct Record {
             balance += delta;
             ++credits;
             if (cause == "stake") stakeOwed[machine] = false;
+            if (Owed& o = featuresOwed[machine]; cause == "wheel" && (o.bonus || o.wheel > 0)) {
+                // The wheel of a bonus the start owed has turned: onto the prize decided, if one was.
+                if (o.wheel > 0 && !Same(delta, static_cast<double>(o.wheel)))
+                    Lost("the wheel after kill " + std::to_string(kill) + " on " + machine + " paid " +
+                         platform::FormatGeneral(delta) + ", not the " + std::to_string(o.wheel) + " it had decided");
+                else ++featuresResumed, ++wheelResumed;
+                o.bonus = false;
+                o.wheel = 0;
+            }
         } else if (what == "free") {
             in >> freeSpins[machine];
             freeWritten[machine].clear();
@@ -161,6 +307,12 @@ struct Record {
                 Problem("run after kill " + std::to_string(kill) + " on " + machine +
                         ": a paid spin before this one took no stake");
             }
+            if (Owed& o = featuresOwed[machine]; o.any()) {
+                Lost("run after kill " + std::to_string(kill) + " on " + machine + ": a spin started before" +
+                     (o.bonus ? " the bonus game won" : "") + (o.wheel > 0 ? " the wheel's decided prize" : "") +
+                     (o.risk != "-" ? " the risk game's pot of " + o.risk : "") + " came back");
+                o = Owed{};
+            }
             stakeOwed[machine] = kind == "paid";
             ++spins;
             ++runSpins;
@@ -170,6 +322,19 @@ struct Record {
         }
     }
 };
+
+// Whether the game told that a feature game shows or was written: a bonus won and not over,
+// chests opened, a risk pot.
+bool IsFeatureLine(const std::string& line) {
+    std::istringstream in(line);
+    std::string what, a, b, c, bonus;
+    in >> what;
+    if (what == "chests" || what == "risk") return (in >> a) && a != "-";
+    if (what != "write") return false;
+    std::string wheel, chests, risk;
+    if (!(in >> a >> b >> c >> bonus >> wheel >> chests >> risk)) return false;
+    return bonus == "1" || risk != "-";
+}
 
 // Starts `self monkey ...` with its standard output on a pipe; returns the pid and the pipe.
 pid_t StartPlayer(const char* self, const std::vector<std::string>& args, const std::string& logFile, int* readFd) {
@@ -202,7 +367,7 @@ pid_t StartPlayer(const char* self, const std::vector<std::string>& args, const 
 int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std::ostream& err) {
     int kills = 100;
     std::uint64_t seed = 1;
-    std::string dir;
+    std::string dir, tracePath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -210,9 +375,10 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
             if (a == "--kills" && hasValue) kills = std::stoi(argv[++i]);
             else if (a == "--seed" && hasValue) seed = std::stoull(argv[++i]);
             else if (a == "--dir" && hasValue) dir = argv[++i];
+            else if (a == "--trace" && hasValue) tracePath = argv[++i];
             else throw std::invalid_argument(a);
         } catch (const std::exception&) {
-            err << "usage: slots-qa kill-test [--kills N] [--seed N] [--dir DIR]\n";
+            err << "usage: slots-qa kill-test [--kills N] [--seed N] [--dir DIR] [--trace FILE]\n";
             return 2;
         }
     }
@@ -228,6 +394,19 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
     const char* machines[] = {"Game", "Game2", "Game3"};
     std::mt19937_64 rng(seed);
     Record record;
+    // Every line heard, after the number of its run (--trace).
+    std::ofstream trace;
+    if (!tracePath.empty()) {
+        trace.open(tracePath, std::ios::trunc);
+        if (!trace) {
+            err << "slots-qa kill-test: cannot write " << tracePath << "\n";
+            return 2;
+        }
+    }
+    auto hear = [&](const std::string& line, int run, long& runSpins) {
+        if (trace.is_open()) trace << run << ' ' << line << '\n';
+        record.Hear(line, run, machines[run % 3], runSpins);
+    };
     const auto begun = Clock::now();
 
     // Run k plays until kill k; the run after the last kill only shows that play goes on.
@@ -236,6 +415,7 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
                                                "--seed", std::to_string(seed * 1000 + static_cast<std::uint64_t>(run)),
                                                "--hours", "1000", "--tell"};
         int fd = -1;
+        record.beforeStart = true;
         const pid_t pid = StartPlayer(self, args, dir + "/player.log", &fd);
         if (pid < 0) {
             err << "slots-qa kill-test: cannot start the player\n";
@@ -243,9 +423,15 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
         }
         // Where to kill: at a random moment of play, or (a third of the time) right after the
         // n-th write, the moment a kill leaves most written and least shown.
-        const bool afterWrite = run < kills && std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+        // Another third: inside a feature game, right after a write or a screen that shows one
+        // (a bonus won, chests opened, a risk pot), or at the random moment if none comes.
+        const int mode = std::uniform_int_distribution<int>(0, 2)(rng);
+        const bool afterWrite = run < kills && mode == 0;
+        const bool inFeature = run < kills && mode == 1;
         const int writesToGo = std::uniform_int_distribution<int>(1, 40)(rng);
         const double playFor = std::uniform_real_distribution<double>(0.05, 1.5)(rng);
+        const int featureLinesToGo = std::uniform_int_distribution<int>(0, 3)(rng);
+        int featureLines = -1;  // lines heard since the feature game showed (-1: none yet)
         std::string pending;
         long runSpins = 0;
         int writes = 0;
@@ -257,7 +443,8 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
         while (!done) {
             const auto now = Clock::now();
             if (now > deadline) break;
-            if (armed && run < kills && !afterWrite && std::chrono::duration<double>(now - armedAt).count() >= playFor)
+            if (armed && run < kills && !afterWrite &&
+                std::chrono::duration<double>(now - armedAt).count() >= (inFeature ? 3 * playFor : playFor))
                 break;
             if (run == kills && runSpins >= 3) break;
             pollfd p{fd, POLLIN, 0};
@@ -269,7 +456,7 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
             for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                record.Hear(line, run, machines[run % 3], runSpins);
+                hear(line, run, runSpins);
                 if (line.rfind("spin ", 0) == 0 && !armed) {
                     armed = true;
                     armedAt = Clock::now();
@@ -278,11 +465,31 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
                     done = true;
                     break;
                 }
+                if (inFeature && armed) {
+                    if (featureLines < 0 && IsFeatureLine(line)) featureLines = 0;
+                    else if (featureLines >= 0) ++featureLines;
+                    if (featureLines >= featureLinesToGo) {
+                        done = true;
+                        break;
+                    }
+                }
             }
         }
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        // Whatever the player told before it died was shown: the lines still in the pipe (and
+        // those read after the one the kill was decided on) go into the record too.
+        for (char buf[4096];;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+        }
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            hear(line, run, runSpins);
+        }
         ::close(fd);
         if (runSpins == 0) {
             ++record.runsWithoutPlay;
@@ -297,11 +504,16 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
         << "  starts that lost free spins shown: " << record.lostFreeSpinStarts << " (" << record.lostFreeSpins
         << " free spins in all)\n"
         << "  paid spins that took no stake: " << record.stakesSkipped << "\n"
+        << "  feature games a restart brought back as shown: " << record.featuresResumed << " (chest games "
+        << record.chestsResumed << ", risk games " << record.riskResumed << ", bonus wheels " << record.wheelResumed
+        << "), lost or changed "
+        << record.featuresLost << "; prizes or pots shown before they were saved: " << record.shownUnsaved << "\n"
         << "  spins " << record.spins << ", credits shown " << record.credits << ", runs with no spin "
         << record.runsWithoutPlay << ", invariant breaks the player found " << record.breaks << "\n";
     for (const auto& p : record.firstProblems) out << "  " << p << "\n";
     if (ownDir) fs::remove_all(dir, ec);
     const bool ok = record.mismatches == 0 && record.lostFreeSpins == 0 && record.stakesSkipped == 0 &&
+                    record.featuresLost == 0 && record.shownUnsaved == 0 &&
                     record.runsWithoutPlay == 0 && record.breaks == 0;
     out << (ok ? "kill test: passed\n" : "kill test: FAILED\n");
     return ok ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <sstream>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
@@ -20,7 +22,9 @@
 #include "content/machine_content.h"
 #include "content/scenes.h"
 #include "core/pay_data.h"
+#include "features/bonus_controller.h"
 #include "features/credit_offer.h"
+#include "features/poker_controller.h"
 #include "features/reality_check.h"
 #include "platform/format.h"
 #include "platform/http.h"
@@ -74,7 +78,75 @@ std::string Field(const platform::HttpRequest& req, const std::string& name) {
     return "";
 }
 
+// Chests opened and their prizes as one text, by chest: "2:150000,5:0" ("-" for none).
+std::string ChestsText(std::vector<std::pair<int, long long>> chests) {
+    if (chests.empty()) return "-";
+    std::sort(chests.begin(), chests.end());
+    std::string text;
+    for (const auto& [chest, prize] : chests) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(chest) + ':' + std::to_string(prize);
+    }
+    return text;
+}
+
+// The saved chest game ("chest:prize,..." in the order opened) as ChestsText.
+std::string SavedChestsText(const std::string& saved) {
+    std::vector<std::pair<int, long long>> chests;
+    std::istringstream in(saved);
+    for (std::string item; std::getline(in, item, ',');) {
+        const auto colon = item.find(':');
+        if (colon == std::string::npos) continue;
+        try {
+            chests.emplace_back(std::stoi(item.substr(0, colon)), std::stoll(item.substr(colon + 1)));
+        } catch (const std::exception&) {
+        }
+    }
+    return ChestsText(chests);
+}
+
+// The pot of the saved risk game ("WIN POT BETS ..."), "-" when none.
+std::string SavedRiskText(const std::string& saved) {
+    std::istringstream in(saved);
+    std::string win, pot;
+    if (!(in >> win >> pot)) return "-";
+    return pot;
+}
+
 }  // namespace
+
+std::string Monkey::ShownChests() const {
+    const platform::GameObject* screen = m_ && m_->payTable ? m_->payTable->FeatureScreen(SymbolKind::Bonus) : nullptr;
+    const BonusController* game = FindInScene<BonusController>();
+    if (!screen || !screen->activeInHierarchy() || !game || !game->itemBonus || !game->itemBonus->transform.parent())
+        return "-";
+    // Each chest's open look, its prize label or its empty marker (bonus_controller.h).
+    std::vector<std::pair<int, long long>> chests;
+    const platform::Transform* row = game->itemBonus->transform.parent();
+    for (int i = 0; i < row->childCount(); ++i) {
+        const platform::Transform* open = row->GetChild(i)->GetChild(1);
+        if (!open || !open->gameObject->activeSelf()) continue;
+        const platform::Transform* label = open->GetChild(0);
+        const auto* text = label ? label->gameObject->GetComponent<platform::Text>() : nullptr;
+        long long prize = 0;
+        if (text && label->gameObject->activeSelf()) {
+            std::string digits;
+            for (char c : text->text)
+                if (c >= '0' && c <= '9') digits += c;
+            prize = digits.empty() ? -1 : std::stoll(digits);
+        }
+        chests.emplace_back(i, prize);
+    }
+    return ChestsText(chests);
+}
+
+std::string Monkey::ShownRisk() const {
+    if (!m_ || !m_->inRisk || m_->SavedRisk()) return "-";  // (a risk game a restart is about to resume shows nothing yet)
+    const PokerController* poker = FindInScene<PokerController>();
+    if (!poker) return "-";
+    // As the screen shows it: the win at stake until the first card, then the pot.
+    return platform::FormatGeneral(poker->gamble.bets() > 0 ? poker->gamble.pot() : m_->lastWin);
+}
 
 // The game's file store, which first tells the balance it is about to write, whether the
 // machine's spin is in flight in it (1) or settled (0), and the machine's free spins in it: a
@@ -91,10 +163,16 @@ public:
             if (const auto* i = std::get_if<std::int64_t>(&value)) file_.SetInt(key, *i);
             else file_.SetString(key, std::get<std::string>(value));
         }
-        const SlotMachine* m = monkey_.m_;
-        const bool inFlight = m && !m->gameID.empty() && GetInt(m->gameID + ".spin", 0) != 0;
-        const std::int64_t free = m && !m->gameID.empty() ? GetInt(m->gameID + ".freeSpins", 0) : 0;
-        monkey_.Tell("write " + GetString("mm", "6000000") + (inFlight ? " 1 " : " 0 ") + std::to_string(free));
+        // (By the machine's content: the writes of its start come before its scene is there.)
+        const std::string& id = monkey_.gameID_;
+        const bool inFlight = !id.empty() && GetInt(id + ".spin", 0) != 0;
+        const std::int64_t free = !id.empty() ? GetInt(id + ".freeSpins", 0) : 0;
+        const bool bonus = !id.empty() && GetInt(id + ".bonus", 0) != 0;
+        const std::int64_t wheel = !id.empty() ? GetInt(id + ".wheelPrize", 0) : 0;
+        monkey_.Tell("write " + GetString("mm", "6000000") + (inFlight ? " 1 " : " 0 ") + std::to_string(free) +
+                     (bonus ? " 1 " : " 0 ") + std::to_string(wheel) + " " +
+                     SavedChestsText(id.empty() ? "" : GetString(id + ".chestPicks")) + " " +
+                     SavedRiskText(id.empty() ? "" : GetString(id + ".risk")));
         if (!file_.Flush()) return false;
         dirty_ = false;
         return true;
@@ -111,6 +189,22 @@ void Monkey::Tell(const std::string& line) const {
     for (char& c : text)
         if (c == '\n') c = ' ';
     text += '\n';
+    if (holdTold_) {
+        heldTold_ += text;
+        return;
+    }
+    WriteTold(text);
+}
+
+void Monkey::TellHeld() const {
+    holdTold_ = false;
+    if (heldTold_.empty()) return;
+    WriteTold(heldTold_);
+    heldTold_.clear();
+}
+
+void Monkey::WriteTold(const std::string& text) const {
+    // One write of at most a pipe's atomic size: a kill never tells half of it.
     std::string_view rest = text;
     while (!rest.empty()) {
         const ssize_t n = ::write(options_.tellFd, rest.data(), rest.size());
@@ -123,6 +217,13 @@ void Monkey::Tell(const std::string& line) const {
 Monkey::Monkey(const std::string& machine, std::uint64_t seed, const MonkeyOptions& options)
     : machine_(machine), options_(options), rng_(seed) {
     stats_.machine = machine;
+    std::string file = machine;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    try {
+        gameID_ = content::LoadMachineFile(content::ContentDir() + "/machines/" + file + ".json").gameID;
+    } catch (const std::exception&) {
+        // Not a machine of the content: the scene's start says so.
+    }
     namespace fs = std::filesystem;
     pictureDir_ = (fs::temp_directory_path() / ("slots-monkey-" + std::to_string(::getpid()) + "-" + machine)).string();
     fs::create_directories(pictureDir_);
@@ -157,7 +258,9 @@ Monkey::~Monkey() {
 
 void Monkey::LeaveMachine() {
     if (!m_) return;
+    HoldTold();
     for (const CreditsLedger::Entry& e : m_->ledger.entries) Book(e);
+    TellHeld();
     m_->ledger.entries.clear();
     CloseSpin();
     AddLedger(m_->ledger);

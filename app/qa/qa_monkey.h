@@ -35,7 +35,14 @@ struct MonkeyOptions {
     // all of it (-1: nothing is told):
     //   start MONEY FREE-SPINS SPINS   the machine's scene has started
     //   reset MONEY                    the player comes back with the balance spent elsewhere
-    //   write MONEY                    the store is about to write this balance to disk
+    //   write MONEY SPIN FREE BONUS WHEEL CHESTS RISK
+    //                                  the store is about to write this balance to disk, with
+    //                                  the machine's spin in flight (1) or not, its free spins,
+    //                                  a bonus game won and not over (1) or not, the wheel's
+    //                                  prize decided and not paid (0: none), the chests opened
+    //                                  (as `chests`) and the risk game's pot (as `risk`)
+    //   chests CHEST:PRIZE,...|-       the chests the chest game shows open, by chest (0 empty)
+    //   risk POT|-                     the risk game's pot as shown ("-": no risk game)
     //   credit DELTA CAUSE             a change of balance the game made and shows
     //   free N                         the free spins left, as shown, when they change
     //   spin N                         a spin started (the spin count)

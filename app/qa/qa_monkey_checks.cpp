@@ -56,6 +56,8 @@ void Monkey::StartChecks() {
     bonusShown_ = false;
     lastInRisk_ = false;
     riskStake_ = 0;
+    chestsTold_.assign(1, '-');
+    riskTold_.assign(1, '-');
     jackpotPaid_.clear();
     topUpsDue_.clear();
     stuckSince_ = -1;
@@ -78,7 +80,9 @@ void Monkey::StartChecks() {
 }
 
 void Monkey::Observe() {
+    HoldTold();
     for (const CreditsLedger::Entry& e : m_->ledger.entries) Book(e);
+    TellHeld();
     m_->ledger.entries.clear();
     const RealityCheck* reality = FindInScene<RealityCheck>();
     const bool realityShown = reality && reality->Showing();
@@ -107,6 +111,17 @@ void Monkey::Observe() {
         riskStake_ = m_->lastWin;  // the win at stake: the risk game shows nothing until it closes
     }
     lastInRisk_ = m_->inRisk;
+    if (options_.tellFd >= 0) {
+        // What the feature screens show, for the kill test to hold against what was written.
+        if (std::string chests = ShownChests(); chests != chestsTold_) {
+            chestsTold_ = std::move(chests);
+            Tell("chests " + chestsTold_);
+        }
+        if (std::string risk = ShownRisk(); risk != riskTold_) {
+            riskTold_ = std::move(risk);
+            Tell("risk " + riskTold_);
+        }
+    }
     CheckState();
     CheckProgress();
 

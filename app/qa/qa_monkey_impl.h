@@ -69,6 +69,19 @@ private:
     void AddLedger(const CreditsLedger& ledger);
     // One line to the options' tellFd, written at once (see MonkeyOptions::tellFd).
     void Tell(const std::string& line) const;
+    // The credits one step showed are told together, in one write, so that a kill tells all of
+    // them or none (their balance was written in one write of the store): HoldTold() gathers
+    // the lines Tell would write, TellHeld() writes them.
+    void HoldTold() const { holdTold_ = true; }
+    void TellHeld() const;
+    void WriteTold(const std::string& text) const;
+    mutable bool holdTold_ = false;
+    mutable std::string heldTold_;
+    // What the feature screens show, as the kill test compares it with what was written: the
+    // chests opened ("CHEST:PRIZE,..." by chest, "-" for none or no chest screen), and the risk
+    // game's pot ("-" when no gamble is on the table).
+    std::string ShownChests() const;
+    std::string ShownRisk() const;
 
     // A spin from its start to its settlement, as the checks follow it.
     struct Spin {
@@ -88,6 +101,7 @@ private:
     };
 
     std::string machine_;
+    std::string gameID_;  // the machine's game id (the prefix of its saved session's keys)
     MonkeyOptions options_;
     std::mt19937_64 rng_;
     MonkeyStats stats_;
@@ -120,6 +134,7 @@ private:
     int wheelPays_ = 0;  // wheel rewards and chest prizes since the bonus screen last opened
     int chestPays_ = 0;
     bool lastInRisk_ = false;
+    std::string chestsTold_ = "-", riskTold_ = "-";  // the feature screens as last told
     double riskStake_ = 0;
     std::int64_t lastOfferAt_ = -1;  // wall-clock time of the last offer paid (-1: none yet)
     std::multiset<double> jackpotPaid_;  // wins the server answered, not yet credited

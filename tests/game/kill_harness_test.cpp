@@ -2,8 +2,10 @@
 // directory in a process of its own, kills it with SIGKILL at random moments and starts it
 // again on its files. Every start must show the balance the harness recorded from what the game
 // showed (or one it had written and not yet shown) and every free spin shown (or fewer written
-// since) on its machine, every paid spin must take its stake once, across the kills too, play
-// must go on after every restart, and the player's own checks must hold. Real wall-clock delays
+// since) on its machine, every paid spin must take its stake once, across the kills too, every
+// feature game shown (a bonus won, the chests opened, a risk pot, the wheel's decided prize) must
+// have been written before it showed and come back as shown after a restart, play must go on
+// after every restart, and the player's own checks must hold. Real wall-clock delays
 // are the point of this test. The full run (100 kills) is in the README.
 #include <gtest/gtest.h>
 
@@ -47,6 +49,8 @@ TEST(KillHarness, EveryRestartShowsTheRecordedBalanceAndPlaysOn) {
     EXPECT_GT(Figure(out, R"(spins (\d+),)"), 10) << "the player hardly played: the kills proved little";
     EXPECT_EQ(Figure(out, R"(starts that lost free spins shown: (\d+))"), 0) << out;
     EXPECT_EQ(Figure(out, R"(paid spins that took no stake: (\d+))"), 0) << out;
+    EXPECT_EQ(Figure(out, R"(feature games a restart brought back as shown: \d+ \(.*\), lost or changed (\d+))"), 0) << out;
+    EXPECT_EQ(Figure(out, R"(prizes or pots shown before they were saved: (\d+))"), 0) << out;
     EXPECT_NE(out.find("kill test: passed"), std::string::npos) << out;
 }
 

@@ -262,26 +262,228 @@ TEST_F(SavedGame, ARestartMidBoosterKeepsItsTimeLeft) {
         << "and it counts down again";
 }
 
-TEST_F(SavedGame, ARestartMidWheelTurnCreditsThePrizeItHadDecided) {
-    // Bonus symbols (9) on the top row of reels 2 to 4 and no line: the wheel opens; killed
-    // while it turns, before its prize is credited.
-    const Result r = Play("start Game\nforce-result 0 1 2 9 1 2 9 2 3 9 3 4 0 4 5\nclick butSpin\nadvance 8\n"
-                          "click spinBut\nadvance 1\ndump machine\nrestart\nstart Game\nadvance 0.1\ndump machine\n",
+// Bonus symbols (9) on the top row of reels 2 to 4 and no line: the bonus screen opens.
+const char* kBonus = "force-result 0 1 2 9 1 2 9 2 3 9 3 4 0 4 5\n";
+
+// The text shown on the object whose path ends with `tail` ("" when none shows).
+std::string TextAt(const nlohmann::json& texts, const std::string& tail) {
+    for (const auto& t : texts)
+        if (t["path"].get<std::string>().ends_with(tail)) return t["text"];
+    return "";
+}
+
+double LedgerOf(const nlohmann::json& machine, const char* cause) {
+    return machine["ledger"].contains(cause) ? machine["ledger"][cause].get<double>() : 0;
+}
+
+TEST_F(SavedGame, ARestartMidWheelTurnTurnsTheWheelAgainOntoThePrizeItHadDecided) {
+    // The wheel opens; killed while it turns, before its prize is credited. The next start opens the wheel again and
+    // turns it by itself onto the same prize, which its stop credits once.
+    const Result r = Play(std::string("start Game\n") + kBonus + "click butSpin\nadvance 8\n"
+                          "click spinBut\nadvance 1\ndump machine\ndump settings\nrestart\nstart Game\nadvance 0.1\n"
+                          "dump machine\nadvance 10\ndump machine\nrestart\nstart Game\nadvance 10\ndump machine\n",
                           dir_);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto& killed = r.dumps[0];
-    const auto& started = r.dumps[1];
+    const auto& started = r.dumps[2];
+    const auto& turned = r.dumps[3];
     ASSERT_EQ(killed["ledger"].count("wheel"), 0u) << "killed before the wheel stopped";
-    ASSERT_TRUE(started["ledger"].contains("wheel")) << started.dump();
-    const double prize = started["ledger"]["wheel"];
+    const double decided = r.dumps[1]["game1.wheelPrize"];
     bool listed = false;
-    for (const auto& w : killed["wheelRewards"]) listed |= w["Reward"].get<double>() == prize;
-    EXPECT_TRUE(listed) << prize;
-    EXPECT_EQ(started["money"].get<double>(), killed["money"].get<double>() + prize);
+    for (const auto& w : killed["wheelRewards"]) listed |= w["Reward"].get<double>() == decided;
+    ASSERT_TRUE(listed) << decided;
+    EXPECT_EQ(started["money"], killed["money"]) << "nothing is credited before the wheel stops again";
+    EXPECT_EQ(LedgerOf(turned, "wheel"), decided) << turned.dump();
+    EXPECT_EQ(turned["lastWin"].get<double>(), decided);
+    EXPECT_EQ(turned["money"].get<double>(), killed["money"].get<double>() + decided);
+    EXPECT_TRUE(turned["isInput"].get<bool>());
     // Credited once: a second start finds nothing more to pay.
-    const Result again = Play("start Game\nadvance 0.1\ndump machine\n", dir_);
-    EXPECT_EQ(again.dumps[0]["money"], started["money"]);
-    EXPECT_EQ(again.dumps[0]["ledger"].count("wheel"), 0u);
+    EXPECT_EQ(r.dumps[4]["money"], turned["money"]);
+    EXPECT_EQ(LedgerOf(r.dumps[4], "wheel"), 0.0);
+}
+
+TEST_F(SavedGame, ARestartMidChestGameShowsTheChestsOpenedAndTheRestStayPickable) {
+    // Two chests opened with prizes, then the kill; after the restart a third holds a prize
+    // and a fourth is empty, which ends the game.
+    const Result r = Play(std::string("start Game2\n") + kBonus +
+                              "click butSpin\nadvance 8\n"
+                              "random 0.5 0.5\nclick Chest2\nrandom 0.5 1\nclick Chest5\n"
+                              "dump machine\ndump texts\nrestart\nstart Game2\nadvance 3\ndump machine\ndump texts\n"
+                              "random 0.5 0\nclick Chest1\nrandom 0.1\nclick Chest3\nadvance 4\ndump machine\n"
+                              "restart\nstart Game2\nadvance 3\ndump machine\ndump texts\n",
+                          dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto& killed = r.dumps[0];
+    const auto& resumed = r.dumps[2];
+    const auto& ended = r.dumps[4];
+    const auto& after = r.dumps[5];
+    ASSERT_EQ(killed["chests"]["count"], 4) << killed.dump();
+    const double found = killed["chests"]["totalBonus"];
+    ASSERT_GT(found, 0.0);
+    ASSERT_EQ(LedgerOf(killed, "chest"), found);
+    // The chests opened come back with their prizes and the running total; nothing is credited again.
+    EXPECT_EQ(resumed["chests"]["count"], 4) << resumed.dump();
+    EXPECT_EQ(resumed["chests"]["totalBonus"], found);
+    EXPECT_EQ(resumed["money"], killed["money"]);
+    EXPECT_EQ(LedgerOf(resumed, "chest"), 0.0) << "nothing credited twice";
+    for (const char* chest : {"Chest2/Open/Prize", "Chest5/Open/Prize"}) {
+        EXPECT_NE(TextAt(r.dumps[1], chest), "") << chest;
+        EXPECT_EQ(TextAt(r.dumps[3], chest), TextAt(r.dumps[1], chest)) << chest;
+    }
+    EXPECT_EQ(TextAt(r.dumps[3], "Chest1/Open/Prize"), "") << "the rest stay closed";
+    // The rest stay pickable: the third prize is credited, the empty chest ends the game with
+    // the whole total shown, and the machine plays on.
+    const double third = LedgerOf(ended, "chest");
+    EXPECT_GT(third, 0.0) << ended.dump();
+    EXPECT_EQ(ended["money"].get<double>(), killed["money"].get<double>() + third);
+    EXPECT_EQ(ended["lastWin"].get<double>(), found + third);
+    EXPECT_TRUE(ended["isInput"].get<bool>());
+    // Over: the next start opens no chest game.
+    EXPECT_EQ(after["money"], ended["money"]);
+    EXPECT_EQ(after["chests"]["count"], 0) << after.dump();
+    EXPECT_EQ(TextAt(r.dumps[6], "Chest2/Open/Prize"), "");
+}
+
+TEST_F(SavedGame, ARestartMidRiskGameKeepsTheStakeThePotAndADecidedCard) {
+    // A plain win (two lines of cherries) put at stake; one right black guess doubles the pot;
+    // the second card is decided and the kill comes before it is turned. Card 1 in name order
+    // is a black two, card 13 a red ten.
+    struct Case {
+        const char* what;
+        int card;
+        double potAfter;  // in wins
+        double balanceAfter;  // in wins, against the balance with the win
+    };
+    for (const Case c : {Case{"the decided card wins", 1, 4, 3}, Case{"the decided card loses", 13, 0, -1}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const Result r = Play("start Game\nforce-result 0 0 4 1 0 5 2 4 0 3 5 1 4 0 2\nclick butSpin\nadvance 2.7\n"
+                              "click butRisk\ndump machine\nrandom-int 1\nclick BetBlack\nadvance 2\n"
+                              "random-int " + std::to_string(c.card) + "\nclick BetBlack\nadvance 0.5\ndump machine\n"
+                              "restart\nstart Game\nadvance 0.6\ndump machine\nadvance 2.5\ndump machine\n"
+                              "restart\nstart Game\nadvance 1\ndump machine\nclick Collect\nadvance 1\ndump machine\n",
+                              dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto& opened = r.dumps[0];
+        const auto& dealing = r.dumps[1];
+        const auto& resumed = r.dumps[2];
+        const auto& judged = r.dumps[3];
+        const auto& again = r.dumps[4];
+        const auto& closed = r.dumps[5];
+        ASSERT_TRUE(opened["inRisk"].get<bool>()) << opened.dump();
+        const double win = opened["lastWin"];
+        const double balance = opened["money"];
+        ASSERT_GT(win, 0.0);
+        ASSERT_EQ(dealing["riskTimes"], 2);
+        ASSERT_EQ(dealing["pot"].get<double>(), 2 * win) << "the first guess was right";
+        ASSERT_EQ(dealing["money"].get<double>(), balance) << "nothing moves until the gamble closes";
+        // The restart between the card's decision and its turn: the same stake and pot, and the
+        // same card dealt again with the same result.
+        EXPECT_TRUE(resumed["inRisk"].get<bool>()) << resumed.dump();
+        EXPECT_EQ(resumed["lastWin"].get<double>(), win);
+        EXPECT_EQ(resumed["pot"].get<double>(), 2 * win);
+        EXPECT_EQ(resumed["riskTimes"], 2);
+        EXPECT_EQ(resumed["money"].get<double>(), balance);
+        EXPECT_EQ(judged["pot"].get<double>(), c.potAfter * win);
+        EXPECT_EQ(judged["money"].get<double>(), balance + (c.potAfter == 0 ? -win : 0.0));
+        EXPECT_EQ(judged["inRisk"].get<bool>(), c.potAfter > 0);
+        EXPECT_EQ(LedgerOf(judged, "risk"), c.potAfter == 0 ? -win : 0.0) << "a loss takes the win back as it closes";
+        // A restart between guesses keeps the pot; collect pays it once.
+        if (c.potAfter > 0) {
+            EXPECT_TRUE(again["inRisk"].get<bool>());
+            EXPECT_EQ(again["pot"].get<double>(), c.potAfter * win);
+            EXPECT_EQ(again["money"].get<double>(), balance);
+            EXPECT_EQ(LedgerOf(closed, "risk"), (c.potAfter - 1) * win);
+            EXPECT_EQ(closed["lastWin"].get<double>(), c.potAfter * win);
+        } else {
+            EXPECT_FALSE(again["inRisk"].get<bool>()) << "a lost gamble is over";
+            EXPECT_EQ(LedgerOf(closed, "risk"), 0.0);
+        }
+        EXPECT_EQ(closed["money"].get<double>(), balance + c.balanceAfter * win);
+        EXPECT_FALSE(closed["inRisk"].get<bool>());
+        EXPECT_TRUE(closed["isInput"].get<bool>());
+    }
+    // A balance changed since below the win at stake could not give it back: no gamble then.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const Result low = Play("start Game\nforce-result 0 0 4 1 0 5 2 4 0 3 5 1 4 0 2\nclick butSpin\nadvance 2.7\n"
+                            "click butRisk\nrestart\nsetting mm 1000\nstart Game\nadvance 1\ndump machine\n",
+                            dir_);
+    ASSERT_EQ(low.status, 0) << low.err;
+    EXPECT_FALSE(low.dumps[0]["inRisk"].get<bool>());
+    EXPECT_EQ(low.dumps[0]["money"], 1000);
+}
+
+TEST_F(SavedGame, ABonusWonJustBeforeItsScreenOpensOpensAtTheNextStart) {
+    // Killed a moment after the settlement that won it, before the screen opened: the next
+    // start opens it, and its game pays once.
+    struct Case {
+        const char* machine;
+        const char* play;   // plays the bonus game once its screen is open
+        const char* cause;  // what it pays
+    };
+    for (const Case c : {Case{"Game", "click spinBut\nadvance 8\n", "wheel"},
+                         Case{"Game2", "random 0.5 0.5\nclick Chest4\nrandom 0.1\nclick Chest6\nadvance 4\n", "chest"}}) {
+        SCOPED_TRACE(c.machine);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string start = std::string("start ") + c.machine + "\n";
+        const Result r = Play(start + kBonus + "click butSpin\nadvance 3.2\ndump machine\ndump triggers\nrestart\n" + start +
+                                  "advance 3\ndump triggers\n" + c.play + "dump machine\nrestart\n" + start +
+                                  "advance 3\ndump machine\ndump triggers\n",
+                              dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto& killed = r.dumps[0];
+        const auto opens = [](const nlohmann::json& triggers) {
+            int n = 0;
+            for (const auto& t : triggers) n += t["object"].get<std::string>().ends_with("BonusScreen") && t["trigger"] == "Show";
+            return n;
+        };
+        ASSERT_TRUE(killed["ledger"].contains("stake")) << "settled before the kill: " << killed.dump();
+        ASSERT_EQ(opens(r.dumps[1]), 0) << "killed before the screen opened";
+        EXPECT_EQ(opens(r.dumps[2]), 1) << "the screen opens at the next start";
+        const auto& played = r.dumps[3];
+        EXPECT_GT(LedgerOf(played, c.cause), 0.0) << played.dump();
+        EXPECT_EQ(played["money"].get<double>(), killed["money"].get<double>() + LedgerOf(played, c.cause));
+        EXPECT_TRUE(played["isInput"].get<bool>());
+        // Played: the next start opens nothing.
+        EXPECT_EQ(opens(r.dumps[5]), 0);
+        EXPECT_EQ(r.dumps[4]["money"], played["money"]);
+    }
+}
+
+TEST_F(SavedGame, ASavedFeatureGameThatDoesNotReadOpensNothingItCannotPlay) {
+    // Saved feature games as no game wrote them: each start plays on, credits nothing, and
+    // brings back only what reads.
+    struct Case {
+        const char* settings;
+        const char* machine;
+        bool inRisk;
+        int chestsLeft;  // the chest game's picks left (0: none opened)
+    };
+    const Case cases[] = {
+        {"setting-int game2.bonus 1\nsetting game2.chestPicks 9:9:9,x\n", "Game2", false, 6},
+        {"setting-int game2.bonus 1\nsetting game2.chestPicks 1:5000,1:5000\n", "Game2", false, 6},
+        {"setting-int game2.bonus 0\nsetting game2.chestPicks 1:5000\n", "Game2", false, 0},
+        {"setting game1.risk 1e400 x 3\n", "Game", false, 0},
+        {"setting game1.risk -5 10 1\n", "Game", false, 0},
+        {"setting game1.risk 1000 2000 1 red 500\n", "Game", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const Result r = Play(std::string(c.settings) + "start " + c.machine + "\nadvance 4\ndump machine\n", "");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto& m = r.dumps[0];
+        EXPECT_EQ(m["money"], 6'000'000);
+        EXPECT_EQ(m["inRisk"].get<bool>(), c.inRisk);
+        if (m.contains("chests")) {
+            EXPECT_EQ(m["chests"]["count"], c.chestsLeft);
+        }
+        if (c.inRisk) {
+            EXPECT_EQ(m["pot"], 2000) << "the gamble reads; its card does not, and is not dealt";
+        }
+    }
 }
 
 }  // namespace
