@@ -1,7 +1,5 @@
 #include "http_api.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -14,6 +12,7 @@
 
 #include "avatar_picture.h"
 #include "http/forms.h"
+#include "ranking_reply.h"
 #include "operations/server_log.h"
 #include "server_app.h"
 #include "validate.h"
@@ -132,18 +131,10 @@ void Check(bool ok, const char* field) {
 
 Response Text(std::string body) { return Response::Text(200, std::move(body)); }
 
-nlohmann::json RankingJson(const std::vector<RankedPlayer>& rows) {
-  nlohmann::json items = nlohmann::json::array();
-  for (const RankedPlayer& row : rows) {
-    items.push_back({{"User", row.player.device},
-                     {"Name", row.player.name},
-                     {"EXP", std::to_string(row.player.exp)},
-                     {"Level", row.player.level},
-                     {"Rank", std::to_string(row.rank)},
-                     {"Credit", row.player.credit},
-                     {"Avatar", row.player.avatar}});
-  }
-  return nlohmann::json{{"Items", std::move(items)}};
+// Whether `stored` holds every value that `posted` carries (the same game and device assumed).
+bool SameRecord(const PlayerRecord& stored, const PlayerRecord& posted) {
+  return stored.name == posted.name && stored.exp == posted.exp && stored.level == posted.level &&
+         stored.credit == posted.credit && stored.avatar == posted.avatar;
 }
 
 // The one byte range of a "Range: bytes=…" header within `size` bytes: [first, last]. Nothing
@@ -241,16 +232,28 @@ Response GameApi::HandleControl(const Request& req, const std::string& client) {
   record.avatar = form["avatar"];
   Check(IsAvatarRef(record.avatar, record.device), "avatar");
 
+  const auto read_ranking = [&] {
+    return ranking_reads_.Run([&] { return storage_.ReadRanking(record.game, record.device, kRankingTopRows); });
+  };
+  const auto ranking_reply = [&](const RankingView& view) {
+    Response res = Text(ranking_replies_.Reply(record.game, view, kRankingTopRows));
+    res.content_type = "application/json";
+    return res;
+  };
+  const bool getrank = type == "getrank";
+  // A getrank whose record is stored as it is posted (the player opens the ranking after the
+  // updates of its spins) writes nothing: it is a read, answered from what the read saw, and
+  // charged to no write's rate.
+  if (getrank) {
+    const RankingView seen = read_ranking();
+    if (seen.own && SameRecord(seen.own->player, record)) return ranking_reply(seen);
+  }
   RecordWrite write{record, {{"records/a/" + client, options_.rates.records_per_address},
                              {"records/d/" + record.device, options_.rates.records_per_device}}};
   // Committed with the posts that arrive meanwhile, and answered once durable.
   if (const auto refusal = records_.Submit(std::move(write))) return Refused(*refusal);
-  if (type == "update") return Text("Done");
-  const std::vector<RankedPlayer> rows =
-      ranking_reads_.Run([&] { return storage_.Ranking(record.game, record.device, kRankingTopRows); });
-  Response res = Text(RankingJson(rows).dump());
-  res.content_type = "application/json";
-  return res;
+  if (!getrank) return Text("Done");
+  return ranking_reply(read_ranking());
 }
 
 // Multipart "game", "device", file "fileUpload" named <device>.jpg: stores the avatar, "Done".

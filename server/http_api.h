@@ -12,6 +12,7 @@
 #include "http/message.h"
 #include "jackpot_committer.h"
 #include "low_priority_pool.h"
+#include "ranking_reply.h"
 #include "record_committer.h"
 #include "storage.h"
 
@@ -67,6 +68,7 @@ class GameApi final : public http::RequestHandler {
   const ApiOptions options_;
   LowPriorityPool ranking_reads_;
   LowPriorityPool avatar_decodes_;
+  RankingReplies ranking_replies_;
 };
 
 }  // namespace server

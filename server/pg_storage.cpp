@@ -18,8 +18,6 @@ namespace {
 // Database sessions per server; requests beyond that wait their turn.
 constexpr std::size_t kMaxConnections = 32;
 constexpr const char* kConnectTimeoutSeconds = "10";
-constexpr int kPruneChunk = 5000;
-constexpr std::int64_t kPruneEveryUs = 60'000'000;
 
 // The tables of the first version. An advisory lock (an arbitrary key) serialises schema
 // changes among servers starting at the same time.
@@ -599,7 +597,8 @@ void LockDevice(Connection& db, std::string_view device) {
 PgStorage::PgStorage(std::string url, const StoragePolicy& policy)
     : url_(std::move(url)),
       policy_(policy),
-      pool_([this] { return std::make_unique<Connection>(url_); }, kMaxConnections) {
+      pool_([this] { return std::make_unique<Connection>(url_); }, kMaxConnections),
+      prune_(policy.claims) {
   WithConnection(pool_, [](Connection& db) {
     db.Script("BEGIN");
     db.Script(kBaseSchema);
@@ -690,10 +689,10 @@ std::vector<std::optional<Refusal>> PgStorage::SavePlayers(std::span<const Recor
   });
 }
 
-std::vector<RankedPlayer> PgStorage::Ranking(std::string_view game, std::string_view device, int top) {
+RankingView PgStorage::ReadRanking(std::string_view game, std::string_view device, int top) {
   return WithConnection(pool_, [&](Connection& db) {
     // The version of the top rows, the top rows unless the cache holds them at that version, and
-    // the asker's own row when it ranks below them: one statement, so one snapshot and one round
+    // the asker's own row wherever it ranks: one statement, so one snapshot and one round
     // trip. The top rows are the first entries of players_by_rank. The asker's rank adds the
     // counts of the ranges of experience above its own (rank_counts) and the players ahead of it
     // in its own range (index-only scans of players_by_rank): neither reads the other players'
@@ -721,7 +720,7 @@ UNION ALL
 (SELECT 1, ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id), device, name, exp, level, credit, avatar FROM top
  ORDER BY 2)
 UNION ALL
-SELECT 2, place, device, name, exp, level, credit, avatar FROM me WHERE place > $2
+SELECT 2, place, device, name, exp, level, credit, avatar FROM me
 )sql",
                                     {Text(game), Number(top), Text(device), Number(cached_version)});
       const int count = Connection::Rows(result);
@@ -978,33 +977,27 @@ std::vector<JackpotAnswer> PgStorage::ApplyJackpot(std::span<const JackpotReques
 }
 
 void PgStorage::Housekeep(std::int64_t now_us) {
-  if (now_us - last_prune_us_ < kPruneEveryUs && now_us >= last_prune_us_) return;
-  last_prune_us_ = now_us;
-  const std::int64_t window_us = std::chrono::duration_cast<std::chrono::microseconds>(policy_.claims.window).count();
-  const std::int64_t interval_us =
-      std::chrono::duration_cast<std::chrono::microseconds>(policy_.claims.interval).count();
-  const struct {
-    const char* sql;
-    std::int64_t before;
-  } steps[] = {
-      {"DELETE FROM rate_buckets WHERE key IN (SELECT key FROM rate_buckets WHERE full_us < $1 LIMIT $2 "
-       "FOR UPDATE SKIP LOCKED)",
-       now_us},
-      {"DELETE FROM jackpot_contributions WHERE (game, client) IN (SELECT game, client FROM jackpot_contributions "
-       "WHERE at_us < $1 LIMIT $2 FOR UPDATE SKIP LOCKED)",
-       now_us - window_us},
-      {"DELETE FROM jackpot_claims WHERE (game, client) IN (SELECT game, client FROM jackpot_claims "
-       "WHERE at_us < $1 LIMIT $2 FOR UPDATE SKIP LOCKED)",
-       now_us - interval_us},
-  };
-  for (const auto& step : steps) {
-    for (;;) {
-      const int deleted = WithConnection(pool_, [&](Connection& db) {
-        return Connection::Changed(db.Exec(step.sql, {Number(step.before), Number(kPruneChunk)}));
-      });
-      if (deleted < kPruneChunk) break;
+  prune_.RunIfDue(now_us, [this](Pruned what, std::int64_t before_us, int limit) {
+    // Rows another transaction holds are left for the next run.
+    const char* sql = nullptr;
+    switch (what) {
+      case Pruned::kFullRateBuckets:
+        sql = "DELETE FROM rate_buckets WHERE key IN (SELECT key FROM rate_buckets WHERE full_us < $1 LIMIT $2 "
+              "FOR UPDATE SKIP LOCKED)";
+        break;
+      case Pruned::kOldContributions:
+        sql = "DELETE FROM jackpot_contributions WHERE (game, client) IN (SELECT game, client FROM "
+              "jackpot_contributions WHERE at_us < $1 LIMIT $2 FOR UPDATE SKIP LOCKED)";
+        break;
+      case Pruned::kOldClaims:
+        sql = "DELETE FROM jackpot_claims WHERE (game, client) IN (SELECT game, client FROM jackpot_claims "
+              "WHERE at_us < $1 LIMIT $2 FOR UPDATE SKIP LOCKED)";
+        break;
     }
-  }
+    return WithConnection(pool_, [&](Connection& db) {
+      return Connection::Changed(db.Exec(sql, {Number(before_us), Number(limit)}));
+    });
+  });
 }
 
 }  // namespace server

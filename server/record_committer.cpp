@@ -11,14 +11,15 @@ RecordCommitter::RecordCommitter(Storage& storage, Clock clock)
 RecordCommitter::~RecordCommitter() { Stop(); }
 
 std::optional<Refusal> RecordCommitter::Submit(RecordWrite write) {
-  Pending pending{std::move(write), std::nullopt, nullptr, false};
+  Pending pending{std::move(write), std::nullopt, nullptr, {}};
+  std::future<void> done = pending.done.get_future();
   {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (stopping_) throw std::runtime_error("record committer stopped");
     queue_.push_back(&pending);
-    wake_writer_.notify_one();
-    done_.wait(lock, [&pending] { return pending.done; });
   }
+  wake_writer_.notify_one();
+  done.wait();
   if (pending.error) std::rethrow_exception(pending.error);
   return std::move(pending.refusal);
 }
@@ -56,18 +57,14 @@ void RecordCommitter::WriterLoop() {
       error = std::current_exception();
     }
     if (commit_observer_) commit_observer_(batch.size(), !error);
-    {
-      std::lock_guard lock(mutex_);
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (error) {
-          batch[i]->error = error;
-        } else {
-          batch[i]->refusal = std::move(outcomes[i]);
-        }
-        batch[i]->done = true;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (error) {
+        batch[i]->error = error;
+      } else {
+        batch[i]->refusal = std::move(outcomes[i]);
       }
+      batch[i]->done.set_value();  // the caller may return at once: batch[i] is gone after this
     }
-    done_.notify_all();
     batch.clear();
   }
 }

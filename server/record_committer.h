@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -54,12 +55,14 @@ class RecordCommitter {
   }
 
  private:
-  // One caller's post and where its outcome goes.
+  // One caller's post and where its outcome goes. Each caller is woken alone, outside the
+  // queue's lock: waking a whole group on one condition made them all take that lock at once,
+  // in the way of the next group's posts.
   struct Pending {
     RecordWrite write;
     std::optional<Refusal> refusal;
     std::exception_ptr error;
-    bool done = false;
+    std::promise<void> done;
   };
 
   void WriterLoop();
@@ -69,7 +72,6 @@ class RecordCommitter {
 
   std::mutex mutex_;
   std::condition_variable wake_writer_;
-  std::condition_variable done_;  // a group's callers are told
   std::vector<Pending*> queue_;
   bool stopping_ = false;
   std::thread writer_;

@@ -17,9 +17,6 @@ namespace {
 constexpr int kBusyTimeoutMs = 10'000;
 // Database sessions per server; requests beyond that wait their turn.
 constexpr std::size_t kMaxConnections = 32;
-// Rows a pruning transaction deletes at most, so that it holds the write lock only briefly.
-constexpr int kPruneChunk = 5000;
-constexpr std::int64_t kPruneEveryUs = 60'000'000;
 
 // The tables of the first version; CreateOrUpgrade brings them to the current one.
 constexpr const char* kBaseSchema = R"sql(
@@ -524,7 +521,8 @@ SqliteStorage::SqliteStorage(std::string path, const StoragePolicy& policy)
       policy_(policy),
       checkpointer_(path_),
       syncer_(path_ + "-wal"),
-      pool_([this] { return std::make_unique<Connection>(path_, checkpointer_, syncer_); }, kMaxConnections) {
+      pool_([this] { return std::make_unique<Connection>(path_, checkpointer_, syncer_); }, kMaxConnections),
+      prune_(policy.claims) {
   HoldWriteLock hold(write_lock_, false);
   WithConnection(pool_, [](Connection& db) {
     WriteTransaction(db, [&db] {
@@ -603,16 +601,15 @@ std::optional<Refusal> SqliteStorage::SaveRecordIn(Connection& db, const RecordW
   return std::nullopt;
 }
 
-std::vector<RankedPlayer> SqliteStorage::Ranking(std::string_view game, std::string_view device, int top) {
+RankingView SqliteStorage::ReadRanking(std::string_view game, std::string_view device, int top) {
   return WithConnection(pool_, [&](Connection& db) {
     // The version of the top rows, the top rows unless the cache holds them at that version (a
     // limit of none, decided once: a condition in the top rows' WHERE would be tried on every
-    // entry of the index), and the asker's own row when it ranks below them: one statement, so
-    // one snapshot. The top rows
-    // are the first entries of players_by_rank. The asker's rank adds the counts of the ranges
-    // of experience above its own (rank_counts) and the players ahead of it in its own range
-    // (index-only range counts in players_by_rank): neither reads the other players' records
-    // nor grows with the number of players ahead beyond those of one range.
+    // entry of the index), and the asker's own row wherever it ranks: one statement, so one
+    // snapshot. The top rows are the first entries of players_by_rank. The asker's rank adds the
+    // counts of the ranges of experience above its own (rank_counts) and the players ahead of it
+    // in its own range (index-only range counts in players_by_rank): neither reads the other
+    // players' records nor grows with the number of players ahead beyond those of one range.
     sqlite3_stmt* stmt = db.Prepare(R"sql(
 WITH v AS (
   SELECT COALESCE((SELECT version FROM top_versions WHERE game = ?1), -1) AS version
@@ -634,7 +631,7 @@ SELECT 0, version, NULL, NULL, NULL, NULL, NULL, NULL FROM v
 UNION ALL
 SELECT 1, ROW_NUMBER() OVER (ORDER BY exp DESC, level DESC, id), device, name, exp, level, credit, avatar FROM top
 UNION ALL
-SELECT 2, place, device, name, exp, level, credit, avatar FROM me WHERE place > ?2
+SELECT 2, place, device, name, exp, level, credit, avatar FROM me
 )sql");
     return top_cache_.Read(game, top, [&](std::int64_t cached_version, const RankingRow& row) {
       db.Bind(stmt, 1, game);
@@ -834,31 +831,25 @@ Storage::WrittenJackpot SqliteStorage::WriteJackpot(std::span<const JackpotReque
 }
 
 void SqliteStorage::Housekeep(std::int64_t now_us) {
-  if (now_us - last_prune_us_ < kPruneEveryUs && now_us >= last_prune_us_) return;
-  last_prune_us_ = now_us;
-  const std::int64_t window_us = std::chrono::duration_cast<std::chrono::microseconds>(policy_.claims.window).count();
-  const std::int64_t interval_us =
-      std::chrono::duration_cast<std::chrono::microseconds>(policy_.claims.interval).count();
-  const struct {
-    const char* sql;
-    std::int64_t before;
-  } steps[] = {
-      {"DELETE FROM rate_buckets WHERE rowid IN (SELECT rowid FROM rate_buckets WHERE full_us < ?1 LIMIT ?2)", now_us},
-      {"DELETE FROM jackpot_contributions WHERE rowid IN "
-       "(SELECT rowid FROM jackpot_contributions WHERE at_us < ?1 LIMIT ?2)",
-       now_us - window_us},
-      {"DELETE FROM jackpot_claims WHERE rowid IN (SELECT rowid FROM jackpot_claims WHERE at_us < ?1 LIMIT ?2)",
-       now_us - interval_us},
-  };
-  for (const auto& step : steps) {
-    for (;;) {
-      HoldWriteLock hold(write_lock_, false);
-      const int deleted = WithConnection(pool_, [&](Connection& db) {
-        return WriteTransaction(db, [&] { return db.Run(step.sql, step.before, std::int64_t{kPruneChunk}); });
-      });
-      if (deleted < kPruneChunk) break;
+  prune_.RunIfDue(now_us, [this](Pruned what, std::int64_t before_us, int limit) {
+    const char* sql = nullptr;
+    switch (what) {
+      case Pruned::kFullRateBuckets:
+        sql = "DELETE FROM rate_buckets WHERE rowid IN (SELECT rowid FROM rate_buckets WHERE full_us < ?1 LIMIT ?2)";
+        break;
+      case Pruned::kOldContributions:
+        sql = "DELETE FROM jackpot_contributions WHERE rowid IN "
+              "(SELECT rowid FROM jackpot_contributions WHERE at_us < ?1 LIMIT ?2)";
+        break;
+      case Pruned::kOldClaims:
+        sql = "DELETE FROM jackpot_claims WHERE rowid IN (SELECT rowid FROM jackpot_claims WHERE at_us < ?1 LIMIT ?2)";
+        break;
     }
-  }
+    HoldWriteLock hold(write_lock_, false);
+    return WithConnection(pool_, [&](Connection& db) {
+      return WriteTransaction(db, [&] { return db.Run(sql, before_us, std::int64_t{limit}); });
+    });
+  });
 }
 
 }  // namespace server

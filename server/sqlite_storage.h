@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connection_pool.h"
+#include "housekeeping.h"
 #include "storage.h"
 #include "top_ten_cache.h"
 #include "wal_checkpointer.h"
@@ -45,7 +46,7 @@ class SqliteStorage final : public Storage {
   ~SqliteStorage() override;
 
   std::vector<std::optional<Refusal>> SavePlayers(std::span<const RecordWrite> writes, std::int64_t now_us) override;
-  std::vector<RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) override;
+  RankingView ReadRanking(std::string_view game, std::string_view device, int top) override;
   std::optional<Refusal> Charge(std::span<const RateCharge> charges, std::int64_t now_us) override;
   std::optional<Refusal> SaveAvatar(std::string_view game, std::string_view device, std::string_view jpeg) override;
   std::optional<AvatarRow> LoadAvatar(std::string_view game, std::string_view device) override;
@@ -86,7 +87,7 @@ class SqliteStorage final : public Storage {
   // keep it waiting.
   std::mutex jackpot_mutex_;
   std::unique_ptr<Connection> jackpot_db_;
-  std::int64_t last_prune_us_ = 0;  // of the housekeeping thread
+  PruneSchedule prune_;  // of the housekeeping thread
 };
 
 }  // namespace server

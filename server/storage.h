@@ -35,6 +35,16 @@ struct RankedPlayer {
   std::int64_t rank = 0;
 };
 
+// The top rows of a game's ranking as a read found them. Never changed once made: the reads that
+// find the rows unchanged share one, so that what is made of them (a reply's text) can be kept.
+using TopRows = std::vector<RankedPlayer>;
+
+// What one ranking read saw.
+struct RankingView {
+  std::shared_ptr<const TopRows> top;  // never null
+  std::optional<RankedPlayer> own;     // the asking player's row, wherever it ranks; nothing: no record
+};
+
 // One request's charge of one token against the bucket named `key` (an address's or a device's
 // writes of one kind), refilled by `rule`.
 struct RateCharge {
@@ -141,8 +151,16 @@ class Storage {
   }
 
   // The `top` best players of `game` in ranking order (more experience first, then higher level,
-  // then earlier first registration), followed by the row of `device` when it ranks below them.
-  virtual std::vector<RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) = 0;
+  // then earlier first registration), and the row of `device` wherever it ranks, as one snapshot
+  // of the database saw them.
+  virtual RankingView ReadRanking(std::string_view game, std::string_view device, int top) = 0;
+  // The same as one list: the top rows, followed by the row of `device` when it ranks below them.
+  std::vector<RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) {
+    RankingView view = ReadRanking(game, device, top);
+    std::vector<RankedPlayer> rows = *view.top;
+    if (view.own && view.own->rank > top) rows.push_back(std::move(*view.own));
+    return rows;
+  }
 
   // Charges `charges` (all or none); refuses, changing nothing, when one is over its rate.
   virtual std::optional<Refusal> Charge(std::span<const RateCharge> charges, std::int64_t now_us) = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@
 namespace server {
 
 // One row a ranking query reads: kind 0 carries the version of the top rows (in `rank`), kind 1 a
-// top row, kind 2 the asking player's own row below them.
+// top row, kind 2 the asking player's own row (wherever it ranks).
 using RankingRow = std::function<void(int kind, RankedPlayer row)>;
 // A ranking query: passes each row it reads to the second argument; it reads the top rows only
 // when the database's version differs from the first.
@@ -40,54 +41,33 @@ class TopTenCache {
   // The version a read passes when it has no entry: never the database's.
   static constexpr std::int64_t kNoVersion = -2;
 
-  // The ranking of `game`: its `top` rows (from the cache when it holds them at the version the
-  // query reads) followed by the asking player's own row below them, as `query` reads them.
-  std::vector<RankedPlayer> Read(std::string_view game, int top, const RankingQuery& query) {
+  // The ranking of `game`: its `top` rows (the ones kept when the query reads the version they
+  // were kept at) and the asking player's own row, as `query` reads them.
+  RankingView Read(std::string_view game, int top, const RankingQuery& query) {
     const bool cacheable = top == kRows;
-    for (int attempt = 0;; ++attempt) {
-      const std::int64_t asked = cacheable && attempt == 0 ? Version(game) : kNoVersion;
-      std::int64_t version = kNoVersion;
-      std::vector<RankedPlayer> rows;
-      std::vector<RankedPlayer> own;
-      query(asked, [&](int kind, RankedPlayer row) {
-        if (kind == 0) {
-          version = row.rank;
-        } else {
-          (kind == 1 ? rows : own).push_back(std::move(row));
-        }
-      });
-      if (asked != kNoVersion && version == asked) {
-        auto kept = Rows(game, version);
-        if (!kept) continue;  // replaced meanwhile by a newer read: read the rows
-        rows = std::move(*kept);
+    const Kept kept = cacheable ? Find(game) : std::nullopt;
+    const std::int64_t asked = kept ? kept->version : kNoVersion;
+    std::int64_t version = kNoVersion;
+    std::vector<RankedPlayer> rows;
+    RankingView view;
+    query(asked, [&](int kind, RankedPlayer row) {
+      if (kind == 0) {
+        version = row.rank;
+      } else if (kind == 1) {
+        rows.push_back(std::move(row));
       } else {
-        std::sort(rows.begin(), rows.end(), [](const RankedPlayer& a, const RankedPlayer& b) { return a.rank < b.rank; });
-        if (cacheable) Keep(game, version, rows);
+        view.own = std::move(row);
       }
-      for (RankedPlayer& row : own) rows.push_back(std::move(row));
-      return rows;
+    });
+    if (kept && version == asked) {
+      view.top = kept->rows;
+      return view;
     }
-  }
-
-  // The version of the entry of `game` that may still be used, or kNoVersion.
-  std::int64_t Version(std::string_view game) {
-    std::lock_guard lock(mutex_);
-    const auto it = entries_.find(game);
-    if (it == entries_.end() || Clock::now() - it->second.loaded > kMaxAge) return kNoVersion;
-    return it->second.version;
-  }
-  // The rows of the entry of `game` at `version`, if it is the one kept.
-  std::optional<std::vector<RankedPlayer>> Rows(std::string_view game, std::int64_t version) {
-    std::lock_guard lock(mutex_);
-    const auto it = entries_.find(game);
-    if (it == entries_.end() || it->second.version != version) return std::nullopt;
-    return it->second.rows;
-  }
-  // Keeps `rows` as the top rows of `game` at `version`, read just now.
-  void Keep(std::string_view game, std::int64_t version, std::vector<RankedPlayer> rows) {
-    std::lock_guard lock(mutex_);
-    if (entries_.size() >= kMaxGames && !entries_.count(game)) entries_.clear();
-    entries_.insert_or_assign(std::string(game), Entry{version, Clock::now(), std::move(rows)});
+    // The version moved (or nothing was kept): the query read the rows.
+    std::sort(rows.begin(), rows.end(), [](const RankedPlayer& a, const RankedPlayer& b) { return a.rank < b.rank; });
+    view.top = std::make_shared<const TopRows>(std::move(rows));
+    if (cacheable) Keep(game, version, view.top);
+    return view;
   }
 
  private:
@@ -95,8 +75,24 @@ class TopTenCache {
   struct Entry {
     std::int64_t version = 0;
     Clock::time_point loaded;
-    std::vector<RankedPlayer> rows;
+    std::shared_ptr<const TopRows> rows;
   };
+  using Kept = std::optional<Entry>;
+
+  // The entry of `game` that may still be used.
+  Kept Find(std::string_view game) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(game);
+    if (it == entries_.end() || Clock::now() - it->second.loaded > kMaxAge) return std::nullopt;
+    return it->second;
+  }
+  // Keeps `rows` as the top rows of `game` at `version`, read just now.
+  void Keep(std::string_view game, std::int64_t version, std::shared_ptr<const TopRows> rows) {
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxGames && !entries_.count(game)) entries_.clear();
+    entries_.insert_or_assign(std::string(game), Entry{version, Clock::now(), std::move(rows)});
+  }
+
   std::mutex mutex_;
   std::map<std::string, Entry, std::less<>> entries_;
 };

@@ -4,15 +4,21 @@
 //   slots-bench-fixture players --db URL --game GAME --count N
 //   slots-bench-fixture jpeg FILE
 //   slots-bench-fixture ranking --db URL --game GAME --count N --threads T --seconds S
+//   slots-bench-fixture fsync DIR
 // The last reads the ranking (the top ten and a random player's own row, as a getrank answers
 // it, without its record's write) from T threads for S seconds and prints the reads a second and
 // their 99th percentile: the cost of the read alone, apart from the record commit.
+// The fsync subcommand times this disk's durable writes in DIR, as a commit makes them: 4 KiB
+// written over a file's earlier bytes and synced (a write-ahead log that has started over, or
+// PostgreSQL's preallocated log), and 4 KiB appended and synced (a log that grows).
 // Player i is device "d<i>" with (i * 7919) mod 100,000,000 experience and level 1 + i mod 60,
 // so a load can post records that agree with the stored ones.
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -143,6 +149,40 @@ int ReadRanking(const std::string& url, const std::string& game, long count, int
   return failures == 0 ? 0 : 1;
 }
 
+// Syncs `count` writes of 4 KiB to a file in `dir`, and prints their mean and 99th percentile.
+int TimeSyncs(const std::string& dir, int count) {
+  using Clock = std::chrono::steady_clock;
+  const std::string path = dir + "/fsync-probe";
+  const std::string block(4096, 'x');
+  for (const bool append : {false, true}) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return Fail("cannot open " + path);
+    if (!append) {  // room written and synced before: the timed writes change no file size
+      for (int i = 0; i < count; ++i) {
+        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) return Fail("write failed");
+      }
+      ::fsync(fd);
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+      const auto start = Clock::now();
+      const off_t at = static_cast<off_t>(i) * static_cast<off_t>(block.size());
+      if (::pwrite(fd, block.data(), block.size(), at) != static_cast<ssize_t>(block.size())) return Fail("write failed");
+      if ((append ? ::fsync(fd) : ::fdatasync(fd)) != 0) return Fail("sync failed");
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    double sum = 0;
+    for (double v : ms) sum += v;
+    std::sort(ms.begin(), ms.end());
+    std::printf("fsync    %-10s %6.0f syncs/s: mean %.2f ms, p99 %.2f ms (%d syncs of 4 KiB)\n",
+                append ? "appended" : "in place", 1000.0 * count / sum, sum / count,
+                ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], count);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +203,14 @@ int main(int argc, char** argv) {
   ranking->add_option("--count", count, "players stored (default 100000)");
   ranking->add_option("--threads", threads, "readers (default 64)")->check(CLI::Range(1, 1024));
   ranking->add_option("--seconds", seconds, "how long (default 5)")->check(CLI::Range(1, 3600));
+  std::string sync_dir;
+  int syncs = 300;
+  CLI::App* sync = app.add_subcommand("fsync", "time 4 KiB durable writes in DIR (in place, then appended)");
+  sync->add_option("dir", sync_dir, "a directory on the disk to time")->required();
+  sync->add_option("--count", syncs, "syncs of each kind (default 300)")->check(CLI::Range(10, 100000));
   CLI11_PARSE(app, argc, argv);
+
+  if (*sync) return TimeSyncs(sync_dir, syncs);
 
   if (*picture) return WriteJpeg(file);
   if (*ranking) return ReadRanking(db, game, count, threads, seconds);

@@ -34,8 +34,8 @@ class FakeStorage final : public server::Storage {
                                                           std::int64_t) override {
     return std::vector<std::optional<server::Refusal>>(writes.size());
   }
-  std::vector<server::RankedPlayer> Ranking(std::string_view, std::string_view, int) override {
-    return {};
+  server::RankingView ReadRanking(std::string_view, std::string_view, int) override {
+    return {std::make_shared<const server::TopRows>(), std::nullopt};
   }
   std::optional<server::Refusal> Charge(std::span<const server::RateCharge>, std::int64_t) override {
     return std::nullopt;

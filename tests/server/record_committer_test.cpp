@@ -46,7 +46,9 @@ class FakeStorage final : public server::Storage {
     }
     return outcomes;
   }
-  std::vector<server::RankedPlayer> Ranking(std::string_view, std::string_view, int) override { return {}; }
+  server::RankingView ReadRanking(std::string_view, std::string_view, int) override {
+    return {std::make_shared<const server::TopRows>(), std::nullopt};
+  }
   std::optional<Refusal> Charge(std::span<const server::RateCharge>, std::int64_t) override { return std::nullopt; }
   std::optional<Refusal> SaveAvatar(std::string_view, std::string_view, std::string_view) override {
     return std::nullopt;
