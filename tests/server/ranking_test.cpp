@@ -115,5 +115,63 @@ TEST_P(RankingTest, ADatabaseWithPlayersButNoCountsIsCountedWhenTheServerStarts)
   ExpectRanks(*server->Client(), entries);
 }
 
+// The ranking posts a server has made durable so far, from its metrics.
+long CommittedPosts(httplib::Client& client) {
+  const auto res = client.Get("/metrics");
+  EXPECT_TRUE(res && res->status == 200);
+  const std::string key = "slots_record_commit_posts_sum ";
+  const std::size_t at = res ? res->body.find(key) : std::string::npos;
+  return at == std::string::npos ? -1 : std::stol(res->body.substr(at + key.size()));
+}
+
+TEST_P(RankingTest, AGetrankOfTheStoredRecordIsAReadAndOneThatChangesItIsSavedFirst) {
+  // Two ranking writes a device, and no more for an hour.
+  auto server = StartServer({"--records-rate-per-device", "1/h,2"});
+  auto client = server->Client();
+  Player player{.device = "me", .name = "FIRST", .exp = "500"};
+  ASSERT_EQ(Update(*client, "Game", player), "Done");
+  const long saved = CommittedPosts(*client);
+  ASSERT_EQ(saved, 1);
+  const auto own_row = [&](const nlohmann::json& reply) -> nlohmann::json {
+    for (const auto& row : reply.at("Items")) {
+      if (row.at("User") == "me") return row;
+    }
+    return nullptr;
+  };
+
+  // The record as stored: answered from the read, with nothing saved and no write charged.
+  for (int i = 0; i < 5; ++i) {
+    const nlohmann::json row = own_row(GetRank(*client, "Game", player));
+    ASSERT_FALSE(row.is_null());
+    EXPECT_EQ(row.at("Name"), "FIRST");
+    EXPECT_EQ(row.at("Rank"), "1");
+  }
+  EXPECT_EQ(CommittedPosts(*client), saved) << "a getrank of the stored record writes nothing";
+
+  // Each value that differs is saved before the ranking is read: the reply shows it.
+  player.name = "SECOND";
+  EXPECT_EQ(own_row(GetRank(*client, "Game", player)).at("Name"), "SECOND");
+  EXPECT_EQ(CommittedPosts(*client), saved + 1);
+  // The device's second write was its last: a change now is refused, and stores nothing...
+  player.credit = "1";
+  const auto refused = PostForm(*client, "/SLOTs/PHP/Control.php", RecordFields("getrank", "Game", player));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  // ...while the stored record is still read.
+  player.credit = "6000000";
+  EXPECT_EQ(own_row(GetRank(*client, "Game", player)).at("Name"), "SECOND");
+  for (const auto& change : {Player{.device = "me", .name = "SECOND", .exp = "501"},
+                             Player{.device = "me", .name = "SECOND", .exp = "500", .level = "2"},
+                             Player{.device = "me", .name = "SECOND", .exp = "500", .avatar = "3"}}) {
+    const auto res = PostForm(*client, "/SLOTs/PHP/Control.php", RecordFields("getrank", "Game", change));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 429) << "a change of any value is a write: " << res->body;
+  }
+  // A player with no record yet is registered by its getrank (another device: its own rate).
+  const long before_newcomer = CommittedPosts(*client);  // (refused posts went through commits too)
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(own_row(GetRank(*client, "Game", Player{.device = "newcomer"})).is_null());
+  EXPECT_EQ(CommittedPosts(*client), before_newcomer + 1) << "the newcomer's first getrank saved it, the second read it";
+}
+
 }  // namespace
 }  // namespace server_test
