@@ -405,6 +405,28 @@ class PgStorage::Connection {
                                      binary_result ? 1 : 0)));
   }
 
+  // Runs one statement with bound parameters, prepared on this connection the first time it
+  // runs: a statement run on every request is not planned again each time (the ranking read's
+  // plan took longer than running it).
+  Result ExecPrepared(const char* sql, const std::vector<Param>& params) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+      const std::string name = "slots_" + std::to_string(prepared_.size());
+      Check(Result(PQprepare(conn_, name.c_str(), sql, static_cast<int>(params.size()), nullptr)));
+      it = prepared_.emplace(sql, name).first;
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const Param& p : params) {
+      values.push_back(p.value.c_str());
+      lengths.push_back(static_cast<int>(p.value.size()));
+      formats.push_back(p.binary ? 1 : 0);
+    }
+    return Check(Result(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), values.data(),
+                                       lengths.data(), formats.data(), 0)));
+  }
+
   // Runs `statements` in one round trip (libpq's pipeline mode) and returns their results in
   // order. Throws StorageError when one failed: those after it did not run, and an open
   // transaction is left aborted (the caller ends the connection).
@@ -473,6 +495,7 @@ class PgStorage::Connection {
 
   PGconn* conn_ = nullptr;
   std::string last_state_;  // SQLSTATE of the last failure
+  std::map<const char*, std::string> prepared_;  // statement text (a constant's address) to its name
 };
 
 namespace {
@@ -689,16 +712,10 @@ std::vector<std::optional<Refusal>> PgStorage::SavePlayers(std::span<const Recor
   });
 }
 
-RankingView PgStorage::ReadRanking(std::string_view game, std::string_view device, int top) {
-  return WithConnection(pool_, [&](Connection& db) {
-    // The version of the top rows, the top rows unless the cache holds them at that version, and
-    // the asker's own row wherever it ranks: one statement, so one snapshot and one round
-    // trip. The top rows are the first entries of players_by_rank. The asker's rank adds the
-    // counts of the ranges of experience above its own (rank_counts) and the players ahead of it
-    // in its own range (index-only scans of players_by_rank): neither reads the other players'
-    // records nor grows with the number of players ahead beyond those of one range.
-    return top_cache_.Read(game, top, [&](std::int64_t cached_version, const RankingRow& row) {
-      const Result result = db.Exec(R"sql(
+namespace {
+
+// The ranking read (PgStorage::ReadRanking): $1 game, $2 top rows, $3 device, $4 the kept version.
+constexpr const char* kRankingQuery = R"sql(
 WITH v AS (
   SELECT COALESCE((SELECT version FROM top_versions WHERE game = $1), -1) AS version
 ), top AS (
@@ -721,8 +738,20 @@ UNION ALL
  ORDER BY 2)
 UNION ALL
 SELECT 2, place, device, name, exp, level, credit, avatar FROM me
-)sql",
-                                    {Text(game), Number(top), Text(device), Number(cached_version)});
+)sql";
+
+}  // namespace
+
+RankingView PgStorage::ReadRanking(std::string_view game, std::string_view device, int top) {
+  return WithConnection(pool_, [&](Connection& db) {
+    // The version of the top rows, the top rows unless the cache holds them at that version, and
+    // the asker's own row wherever it ranks: one statement, so one snapshot and one round trip.
+    // The top rows are the first entries of players_by_rank. The asker's rank adds the counts of
+    // the ranges of experience above its own (rank_counts) and the players ahead of it in its own
+    // range (index-only scans of players_by_rank): neither reads the other players' records nor
+    // grows with the number of players ahead beyond those of one range.
+    return top_cache_.Read(game, top, [&](std::int64_t cached_version, const RankingRow& row) {
+      const Result result = db.ExecPrepared(kRankingQuery, {Text(game), Number(top), Text(device), Number(cached_version)});
       const int count = Connection::Rows(result);
       for (int i = 0; i < count; ++i) {
         RankedPlayer player;

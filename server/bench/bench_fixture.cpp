@@ -81,7 +81,9 @@ int FillPostgres(const std::string& url, const std::string& game, long count) {
   PQclear(result);
   // Index-only scans need the visibility map that VACUUM writes.
   if (ok) {
-    result = PQexec(db, "VACUUM ANALYZE players");
+    // (The counts were changed once for each player: their dead versions are gone too, as the
+    // autovacuum of a running database keeps them.)
+    result = PQexec(db, "VACUUM ANALYZE players, rank_counts, top_versions");
     ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     PQclear(result);
   }
