@@ -12,6 +12,26 @@ std::string Minutes(std::chrono::seconds s) {
 
 }  // namespace
 
+Refusal JackpotRefusal(JackpotRefused why, const StoragePolicy& policy, std::int64_t retry_after_s) {
+  switch (why) {
+    case JackpotRefused::kRate:
+      return Refusal{429, "too many jackpot requests from this address", retry_after_s};
+    case JackpotRefused::kClaimWindow:
+      return Refusal{403,
+                     "jackpot claim refused: no contribution to this pool from this address in the last " +
+                         Minutes(policy.claims.window),
+                     0, "claim_window"};
+    case JackpotRefused::kClaimInterval:
+      return Refusal{429,
+                     "jackpot claim refused: this address was paid this pool less than " +
+                         Minutes(policy.claims.interval) + " ago",
+                     retry_after_s, "claim_interval"};
+    case JackpotRefused::kGamesQuota:
+      break;
+  }
+  return Refusal{403, "quota: the server keeps at most " + std::to_string(policy.quotas.games) + " games", 0};
+}
+
 JackpotBatchKeys KeysOf(std::span<const JackpotRequest> requests) {
   std::set<std::string> games, keys;
   std::set<GameClient> pairs;
@@ -43,9 +63,8 @@ JackpotBatchChanges SettleJackpotBatch(std::span<const JackpotRequest> requests,
 
   for (const JackpotRequest& r : requests) {
     JackpotAnswer answer;
-    const auto refuse = [&](int status, std::string reason, std::int64_t retry_after_s = 0,
-                             const char* counted_as = nullptr) {
-      answer.refusal = Refusal{status, std::move(reason), retry_after_s, counted_as};
+    const auto refuse = [&](JackpotRefused why, std::int64_t retry_after_s = 0) {
+      answer.refusal = JackpotRefusal(why, policy, retry_after_s);
       out.answers.push_back(std::move(answer));
     };
 
@@ -59,7 +78,7 @@ JackpotBatchChanges SettleJackpotBatch(std::span<const JackpotRequest> requests,
       }
       BucketState bucket = BucketAt(stored, r.rate.rule, now_us);
       if (bucket.tokens < 1.0) {
-        refuse(429, "too many jackpot requests from this address", SecondsUntilToken(bucket, r.rate.rule));
+        refuse(JackpotRefused::kRate, SecondsUntilToken(bucket, r.rate.rule));
         continue;
       }
       bucket.tokens -= 1.0;
@@ -75,24 +94,20 @@ JackpotBatchChanges SettleJackpotBatch(std::span<const JackpotRequest> requests,
     if (r.win) {
       const auto contributed = last(out.contributed_us, state.contributed_us, who);
       if (!contributed || *contributed < now_us - window_us) {
-        refuse(403, "jackpot claim refused: no contribution to this pool from this address in the last " +
-                        Minutes(policy.claims.window),
-               0, "claim_window");
+        refuse(JackpotRefused::kClaimWindow);
         continue;
       }
       const auto claimed = last(out.claimed_us, state.claimed_us, who);
       if (claimed && interval_us > 0 && *claimed > now_us - interval_us) {
         const std::int64_t wait_us = *claimed + interval_us - now_us;
-        refuse(429, "jackpot claim refused: this address was paid this pool less than " +
-                        Minutes(policy.claims.interval) + " ago",
-               (wait_us + 999'999) / 1'000'000, "claim_interval");
+        refuse(JackpotRefused::kClaimInterval, (wait_us + 999'999) / 1'000'000);
         continue;
       }
     }
     const bool changes = r.add > 0 || r.win;
     if (changes && !registered.count(r.game)) {
       if (state.games_in_all + static_cast<std::int64_t>(out.new_games.size()) >= policy.quotas.games) {
-        refuse(403, "quota: the server keeps at most " + std::to_string(policy.quotas.games) + " games");
+        refuse(JackpotRefused::kGamesQuota);
         continue;
       }
       registered.insert(r.game);

@@ -51,6 +51,11 @@ struct JackpotBatchChanges {
   std::map<GameClient, std::int64_t> claimed_us;
 };
 
+// Why the jackpot rules refuse a request, and the refusal it is answered with (`retry_after_s`
+// for the 429s).
+enum class JackpotRefused { kRate, kClaimWindow, kClaimInterval, kGamesQuota };
+Refusal JackpotRefusal(JackpotRefused why, const StoragePolicy& policy, std::int64_t retry_after_s = 0);
+
 JackpotBatchChanges SettleJackpotBatch(std::span<const JackpotRequest> requests, std::int64_t seed,
                                        std::int64_t now_us, const StoragePolicy& policy,
                                        const JackpotBatchState& state);

@@ -294,6 +294,174 @@ BEGIN
 END $$;
 )sql";
 
+// One group of jackpot requests settled in order by one statement (one round trip, one
+// transaction), by the rules of SettleJackpotBatch (jackpot_batch.h), which the SQLite back-end
+// runs itself: rates, claim rules, the games quota, then the pool. Request i names its pool
+// r_games[i], adds r_adds[i], claims when r_wins[i], comes from r_clients[i], and is charged to
+// the bucket r_keys[i] (empty: no charge) refilled by r_rates[i] and r_bursts[i] (every jackpot
+// request of an address shares one rule). Answers a row for each request in order: the amount
+// (the pool after it, or what a claim paid), the outcome (0 settled, 1 over its rate, 2 no
+// contribution in the claim window, 3 paid within the claim interval, 4 over the games quota)
+// and, for the 429s, the seconds until trying again may succeed. Rows are locked in the order
+// every writer takes: the pools by name (a pool that did not exist is made, with the seed, to be
+// locked too, and removed again unless the group changed it), the buckets by key, then the new
+// games and the totals.
+constexpr const char* kApplyJackpotFunction = R"sql(
+CREATE OR REPLACE FUNCTION slots_apply_jackpot(
+  r_games TEXT[], r_adds BIGINT[], r_wins BOOLEAN[], r_clients TEXT[], r_keys TEXT[], r_rates DOUBLE PRECISION[],
+  r_bursts DOUBLE PRECISION[], seed BIGINT, now_us BIGINT, window_us BIGINT, interval_us BIGINT, q_games BIGINT)
+RETURNS TABLE (amount BIGINT, outcome INTEGER, retry_after BIGINT) LANGUAGE plpgsql AS $$
+DECLARE
+  n INTEGER := COALESCE(array_length(r_games, 1), 0);
+  -- The group's pools, sorted by name; g_of[i] is request i's.
+  g_names TEXT[]; g_pools BIGINT[]; g_made BOOLEAN[]; g_known BOOLEAN[]; g_added BOOLEAN[];
+  g_changed BOOLEAN[]; g_of INTEGER[];
+  -- Its buckets, sorted by key; k_of[i] is request i's (NULL: not charged).
+  k_names TEXT[]; k_tokens DOUBLE PRECISION[]; k_at BIGINT[]; k_full BIGINT[]; k_used BOOLEAN[]; k_of INTEGER[];
+  -- Its (pool, address) pairs with their last contribution and paid claim; w_of[i] is request i's.
+  w_games TEXT[]; w_clients TEXT[]; w_contributed BIGINT[]; w_claimed BIGINT[]; w_contributes BOOLEAN[];
+  w_claims BOOLEAN[]; w_of INTEGER[];
+  games_in_all BIGINT := 0;
+  new_games BIGINT := 0;
+  gi INTEGER; ki INTEGER; wi INTEGER;
+  t DOUBLE PRECISION; a BIGINT; p BIGINT; changes BOOLEAN;
+BEGIN
+  IF n = 0 THEN RETURN; END IF;
+  WITH made AS (
+    INSERT INTO jackpots AS j (game, pool) SELECT DISTINCT g, seed FROM unnest(r_games) AS g ORDER BY g
+    ON CONFLICT (game) DO UPDATE SET pool = j.pool RETURNING j.game, j.pool, (j.xmax = 0) AS fresh)
+  SELECT array_agg(m.game ORDER BY m.game), array_agg(m.pool ORDER BY m.game), array_agg(m.fresh ORDER BY m.game),
+         array_agg(EXISTS (SELECT 1 FROM games AS x WHERE x.game = m.game) ORDER BY m.game)
+    INTO g_names, g_pools, g_made, g_known FROM made AS m;
+  SELECT array_agg(x.i::INTEGER ORDER BY r.o) INTO g_of
+    FROM unnest(r_games) WITH ORDINALITY AS r(g, o) JOIN unnest(g_names) WITH ORDINALITY AS x(g, i) ON x.g = r.g;
+  g_added := array_fill(false, ARRAY[COALESCE(array_length(g_names, 1), 0)]);
+  g_changed := g_added;
+
+  WITH locked AS (
+    INSERT INTO rate_buckets AS b (key, tokens, at_us, full_us)
+      SELECT k, MAX(burst), now_us, now_us FROM unnest(r_keys, r_bursts) AS c(k, burst) WHERE k <> '' GROUP BY k ORDER BY k
+      ON CONFLICT (key) DO UPDATE SET key = b.key RETURNING b.key, b.tokens, b.at_us)
+  SELECT array_agg(l.key ORDER BY l.key), array_agg(l.tokens ORDER BY l.key), array_agg(l.at_us ORDER BY l.key)
+    INTO k_names, k_tokens, k_at FROM locked AS l;
+  SELECT array_agg(x.i::INTEGER ORDER BY r.o) INTO k_of
+    FROM unnest(r_keys) WITH ORDINALITY AS r(k, o) LEFT JOIN unnest(k_names) WITH ORDINALITY AS x(k, i) ON x.k = r.k;
+  k_used := array_fill(false, ARRAY[COALESCE(array_length(k_names, 1), 0)]);
+  k_full := array_fill(0::BIGINT, ARRAY[COALESCE(array_length(k_names, 1), 0)]);
+
+  WITH pairs AS (SELECT DISTINCT g, c FROM unnest(r_games, r_clients) AS r(g, c))
+  SELECT array_agg(w.g ORDER BY w.g, w.c), array_agg(w.c ORDER BY w.g, w.c),
+         array_agg(tc.at_us ORDER BY w.g, w.c), array_agg(tp.at_us ORDER BY w.g, w.c)
+    INTO w_games, w_clients, w_contributed, w_claimed
+    FROM pairs AS w
+    LEFT JOIN jackpot_contributions AS tc ON tc.game = w.g AND tc.client = w.c
+    LEFT JOIN jackpot_claims AS tp ON tp.game = w.g AND tp.client = w.c;
+  SELECT array_agg(x.i::INTEGER ORDER BY r.o) INTO w_of
+    FROM unnest(r_games, r_clients) WITH ORDINALITY AS r(g, c, o)
+    JOIN unnest(w_games, w_clients) WITH ORDINALITY AS x(g, c, i) ON x.g = r.g AND x.c = r.c;
+  w_contributes := array_fill(false, ARRAY[COALESCE(array_length(w_games, 1), 0)]);
+  w_claims := w_contributes;
+
+  -- New games are added, and counted, under the totals row's lock.
+  IF false = ANY (g_known) THEN
+    FOR gi IN 1..array_length(g_names, 1) LOOP
+      CONTINUE WHEN g_known[gi];
+      INSERT INTO games (game) VALUES (g_names[gi]) ON CONFLICT (game) DO NOTHING;
+      IF FOUND THEN
+        g_added[gi] := true;
+        g_known[gi] := false;
+      ELSE
+        g_known[gi] := true;  -- registered by another server meanwhile
+      END IF;
+    END LOOP;
+    SELECT x.games INTO games_in_all FROM totals AS x WHERE x.id = 1 FOR UPDATE;
+    games_in_all := COALESCE(games_in_all, 0);
+  END IF;
+
+  FOR i IN 1..n LOOP
+    amount := 0;
+    outcome := 0;
+    retry_after := 0;
+    gi := g_of[i];
+    ki := k_of[i];
+    wi := w_of[i];
+    IF ki IS NOT NULL THEN
+      t := LEAST(r_bursts[i], k_tokens[ki] + GREATEST(0, now_us - k_at[ki])::DOUBLE PRECISION / 1e6 * r_rates[i]);
+      a := GREATEST(now_us, k_at[ki]);
+      IF t < 1 THEN
+        outcome := 1;
+        retry_after := CASE WHEN r_rates[i] <= 0 THEN 86400 ELSE GREATEST(1, CEIL((1 - t) / r_rates[i])::BIGINT) END;
+        RETURN NEXT;
+        CONTINUE;
+      END IF;
+      k_tokens[ki] := t - 1;
+      k_at[ki] := a;
+      k_used[ki] := true;
+      k_full[ki] := a + CASE WHEN r_rates[i] <= 0 THEN 86400000000
+                             ELSE CEIL(GREATEST(0, r_bursts[i] - (t - 1)) / r_rates[i] * 1e6)::BIGINT END;
+    END IF;
+    IF r_wins[i] THEN
+      IF w_contributed[wi] IS NULL OR w_contributed[wi] < now_us - window_us THEN
+        outcome := 2;
+        RETURN NEXT;
+        CONTINUE;
+      END IF;
+      IF w_claimed[wi] IS NOT NULL AND interval_us > 0 AND w_claimed[wi] > now_us - interval_us THEN
+        outcome := 3;
+        retry_after := (w_claimed[wi] + interval_us - now_us + 999999) / 1000000;
+        RETURN NEXT;
+        CONTINUE;
+      END IF;
+    END IF;
+    changes := r_adds[i] > 0 OR r_wins[i];
+    IF changes AND NOT g_known[gi] THEN
+      IF games_in_all + new_games >= q_games THEN
+        outcome := 4;
+        RETURN NEXT;
+        CONTINUE;
+      END IF;
+      g_known[gi] := true;
+      new_games := new_games + 1;
+    END IF;
+    -- The pool stops at the largest 64-bit value; a claim pays all of it and refills it.
+    p := CASE WHEN g_pools[gi] > 9223372036854775807 - r_adds[i] THEN 9223372036854775807 ELSE g_pools[gi] + r_adds[i] END;
+    amount := p;
+    IF r_wins[i] THEN p := seed; END IF;
+    g_pools[gi] := p;
+    IF changes THEN g_changed[gi] := true; END IF;
+    IF r_adds[i] > 0 THEN
+      w_contributed[wi] := now_us;
+      w_contributes[wi] := true;
+    END IF;
+    IF r_wins[i] THEN
+      w_claimed[wi] := now_us;
+      w_claims[wi] := true;
+    END IF;
+    RETURN NEXT;
+  END LOOP;
+
+  UPDATE jackpots AS j SET pool = v.pool FROM unnest(g_names, g_pools, g_changed) AS v(game, pool, changed)
+    WHERE v.changed AND j.game = v.game;
+  DELETE FROM jackpots AS j USING unnest(g_names, g_made, g_changed) AS v(game, made, changed)
+    WHERE v.made AND NOT v.changed AND j.game = v.game;
+  -- Games added above whose requests were all refused are not registered.
+  DELETE FROM games AS x USING unnest(g_names, g_added, g_known) AS v(game, added, known)
+    WHERE v.added AND NOT v.known AND x.game = v.game;
+  IF new_games > 0 THEN UPDATE totals AS x SET games = x.games + new_games WHERE x.id = 1; END IF;
+  UPDATE rate_buckets AS b SET tokens = v.tokens, at_us = v.at_us, full_us = v.full_us
+    FROM unnest(k_names, k_tokens, k_at, k_full, k_used) AS v(key, tokens, at_us, full_us, used)
+    WHERE v.used AND b.key = v.key;
+  INSERT INTO jackpot_contributions AS x (game, client, at_us)
+    SELECT v.game, v.client, v.at_us FROM unnest(w_games, w_clients, w_contributed, w_contributes) AS v(game, client, at_us, noted)
+    WHERE v.noted ORDER BY v.game, v.client
+    ON CONFLICT (game, client) DO UPDATE SET at_us = EXCLUDED.at_us;
+  INSERT INTO jackpot_claims AS x (game, client, at_us)
+    SELECT v.game, v.client, v.at_us FROM unnest(w_games, w_clients, w_claimed, w_claims) AS v(game, client, at_us, noted)
+    WHERE v.noted ORDER BY v.game, v.client
+    ON CONFLICT (game, client) DO UPDATE SET at_us = EXCLUDED.at_us;
+END $$;
+)sql";
+
 struct ResultDeleter {
   void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -360,7 +528,7 @@ double ToDouble(const char* text) {
   return value;
 }
 
-// One statement with its parameters, for a pipeline.
+// One statement with its parameters.
 struct Statement {
   std::string sql;
   std::vector<Param> params;
@@ -425,49 +593,6 @@ class PgStorage::Connection {
     }
     return Check(Result(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), values.data(),
                                        lengths.data(), formats.data(), 0)));
-  }
-
-  // Runs `statements` in one round trip (libpq's pipeline mode) and returns their results in
-  // order. Throws StorageError when one failed: those after it did not run, and an open
-  // transaction is left aborted (the caller ends the connection).
-  std::vector<Result> Pipeline(const std::vector<Statement>& statements) {
-    if (PQenterPipelineMode(conn_) != 1) throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
-    std::string error;
-    for (const Statement& statement : statements) {
-      std::vector<const char*> values;
-      std::vector<int> lengths;
-      std::vector<int> formats;
-      for (const Param& p : statement.params) {
-        values.push_back(p.value.c_str());
-        lengths.push_back(static_cast<int>(p.value.size()));
-        formats.push_back(p.binary ? 1 : 0);
-      }
-      if (PQsendQueryParams(conn_, statement.sql.c_str(), static_cast<int>(statement.params.size()), nullptr,
-                            values.data(), lengths.data(), formats.data(), 0) != 1) {
-        throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
-      }
-    }
-    if (PQpipelineSync(conn_) != 1) throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
-    std::vector<Result> results;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-      Result result(PQgetResult(conn_));
-      if (!result) throw StorageError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
-      const ExecStatusType status = PQresultStatus(result.get());
-      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.empty()) {
-        const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-        last_state_ = state ? state : "";
-        error = status == PGRES_PIPELINE_ABORTED ? "pipeline aborted" : PQresultErrorMessage(result.get());
-      }
-      while (Result more{PQgetResult(conn_)}) {
-      }  // the end of this statement's results
-      results.push_back(std::move(result));
-    }
-    const Result sync(PQgetResult(conn_));
-    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(conn_) != 1) {
-      throw StorageError(std::string("PostgreSQL: pipeline out of step: ") + PQerrorMessage(conn_));
-    }
-    if (!error.empty()) throw StorageError("PostgreSQL: " + error);
-    return results;
   }
 
   // The rows a statement returned.
@@ -635,7 +760,7 @@ PgStorage::PgStorage(std::string url, const StoragePolicy& policy)
     const std::string script = std::string("BEGIN; SELECT pg_advisory_xact_lock(7215320911);") + kRankCountsSchema +
                                "INSERT INTO rank_bounds (bucket, lower, upper) VALUES " + RankBucketRows() +
                                " ON CONFLICT DO NOTHING;" + kRankCountsFill + kTopVersionsSchema +
-                               kSaveRecordsFunction + "COMMIT;";
+                               kSaveRecordsFunction + kApplyJackpotFunction + "COMMIT;";
     db.Script(script.c_str());
   });
   jackpot_db_ = std::make_unique<Connection>(url_);
@@ -880,126 +1005,48 @@ std::vector<JackpotAnswer> PgStorage::ApplyJackpot(std::span<const JackpotReques
   std::lock_guard own(jackpot_mutex_);
   if (!jackpot_db_) jackpot_db_ = std::make_unique<Connection>(url_);
   Connection& db = *jackpot_db_;
+  std::vector<std::string> games, clients, keys;
+  std::vector<std::int64_t> adds, wins;
+  std::vector<double> rates, bursts;
+  for (const JackpotRequest& r : requests) {
+    games.push_back(r.game);
+    adds.push_back(r.add);
+    wins.push_back(r.win ? 1 : 0);
+    clients.push_back(r.client);
+    const bool charged = !r.rate.key.empty() && r.rate.rule.limited();
+    keys.push_back(charged ? r.rate.key : std::string());
+    rates.push_back(r.rate.rule.per_second);
+    bursts.push_back(r.rate.rule.burst);
+  }
+  using std::chrono::microseconds;
+  const std::int64_t window_us = std::chrono::duration_cast<microseconds>(policy_.claims.window).count();
+  const std::int64_t interval_us = std::chrono::duration_cast<microseconds>(policy_.claims.interval).count();
   try {
-    const JackpotBatchKeys keys = KeysOf(requests);
-    JackpotBatchState state;
-    std::vector<std::string> games, clients;
-    for (const GameClient& who : keys.game_clients) {
-      games.push_back(who.first);
-      clients.push_back(who.second);
-    }
-    // What the group reads, in one round trip: every pool of the group, locked in name order (a
-    // pool that did not exist is made, with the seed, to be locked too, and removed again unless
-    // the group changed it), the rate buckets (every jackpot request of a client shares one rule),
-    // the registered games, and who contributed to and who was paid these pools (their pools'
-    // locks keep them stable).
-    std::vector<Statement> reads;
-    reads.push_back({"BEGIN", {}});
-    reads.push_back({"INSERT INTO jackpots AS j (game, pool) SELECT g, $2 FROM unnest($1::text[]) AS g ORDER BY g "
-                     "ON CONFLICT (game) DO UPDATE SET pool = j.pool RETURNING game, pool, (xmax = 0)",
-                     {TextArray(keys.games), Number(seed)}});
-    double burst = 0;
-    for (const JackpotRequest& r : requests) burst = std::max(burst, r.rate.rule.burst);
-    reads.push_back(LockBucketsStatement(keys.rate_keys, burst, now_us));
-    reads.push_back({"SELECT game FROM games WHERE game = ANY($1::text[])", {TextArray(keys.games)}});
-    for (const char* table : {"jackpot_contributions", "jackpot_claims"}) {
-      reads.push_back({std::string("SELECT t.game, t.client, t.at_us FROM ") + table +
-                           " t JOIN unnest($1::text[], $2::text[]) AS k(game, client) "
-                           "ON t.game = k.game AND t.client = k.client",
-                       {TextArray(games), TextArray(clients)}});
-    }
-    const std::vector<Result> read = db.Pipeline(reads);
-    std::set<std::string> made;
-    const Result& pools = read[1];
-    for (int i = 0; i < Connection::Rows(pools); ++i) {
-      const std::string game = Connection::Value(pools, i, 0);
-      if (std::string_view(Connection::Value(pools, i, 2)) == "t") {
-        made.insert(game);
-      } else {
-        state.pools[game] = ToInt64(Connection::Value(pools, i, 1));
+    // The whole group in one statement, so one round trip and one transaction, committed (and
+    // synced) before it returns.
+    const Result result = db.ExecPrepared(
+        "SELECT amount, outcome, retry_after FROM slots_apply_jackpot($1::text[], $2::bigint[], "
+        "$3::integer[]::boolean[], $4::text[], $5::text[], $6::float8[], $7::float8[], $8, $9, $10, $11, $12)",
+        {TextArray(games), NumberArray(adds), NumberArray(wins), TextArray(clients), TextArray(keys), RealArray(rates),
+         RealArray(bursts), Number(seed), Number(now_us), Number(window_us), Number(interval_us),
+         Number(policy_.quotas.games)});
+    if (Connection::Rows(result) != static_cast<int>(requests.size())) throw StorageError("PostgreSQL: lost answers");
+    std::vector<JackpotAnswer> answers(requests.size());
+    for (int i = 0; i < Connection::Rows(result); ++i) {
+      JackpotAnswer& answer = answers[static_cast<std::size_t>(i)];
+      const std::int64_t retry_after = ToInt64(Connection::Value(result, i, 2));
+      switch (ToInt64(Connection::Value(result, i, 1))) {
+        case 0: answer.amount = ToInt64(Connection::Value(result, i, 0)); break;
+        case 1: answer.refusal = JackpotRefusal(JackpotRefused::kRate, policy_, retry_after); break;
+        case 2: answer.refusal = JackpotRefusal(JackpotRefused::kClaimWindow, policy_); break;
+        case 3: answer.refusal = JackpotRefusal(JackpotRefused::kClaimInterval, policy_, retry_after); break;
+        case 4: answer.refusal = JackpotRefusal(JackpotRefused::kGamesQuota, policy_); break;
+        default: throw StorageError("PostgreSQL: unknown outcome of a jackpot request");
       }
     }
-    state.buckets = BucketsOf(read[2]);
-    for (int i = 0; i < Connection::Rows(read[3]); ++i) state.known_games.insert(Connection::Value(read[3], i, 0));
-    for (const auto& [rows, into] : {std::pair{&read[4], &state.contributed_us}, std::pair{&read[5], &state.claimed_us}}) {
-      for (int i = 0; i < Connection::Rows(*rows); ++i) {
-        (*into)[{Connection::Value(*rows, i, 0), Connection::Value(*rows, i, 1)}] =
-            ToInt64(Connection::Value(*rows, i, 2));
-      }
-    }
-    // New games are added, and counted, under the totals row's lock (rare: two more round trips).
-    std::vector<std::string> unknown;
-    for (const std::string& game : keys.games) {
-      if (!state.known_games.count(game)) unknown.push_back(game);
-    }
-    std::set<std::string> added;
-    if (!unknown.empty()) {
-      const Result inserted = db.Exec(
-          "INSERT INTO games (game) SELECT g FROM unnest($1::text[]) AS g ORDER BY g "
-          "ON CONFLICT (game) DO NOTHING RETURNING game",
-          {TextArray(unknown)});
-      for (int i = 0; i < Connection::Rows(inserted); ++i) added.insert(Connection::Value(inserted, i, 0));
-      for (const std::string& game : unknown) {
-        if (!added.count(game)) state.known_games.insert(game);  // registered by another server meanwhile
-      }
-      const Result totals = db.Exec("SELECT games FROM totals WHERE id = 1 FOR UPDATE", {});
-      state.games_in_all = Connection::Rows(totals) ? ToInt64(Connection::Value(totals, 0, 0)) : 0;
-    }
-
-    JackpotBatchChanges changes = SettleJackpotBatch(requests, seed, now_us, policy_, state);
-
-    // What the group writes, and its commit, in one round trip.
-    std::vector<Statement> writes;
-    std::vector<std::string> pool_games;
-    std::vector<std::int64_t> pool_amounts;
-    for (const auto& [game, pool] : changes.pools) {
-      pool_games.push_back(game);
-      pool_amounts.push_back(pool);
-    }
-    if (!pool_games.empty()) {
-      writes.push_back({"UPDATE jackpots j SET pool = v.pool FROM unnest($1::text[], $2::bigint[]) AS v(game, pool) "
-                        "WHERE j.game = v.game",
-                        {TextArray(pool_games), NumberArray(pool_amounts)}});
-    }
-    std::vector<std::string> unused;
-    for (const std::string& game : made) {
-      if (!changes.pools.count(game)) unused.push_back(game);
-    }
-    if (!unused.empty()) writes.push_back({"DELETE FROM jackpots WHERE game = ANY($1::text[])", {TextArray(unused)}});
-    // Games added above but not registered by the settlement (their requests were refused).
-    std::vector<std::string> unregistered;
-    const std::set<std::string> registered(changes.new_games.begin(), changes.new_games.end());
-    for (const std::string& game : added) {
-      if (!registered.count(game)) unregistered.push_back(game);
-    }
-    if (!unregistered.empty()) {
-      writes.push_back({"DELETE FROM games WHERE game = ANY($1::text[])", {TextArray(unregistered)}});
-    }
-    if (!changes.new_games.empty()) {
-      writes.push_back({"UPDATE totals SET games = games + $1 WHERE id = 1",
-                        {Number(static_cast<std::int64_t>(changes.new_games.size()))}});
-    }
-    if (auto buckets = WriteBucketsStatement(changes.buckets)) writes.push_back(std::move(*buckets));
-    for (const auto& [table, from] : {std::pair{"jackpot_contributions", &changes.contributed_us},
-                                      std::pair{"jackpot_claims", &changes.claimed_us}}) {
-      if (from->empty()) continue;
-      std::vector<std::string> g, c;
-      std::vector<std::int64_t> at;
-      for (const auto& [who, when] : *from) {
-        g.push_back(who.first);
-        c.push_back(who.second);
-        at.push_back(when);
-      }
-      writes.push_back({std::string("INSERT INTO ") + table +
-                            " (game, client, at_us) SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[]) "
-                            "ON CONFLICT (game, client) DO UPDATE SET at_us = EXCLUDED.at_us",
-                        {TextArray(g), TextArray(c), NumberArray(at)}});
-    }
-    writes.push_back({"COMMIT", {}});
-    db.Pipeline(writes);
-    return std::move(changes.answers);
+    return answers;
   } catch (...) {
-    // The connection may be broken or inside an aborted transaction: the next group opens anew.
+    // The connection may be broken: the next group opens anew.
     jackpot_db_.reset();
     throw;
   }
