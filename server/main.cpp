@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
                  "else's X-Forwarded-For counts (default: none)")
       ->type_name("NET");
   app.add_option("--ranking-reads", options.ranking_reads,
-                 "ranking queries at once, 1 to 1024 (default: half the cores the process may use, at least 1), "
+                 "ranking queries at once, 1 to 1024 (default: half the cores the process may use, at least 1; on "
+                 "PostgreSQL, where the database's processors run them, 16: half its sessions), "
                  "on threads of lower priority than the writers and the connections; more wait, so that reads "
                  "never take the processors from the jackpot's writer")
       ->check(CLI::Range(1, 1024).description(""))

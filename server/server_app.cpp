@@ -235,7 +235,8 @@ int RunServer(const ServerOptions& options) {
   api_options.rates = options.rates;
   api_options.trusted_proxies = options.trusted_proxies;
   api_options.ranking_reads = options.ranking_reads > 0 ? options.ranking_reads
-                                                        : static_cast<int>(std::max(1u, UsableCores() / 2));
+                              : IsPostgresUrl(db)         ? kPostgresRankingReads
+                                                          : static_cast<int>(std::max(1u, UsableCores() / 2));
   RecordCommitter records(*storage);
   records.set_commit_observer([&metrics](std::size_t posts, bool ok) { metrics.CountRecordCommit(posts, ok); });
   GameApi api(*storage, records, jackpot, api_options);

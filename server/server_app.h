@@ -20,6 +20,10 @@ namespace server {
 // The largest request body: an avatar upload plus the multipart framing around it.
 inline constexpr std::size_t kMaxPayload = kMaxAvatarBytes + 64 * 1024;
 
+// Ranking reads at once on PostgreSQL by default: the database's processors run them, and their
+// waiting threads cost the server little (half its database sessions; the rest stay for writes).
+inline constexpr int kPostgresRankingReads = 16;
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: any free port
@@ -39,7 +43,8 @@ struct ServerOptions {
   StoragePolicy storage;  // quotas, claim rules, free disk kept
   RateLimits rates;
   std::vector<http::Network> trusted_proxies;
-  int ranking_reads = 0;  // 0: half the cores the process may use, at least 1
+  // 0: half the cores the process may use, at least 1; on PostgreSQL kPostgresRankingReads.
+  int ranking_reads = 0;
 };
 
 // A rate as the options write it: "COUNT/UNIT,BURST" (UNIT s, min or h; "20/min,20": twenty a
