@@ -1,12 +1,15 @@
 #include "record_committer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 namespace server {
 
-RecordCommitter::RecordCommitter(Storage& storage, Clock clock)
-    : storage_(storage), clock_(std::move(clock)), writer_([this] { WriterLoop(); }) {}
+RecordCommitter::RecordCommitter(Storage& storage, Clock clock, int writers)
+    : storage_(storage), clock_(std::move(clock)) {
+  for (int i = 0; i < std::max(1, writers); ++i) writers_.emplace_back([this] { WriterLoop(); });
+}
 
 RecordCommitter::~RecordCommitter() { Stop(); }
 
@@ -29,8 +32,10 @@ void RecordCommitter::Stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  wake_writer_.notify_one();
-  if (writer_.joinable()) writer_.join();
+  wake_writer_.notify_all();
+  for (std::thread& writer : writers_) {
+    if (writer.joinable()) writer.join();
+  }
 }
 
 void RecordCommitter::WriterLoop() {

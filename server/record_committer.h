@@ -1,7 +1,9 @@
 #pragma once
-// Makes ranking posts durable before they are answered, many in one transaction: one writer
-// thread takes every post that arrived while the previous commit was running and saves them
-// together (Storage::SavePlayers), then wakes their callers. Each caller learns its own outcome
+// Makes ranking posts durable before they are answered, many in one transaction: a writer thread
+// takes every post that arrived while the previous commit was running and saves them together
+// (Storage::SavePlayers), then wakes their callers. A database that commits several transactions
+// at once (PostgreSQL) may be given several writers: each takes what waits when it is free, so
+// that a group is saved while another one's commit is still being synced. Each caller learns its own outcome
 // (saved, or refused with nothing changed); when a group's commit fails, every caller of the
 // group is told so and nothing of the group is kept.
 
@@ -27,8 +29,9 @@ class RecordCommitter {
 
   using Clock = std::function<std::int64_t()>;  // microseconds of the wall clock
 
-  // Saves into `storage` (which must outlive this), settling each group at the time `clock` tells.
-  explicit RecordCommitter(Storage& storage, Clock clock = WallClockMicros);
+  // Saves into `storage` (which must outlive this) with `writers` writer threads (at least 1),
+  // settling each group at the time `clock` tells.
+  explicit RecordCommitter(Storage& storage, Clock clock = WallClockMicros, int writers = 1);
   RecordCommitter(const RecordCommitter&) = delete;
   RecordCommitter& operator=(const RecordCommitter&) = delete;
   // Stop()s.
@@ -48,8 +51,8 @@ class RecordCommitter {
     return queue_.size();
   }
 
-  // Told of each group commit (its number of posts, and whether it became durable), on the
-  // writer thread. Set it before the first post.
+  // Told of each group commit (its number of posts, and whether it became durable), on a writer
+  // thread (several at once when there are several writers). Set it before the first post.
   void set_commit_observer(std::function<void(std::size_t posts, bool ok)> observer) {
     commit_observer_ = std::move(observer);
   }
@@ -74,7 +77,7 @@ class RecordCommitter {
   std::condition_variable wake_writer_;
   std::vector<Pending*> queue_;
   bool stopping_ = false;
-  std::thread writer_;
+  std::vector<std::thread> writers_;
   std::function<void(std::size_t, bool)> commit_observer_;
 };
 

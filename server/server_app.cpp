@@ -237,7 +237,8 @@ int RunServer(const ServerOptions& options) {
   api_options.ranking_reads = options.ranking_reads > 0 ? options.ranking_reads
                               : IsPostgresUrl(db)         ? kPostgresRankingReads
                                                           : static_cast<int>(std::max(1u, UsableCores() / 2));
-  RecordCommitter records(*storage);
+  // PostgreSQL commits several groups at once (and syncs them together): four writers there.
+  RecordCommitter records(*storage, WallClockMicros, IsPostgresUrl(db) ? kPostgresRecordWriters : 1);
   records.set_commit_observer([&metrics](std::size_t posts, bool ok) { metrics.CountRecordCommit(posts, ok); });
   GameApi api(*storage, records, jackpot, api_options);
   // With a site, the page and the API share one origin: the API keeps its own paths.

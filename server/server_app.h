@@ -23,6 +23,8 @@ inline constexpr std::size_t kMaxPayload = kMaxAvatarBytes + 64 * 1024;
 // Ranking reads at once on PostgreSQL by default: the database's processors run them, and their
 // waiting threads cost the server little (half its database sessions; the rest stay for writes).
 inline constexpr int kPostgresRankingReads = 16;
+// Record writers on PostgreSQL (RecordCommitter): groups saved at once, each on a session of its own.
+inline constexpr int kPostgresRecordWriters = 4;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";

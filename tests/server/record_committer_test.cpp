@@ -179,4 +179,27 @@ TEST(RecordCommitterTest, AFailedGroupFailsEachOfItsPostsAndTheNextGroupGoesOn) 
   EXPECT_THROW(committer.Submit(Post("f")), std::runtime_error);
 }
 
+TEST(RecordCommitterTest, SeveralWritersSaveAGroupWhileAnotherOnesCommitIsStillRunning) {
+  FakeStorage storage;
+  RecordCommitter committer(storage, server::WallClockMicros, 2);
+  storage.Hold();
+  Callers first;
+  first.Start(committer, {"a"});
+  storage.AwaitGroups(1);
+  Callers second;
+  second.Start(committer, {"b"});
+  // The second writer takes it (one writer would wait for the held group).
+  for (int i = 0; i < 1000 && storage.groups().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::size_t started = storage.groups().size();
+  EXPECT_EQ(first.answered + second.answered, 0) << "both are held, neither answered";
+  storage.Release();
+  EXPECT_EQ(started, 2u) << "the second group waited for the first";
+  first.Join();
+  second.Join();
+  EXPECT_EQ(storage.groups(), (std::vector<std::size_t>{1, 1}));
+  EXPECT_EQ(storage.saved(), (std::set<std::string>{"a", "b"}));
+  committer.Stop();
+  EXPECT_THROW(committer.Submit(Post("c")), std::runtime_error);
+}
+
 }  // namespace
