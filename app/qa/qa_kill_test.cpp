@@ -73,6 +73,7 @@ struct Record {
     std::map<std::string, Owed> featuresOwed;
     // Findings.
     bool beforeStart = true;  // the run's machine has not told its start yet
+    int runWrites = 0;        // writes heard in this run
     int starts = 0, matched = 0, writtenNotShown = 0, mismatches = 0, lostFreeSpinStarts = 0;
     // A feature game (a bonus won, chests opened, a risk pot, a wheel's decided prize) a
     // restart did not bring back as shown; a prize or pot shown before it was written.
@@ -236,6 +237,7 @@ struct Record {
                     owed->second = -1;
                 }
             }
+            ++runWrites;
             Features f;
             f.money = written.empty() ? -1 : written.back();
             int bonus = 0;
@@ -248,9 +250,13 @@ struct Record {
             std::string shown;
             in >> shown;
             const Features& f = lastWrite[machine];
+            // Until the run writes, the file may still hold the write before the last (the kill
+            // came during the last): what a restart shows may be that one's.
+            const bool unsure = runWrites == 0 && prevWrite.count(machine);
+            const Features& g = unsure ? prevWrite[machine] : f;
             Owed& o = featuresOwed[machine];
             if (what == "chests") {
-                if (shown != "-" && !Within(shown, f.chests)) {
+                if (shown != "-" && !Within(shown, f.chests) && !Within(shown, g.chests)) {
                     ++shownUnsaved;
                     Problem("run after kill " + std::to_string(kill) + " on " + machine + ": chests " + shown +
                             " shown, the file held " + f.chests);
@@ -265,7 +271,7 @@ struct Record {
                 }
                 chestsShown[machine] = shown;
             } else {
-                if (shown != "-" && shown != f.risk) {
+                if (shown != "-" && shown != f.risk && shown != g.risk) {
                     ++shownUnsaved;
                     Problem("run after kill " + std::to_string(kill) + " on " + machine + ": a risk pot of " + shown +
                             " shown, the file held " + f.risk);
@@ -416,6 +422,7 @@ int KillTestMain(int argc, char** argv, const char* self, std::ostream& out, std
                                                "--hours", "1000", "--tell"};
         int fd = -1;
         record.beforeStart = true;
+        record.runWrites = 0;
         const pid_t pid = StartPlayer(self, args, dir + "/player.log", &fd);
         if (pid < 0) {
             err << "slots-qa kill-test: cannot start the player\n";
