@@ -122,7 +122,9 @@ TEST(CrashSafety, EveryKillDuringAutoPlayLeavesAStateTheGameWroteWithExperienceO
 
     constexpr int kKills = 60;
     std::mt19937 rng(20261223);
-    // Half the kills come during start-up, half once auto-play runs (the helper says "ready").
+    // Half the kills come during start-up, half once auto-play runs (the helper says "ready") and
+    // has begun its first write, so that each of those kills follows a state of its own however
+    // slowly a loaded machine plays.
     std::uniform_int_distribution<int> delay_ms(1, 80);
     int survived = 0, flushes = 0;
     for (int kill = 0; kill < kKills; ++kill) {
@@ -135,6 +137,9 @@ TEST(CrashSafety, EveryKillDuringAutoPlayLeavesAStateTheGameWroteWithExperienceO
             while (printed.find("ready\n") == std::string::npos && std::chrono::steady_clock::now() < limit)
                 ReadSome(child.out, printed, 10);
             ASSERT_NE(printed.find("ready\n"), std::string::npos) << "auto-play never started";
+            const auto began_write = [&] { return printed.find("\nS ", printed.find("ready\n")) != std::string::npos; };
+            while (!began_write() && std::chrono::steady_clock::now() < limit) ReadSome(child.out, printed, 10);
+            ASSERT_TRUE(began_write()) << "auto-play never wrote";
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms(rng));
         while (std::chrono::steady_clock::now() < until) ReadSome(child.out, printed, 1);
