@@ -555,6 +555,11 @@ bool SqliteStorage::LowOnDisk() const {
 
 std::vector<std::optional<Refusal>> SqliteStorage::SavePlayers(std::span<const RecordWrite> writes,
                                                               std::int64_t now_us) {
+  struct InFlight {
+    std::atomic<int>& count;
+    explicit InFlight(std::atomic<int>& c) : count(c) { ++count; }
+    ~InFlight() { --count; }
+  } in_flight(records_in_flight_);
   HoldWriteLock hold(write_lock_, false);
   return WithConnection(pool_, [&](Connection& db) {
     return WriteTransaction(db, [&] {
@@ -602,7 +607,7 @@ std::optional<Refusal> SqliteStorage::SaveRecordIn(Connection& db, const RecordW
 }
 
 RankingView SqliteStorage::ReadRanking(std::string_view game, std::string_view device, int top) {
-  return WithConnection(pool_, [&](Connection& db) {
+  RankingView view = WithConnection(pool_, [&](Connection& db) {
     // The version of the top rows, the top rows unless the cache holds them at that version (a
     // limit of none, decided once: a condition in the top rows' WHERE would be tried on every
     // entry of the index), and the asker's own row wherever it ranks: one statement, so one
@@ -653,6 +658,11 @@ SELECT 2, place, device, name, exp, level, credit, avatar FROM me
       sqlite3_reset(stmt);
     });
   });
+  // Commits are visible once written and durable once the syncer has synced them: a read that
+  // may have seen a record group's commit before its sync answers only after a sync that began
+  // after it (a getrank of the stored record is answered from this read alone).
+  if (records_in_flight_.load() > 0) syncer_.AwaitDurable(syncer_.Written());
+  return view;
 }
 
 std::optional<Refusal> SqliteStorage::Charge(std::span<const RateCharge> charges, std::int64_t now_us) {

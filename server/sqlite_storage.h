@@ -2,6 +2,7 @@
 // Storage in one SQLite file (write-ahead log, full sync, busy timeout), which several server
 // processes on one machine may share.
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,9 @@ class SqliteStorage final : public Storage {
   std::mutex jackpot_mutex_;
   std::unique_ptr<Connection> jackpot_db_;
   PruneSchedule prune_;  // of the housekeeping thread
+  // Record groups being saved, from before their commit until it is durable: a ranking read that
+  // may have seen a commit not yet synced waits for a sync before it answers.
+  std::atomic<int> records_in_flight_{0};
 };
 
 }  // namespace server
