@@ -271,15 +271,7 @@ private:
     void CloseRound() {
         if (!roundOpen_) return;
         roundOpen_ = false;
-        const double x = roundBet_ > 0 ? static_cast<double>(roundWin_) / static_cast<double>(roundBet_) : 0.0;
-        stats_.sumX += x;
-        stats_.sumX2 += x * x;
-        if (x > stats_.maxX) stats_.maxX = x;
-        const auto cls = static_cast<std::size_t>(WinClass(x));
-        ++stats_.classRounds[cls];
-        stats_.classWin[cls] += roundWin_;
-        if (roundWin_ > 0) ++stats_.winningRounds;
-        if (++roundsClosed_ % curveStep_ == 0) stats_.curve.push_back({roundsClosed_, stats_.totalBet, stats_.TotalWin()});
+        stats_.CloseRound(roundWin_, roundBet_, ++roundsClosed_, curveStep_);
     }
 
     // The first spin starts once the held spin button has turned auto mode on.
