@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/machine_content.h"
+#include "core/engine_random.h"
 #include "core/pay_data.h"
 #include "platform/random.h"
 #include "rules/jackpot.h"
@@ -23,18 +24,6 @@ using rules::CreditCause;
 constexpr double kStartBets = 1000;  // as the scene player: the balance a chunk starts with, in total bets
 constexpr double kFloorBets = 10;    // and the floor below which it is topped up
 constexpr int kChests = 6;           // the chest game's chests (content/feature_screens.cpp)
-
-// The outcome stream as the rules read it.
-class StreamRandom final : public rules::RandomSource {
-public:
-    explicit StreamRandom(platform::RandomService& random) : random_(random) {}
-    using rules::RandomSource::Range;
-    int Range(int minInclusive, int maxExclusive) override { return random_.Range(minInclusive, maxExclusive); }
-    float Value() override { return random_.Value(); }
-
-private:
-    platform::RandomService& random_;
-};
 
 // ---- the scene's auto-play pace ------------------------------------------------------------------
 // Game time, in microseconds, as the machine scene spends it in auto mode (core/spin_cycle.cpp,
@@ -286,7 +275,7 @@ private:
     const ChunkPlan plan_;
     std::atomic<std::int64_t>* progress_;
     platform::RandomService random_;
-    StreamRandom stream_;
+    EngineRandom stream_;  // the outcome stream as the rules read it
     rules::JackpotPool pool_;
     bool trace_;
 
