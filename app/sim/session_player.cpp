@@ -68,7 +68,7 @@ private:
         const content::MachineDef def = content::LoadMachineFile(content::ContentDir() + "/machines/" + file);
         std::vector<rules::Symbol> symbols;
         for (const content::SymbolDef& s : def.symbols) {
-            symbols.push_back({static_cast<rules::SymbolKind>(s.kind), s.pays});
+            symbols.push_back({s.kind, s.pays});
             stats_.lines.push_back({s.name, s.pays, {}, {}});
         }
         table_ = rules::SymbolTable(std::move(symbols));
