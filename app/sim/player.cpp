@@ -208,12 +208,8 @@ private:
     // The paying lines of the settlement that made this line win (its lists stand until the
     // next settlement, a second or more later).
     void CountLines(bool freeSpin) {
-        for (std::size_t i = 0; i < m_->typeList.size() && i < m_->countList.size(); ++i) {
-            const auto symbol = static_cast<std::size_t>(m_->typeList[i]);
-            const int n = m_->countList[i];
-            if (symbol >= stats_.lines.size() || n < 1 || n > 5) continue;
-            (freeSpin ? stats_.lines[symbol].free : stats_.lines[symbol].base)[static_cast<std::size_t>(n - 1)] += 1;
-        }
+        for (std::size_t i = 0; i < m_->typeList.size() && i < m_->countList.size(); ++i)
+            stats_.CountLine(m_->typeList[i], m_->countList[i], freeSpin);
     }
 
     void Win(Source s, std::int64_t d) {

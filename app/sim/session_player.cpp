@@ -245,11 +245,7 @@ private:
     }
 
     void CountLines(const rules::Settlement& s) {
-        for (const rules::PaidLine& line : s.lines) {
-            const auto symbol = static_cast<std::size_t>(line.symbol);
-            if (symbol >= stats_.lines.size() || line.count < 1 || line.count > 5) continue;
-            (s.freeSpin ? stats_.lines[symbol].free : stats_.lines[symbol].base)[static_cast<std::size_t>(line.count - 1)] += 1;
-        }
+        for (const rules::PaidLine& line : s.lines) stats_.CountLine(line.symbol, line.count, s.freeSpin);
     }
 
     void Win(Source s, std::int64_t d) {

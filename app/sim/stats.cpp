@@ -61,6 +61,12 @@ void Stats::CloseRound(std::int64_t roundWin, std::int64_t bet, std::int64_t clo
     if (closed % curveStep == 0) curve.push_back({closed, totalBet, TotalWin()});
 }
 
+void Stats::CountLine(int symbol, int count, bool freeSpin) {
+    const auto s = static_cast<std::size_t>(symbol);
+    if (s >= lines.size() || count < 1 || count > 5) return;
+    (freeSpin ? lines[s].free : lines[s].base)[static_cast<std::size_t>(count - 1)] += 1;
+}
+
 void Stats::Append(const Stats& n) {
     const CurvePoint base{rounds, totalBet, TotalWin()};
     rounds += n.rounds;
