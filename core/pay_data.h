@@ -5,13 +5,12 @@
 #include "rules/bets.h"
 #include "rules/boost.h"
 #include "rules/paylines.h"
+#include "rules/symbols.h"
 
 namespace slots {
 
-// The kind of a symbol, stored as a 32-bit int.
-enum class SymbolKind : std::int32_t { Normal = 0, Scatter = 1, Wild = 2, Bonus = 3, Other = 4 };
-
-const char* ToString(SymbolKind style);
+// The kind of a symbol, stored as a 32-bit int: the rules' own (with its ToString).
+using SymbolKind = rules::SymbolKind;
 
 // The scene's names for the rules' fixed tables (rules/paylines.h, rules/bets.h, rules/boost.h):
 // one table each, kept by the rules.

@@ -2,16 +2,10 @@
 
 namespace slots {
 
-
-static_assert(static_cast<int>(SymbolKind::Other) == static_cast<int>(rules::SymbolKind::Other) &&
-              static_cast<int>(SymbolKind::Bonus) == static_cast<int>(rules::SymbolKind::Bonus) &&
-              static_cast<int>(SymbolKind::Wild) == static_cast<int>(rules::SymbolKind::Wild) &&
-              static_cast<int>(SymbolKind::Scatter) == static_cast<int>(rules::SymbolKind::Scatter));
-
 rules::SymbolTable SymbolTableOf(const std::vector<SettingPay>& settingPays) {
     std::vector<rules::Symbol> symbols;
     symbols.reserve(settingPays.size());
-    for (const SettingPay& s : settingPays) symbols.push_back({static_cast<rules::SymbolKind>(s.kind), s.pays});
+    for (const SettingPay& s : settingPays) symbols.push_back({s.kind, s.pays});
     return rules::SymbolTable(std::move(symbols));
 }
 

@@ -1,10 +1,8 @@
 #include "core/round_history.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "core/slot_machine.h"
 #include "platform/engine.h"
+#include "platform/json.h"
 #include "rules/paylines.h"
 
 namespace slots {
@@ -62,45 +60,11 @@ Json RoundRecord::ToJson() const {
 
 namespace {
 
-// Numbers and strings as Json::Dump writes them.
-void AppendNumber(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    char buf[40];
-    if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
-    else std::snprintf(buf, sizeof buf, "%.17g", v);
-    out += buf;
-}
-
-void AppendString(std::string& out, std::string_view s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 void AppendMember(std::string& out, const char* key, double v) {
     out += '"';
     out += key;
     out += "\":";
-    AppendNumber(out, v);
+    platform::AppendJsonNumber(out, v);
 }
 
 }  // namespace
@@ -120,7 +84,7 @@ void RoundRecord::AppendJson(std::string& out) const {
         out += '[';
         for (std::size_t row = 0; row < 3; ++row) {
             if (row) out += ',';
-            AppendNumber(out, grid[reel][row]);
+            platform::AppendJsonNumber(out, grid[reel][row]);
         }
         out += ']';
     }
@@ -159,7 +123,7 @@ void RoundRecord::AppendJson(std::string& out) const {
     out += ",\"features\":[";
     for (std::size_t i = 0; i < features.size(); ++i) {
         if (i) out += ',';
-        AppendString(out, features[i]);
+        platform::AppendJsonString(out, features[i]);
     }
     out += ']';
     if (!series.empty()) {

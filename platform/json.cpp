@@ -94,8 +94,8 @@ Json Json::MakeObject(std::vector<std::pair<std::string, Json>> members) {
     return j;
 }
 
-std::string JsonQuote(std::string_view s) {
-    std::string out = "\"";
+void AppendJsonString(std::string& out, std::string_view s) {
+    out += '"';
     for (unsigned char c : s) {
         switch (c) {
             case '"': out += "\\\""; break;
@@ -113,7 +113,24 @@ std::string JsonQuote(std::string_view s) {
                 }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+void AppendJsonNumber(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    char buf[40];
+    if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
+    else std::snprintf(buf, sizeof buf, "%.17g", v);
+    out += buf;
+}
+
+std::string JsonQuote(std::string_view s) {
+    std::string out;
+    AppendJsonString(out, s);
+    return out;
 }
 
 std::string Json::Dump() const {
@@ -121,13 +138,9 @@ std::string Json::Dump() const {
         case Type::Null: return "null";
         case Type::Bool: return bool_ ? "true" : "false";
         case Type::Number: {
-            if (!std::isfinite(number_)) return "null";
-            char buf[40];
-            if (number_ == std::floor(number_) && std::fabs(number_) < 1e15)
-                std::snprintf(buf, sizeof buf, "%.0f", number_);
-            else
-                std::snprintf(buf, sizeof buf, "%.17g", number_);
-            return buf;
+            std::string out;
+            AppendJsonNumber(out, number_);
+            return out;
         }
         case Type::String: return JsonQuote(string_);
         case Type::Array: {

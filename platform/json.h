@@ -59,4 +59,9 @@ private:
 // Escapes a text as a JSON string literal, quotes included.
 std::string JsonQuote(std::string_view s);
 
+// JsonQuote and a number as Json::Dump writes it (a whole number without a fraction, a
+// non-finite one as null), appended to `out`: neither allocates once `out` has room.
+void AppendJsonString(std::string& out, std::string_view s);
+void AppendJsonNumber(std::string& out, double v);
+
 }  // namespace platform

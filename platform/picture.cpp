@@ -27,19 +27,6 @@ bool LooksLikeJpeg(std::string_view b) {
 
 bool LooksLikePng(std::string_view b) { return b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
 
-std::optional<Picture> DecodePng(std::string_view bytes) {
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int size = static_cast<int>(bytes.size());
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, size, &w, &h, &channels) || !SideOk(w, h)) return std::nullopt;
-    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-    if (!pixels) return std::nullopt;
-    Picture p(w, h);
-    std::copy(pixels, pixels + p.rgba.size(), p.rgba.begin());
-    stbi_image_free(pixels);
-    return p;
-}
-
 unsigned Byte(std::string_view b, std::size_t at) { return static_cast<unsigned char>(b[at]); }
 unsigned Word(std::string_view b, std::size_t at) { return Byte(b, at) << 8 | Byte(b, at + 1); }
 bool IsRestart(unsigned m) { return m >= 0xD0 && m <= 0xD7; }
@@ -158,10 +145,23 @@ std::atomic<std::uint64_t> nextRuntimeId{1};
 
 }  // namespace
 
+std::optional<Picture> detail::DecodeWithStb(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &w, &h, &channels) || !SideOk(w, h)) return std::nullopt;
+    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
+    if (!pixels) return std::nullopt;
+    Picture p(w, h);
+    std::copy(pixels, pixels + p.rgba.size(), p.rgba.begin());
+    stbi_image_free(pixels);
+    return p;
+}
+
 std::optional<Picture> DecodePicture(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
     if (LooksLikeJpeg(bytes)) return detail::DecodeJpegBytes(bytes);
-    if (LooksLikePng(bytes)) return DecodePng(bytes);
+    if (LooksLikePng(bytes)) return detail::DecodeWithStb(bytes);
     return std::nullopt;
 }
 

@@ -208,12 +208,8 @@ private:
     // The paying lines of the settlement that made this line win (its lists stand until the
     // next settlement, a second or more later).
     void CountLines(bool freeSpin) {
-        for (std::size_t i = 0; i < m_->typeList.size() && i < m_->countList.size(); ++i) {
-            const auto symbol = static_cast<std::size_t>(m_->typeList[i]);
-            const int n = m_->countList[i];
-            if (symbol >= stats_.lines.size() || n < 1 || n > 5) continue;
-            (freeSpin ? stats_.lines[symbol].free : stats_.lines[symbol].base)[static_cast<std::size_t>(n - 1)] += 1;
-        }
+        for (std::size_t i = 0; i < m_->typeList.size() && i < m_->countList.size(); ++i)
+            stats_.CountLine(m_->typeList[i], m_->countList[i], freeSpin);
     }
 
     void Win(Source s, std::int64_t d) {
@@ -224,16 +220,7 @@ private:
     void CloseRound() {
         if (!roundOpen_) return;
         roundOpen_ = false;
-        const double x = roundBet_ > 0 ? static_cast<double>(roundWin_) / static_cast<double>(roundBet_) : 0.0;
-        stats_.sumX += x;
-        stats_.sumX2 += x * x;
-        if (x > stats_.maxX) stats_.maxX = x;
-        const auto cls = static_cast<std::size_t>(WinClass(x));
-        ++stats_.classRounds[cls];
-        stats_.classWin[cls] += roundWin_;
-        if (roundWin_ > 0) ++stats_.winningRounds;
-        // The stake of the next round is not booked yet: the totals are those of this round.
-        if (++roundsClosed_ % curveStep_ == 0) stats_.curve.push_back({roundsClosed_, stats_.totalBet, stats_.TotalWin()});
+        stats_.CloseRound(roundWin_, roundBet_, ++roundsClosed_, curveStep_);
     }
 
     // ---- playing -----------------------------------------------------------------------------

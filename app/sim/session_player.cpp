@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/machine_content.h"
+#include "core/engine_random.h"
 #include "core/pay_data.h"
 #include "platform/random.h"
 #include "rules/jackpot.h"
@@ -23,18 +24,6 @@ using rules::CreditCause;
 constexpr double kStartBets = 1000;  // as the scene player: the balance a chunk starts with, in total bets
 constexpr double kFloorBets = 10;    // and the floor below which it is topped up
 constexpr int kChests = 6;           // the chest game's chests (content/feature_screens.cpp)
-
-// The outcome stream as the rules read it.
-class StreamRandom final : public rules::RandomSource {
-public:
-    explicit StreamRandom(platform::RandomService& random) : random_(random) {}
-    using rules::RandomSource::Range;
-    int Range(int minInclusive, int maxExclusive) override { return random_.Range(minInclusive, maxExclusive); }
-    float Value() override { return random_.Value(); }
-
-private:
-    platform::RandomService& random_;
-};
 
 // ---- the scene's auto-play pace ------------------------------------------------------------------
 // Game time, in microseconds, as the machine scene spends it in auto mode (core/spin_cycle.cpp,
@@ -79,7 +68,7 @@ private:
         const content::MachineDef def = content::LoadMachineFile(content::ContentDir() + "/machines/" + file);
         std::vector<rules::Symbol> symbols;
         for (const content::SymbolDef& s : def.symbols) {
-            symbols.push_back({static_cast<rules::SymbolKind>(s.kind), s.pays});
+            symbols.push_back({s.kind, s.pays});
             stats_.lines.push_back({s.name, s.pays, {}, {}});
         }
         table_ = rules::SymbolTable(std::move(symbols));
@@ -256,11 +245,7 @@ private:
     }
 
     void CountLines(const rules::Settlement& s) {
-        for (const rules::PaidLine& line : s.lines) {
-            const auto symbol = static_cast<std::size_t>(line.symbol);
-            if (symbol >= stats_.lines.size() || line.count < 1 || line.count > 5) continue;
-            (s.freeSpin ? stats_.lines[symbol].free : stats_.lines[symbol].base)[static_cast<std::size_t>(line.count - 1)] += 1;
-        }
+        for (const rules::PaidLine& line : s.lines) stats_.CountLine(line.symbol, line.count, s.freeSpin);
     }
 
     void Win(Source s, std::int64_t d) {
@@ -271,15 +256,7 @@ private:
     void CloseRound() {
         if (!roundOpen_) return;
         roundOpen_ = false;
-        const double x = roundBet_ > 0 ? static_cast<double>(roundWin_) / static_cast<double>(roundBet_) : 0.0;
-        stats_.sumX += x;
-        stats_.sumX2 += x * x;
-        if (x > stats_.maxX) stats_.maxX = x;
-        const auto cls = static_cast<std::size_t>(WinClass(x));
-        ++stats_.classRounds[cls];
-        stats_.classWin[cls] += roundWin_;
-        if (roundWin_ > 0) ++stats_.winningRounds;
-        if (++roundsClosed_ % curveStep_ == 0) stats_.curve.push_back({roundsClosed_, stats_.totalBet, stats_.TotalWin()});
+        stats_.CloseRound(roundWin_, roundBet_, ++roundsClosed_, curveStep_);
     }
 
     // The first spin starts once the held spin button has turned auto mode on.
@@ -294,7 +271,7 @@ private:
     const ChunkPlan plan_;
     std::atomic<std::int64_t>* progress_;
     platform::RandomService random_;
-    StreamRandom stream_;
+    EngineRandom stream_;  // the outcome stream as the rules read it
     rules::JackpotPool pool_;
     bool trace_;
 

@@ -48,6 +48,25 @@ std::string WinClassLabel(int cls) {
 
 std::int64_t Stats::TotalWin() const { return std::accumulate(win.begin(), win.end(), std::int64_t{0}); }
 
+void Stats::CloseRound(std::int64_t roundWin, std::int64_t bet, std::int64_t closed, std::int64_t curveStep) {
+    const double x = bet > 0 ? static_cast<double>(roundWin) / static_cast<double>(bet) : 0.0;
+    sumX += x;
+    sumX2 += x * x;
+    if (x > maxX) maxX = x;
+    const auto cls = static_cast<std::size_t>(WinClass(x));
+    ++classRounds[cls];
+    classWin[cls] += roundWin;
+    if (roundWin > 0) ++winningRounds;
+    // The stake of the next round is not booked yet: the totals are those of this round.
+    if (closed % curveStep == 0) curve.push_back({closed, totalBet, TotalWin()});
+}
+
+void Stats::CountLine(int symbol, int count, bool freeSpin) {
+    const auto s = static_cast<std::size_t>(symbol);
+    if (s >= lines.size() || count < 1 || count > 5) return;
+    (freeSpin ? lines[s].free : lines[s].base)[static_cast<std::size_t>(count - 1)] += 1;
+}
+
 void Stats::Append(const Stats& n) {
     const CurvePoint base{rounds, totalBet, TotalWin()};
     rounds += n.rounds;

@@ -70,6 +70,13 @@ struct Stats {
     std::vector<LineHits> lines;    // one entry a symbol, in the machine's order
 
     std::int64_t TotalWin() const;
+    // Books a round at its close: `win` credits on a stake of `bet` (the moments, the largest,
+    // the win class) and, when `closed` (the rounds closed so far, this one included) is a
+    // multiple of `curveStep`, a point of the curve.
+    void CloseRound(std::int64_t win, std::int64_t bet, std::int64_t closed, std::int64_t curveStep);
+    // Books a paying line of `count` (1 to 5) of `symbol` (an index of `lines`), in a paid or a
+    // free spin; a line outside those is not counted.
+    void CountLine(int symbol, int count, bool freeSpin);
     // Appends `next` (the chunk after this one).
     void Append(const Stats& next);
 };

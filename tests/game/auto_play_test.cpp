@@ -4,26 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "app/qa/qa_runner.h"
 #include "features/auto_play.h"
+#include "tests/game/qa_script_fixture.h"
 
 namespace slots {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> Play(const std::string& script) {
-    std::ostringstream out, err;
-    std::istringstream in(script);
-    qa::Runner runner(out, err);
-    EXPECT_EQ(runner.Run(in), 0) << err.str();
-    std::vector<json> dumps;
-    std::istringstream lines(out.str());
-    for (std::string l; std::getline(lines, l);) dumps.push_back(json::parse(l));
-    return dumps;
-}
+using testing::PlayScript;
 
 // A rich player past the generous first spins, on "Game".
 const std::string kStart = "seed 11\nsetting mm 100000000000\nsetting-int totalSpin 1000\nstart Game\n";
@@ -37,7 +26,7 @@ std::vector<json> Rounds(const json& history) { return std::vector<json>(history
 double SpinWin(const json& round) { return round["wins"]["lines"].get<double>() + round["wins"]["twoScatter"].get<double>(); }
 
 TEST(AutoPlayTest, StopsAfterItsCountAndAFreeSpinSeriesCountsForNothing) {
-    const auto d = Play(kStart + "click butAutoMenu\nadvance 1\nclick AutoCount10\nforce-result " + kScatters +
+    const auto d = PlayScript(kStart + "click butAutoMenu\nadvance 1\nclick AutoCount10\nforce-result " + kScatters +
                         "\nclick AutoStart\nadvance 8\ndump object AutoRemaining\nadvance 600\n"
                         "dump machine\ndump history\ndump object AutoRemaining\n");
     ASSERT_EQ(d.size(), 4u);
@@ -51,7 +40,7 @@ TEST(AutoPlayTest, StopsAfterItsCountAndAFreeSpinSeriesCountsForNothing) {
 }
 
 TEST(AutoPlayTest, StopsOnTheSpinThatStartsAFeatureOnceItsSeriesEnds) {
-    const auto d = Play(kStart + "click butAutoMenu\nadvance 1\nclick AutoCountUntilStopped\nclick AutoStopFeature\n"
+    const auto d = PlayScript(kStart + "click butAutoMenu\nadvance 1\nclick AutoCountUntilStopped\nclick AutoStopFeature\n"
                                  "force-result " + std::string(kScatters) +
                         "\nclick AutoStart\nadvance 600\ndump machine\ndump history\n");
     ASSERT_EQ(d.size(), 2u);
@@ -63,7 +52,7 @@ TEST(AutoPlayTest, StopsOnTheSpinThatStartsAFeatureOnceItsSeriesEnds) {
 
 TEST(AutoPlayTest, StopsOnTheFirstSpinThatWinsMoreThanTheAmount) {
     // Until stopped, a stop at a single win over 1,000,000: random spins until one wins more.
-    const auto d = Play(kStart + "click butAutoMenu\nadvance 1\nclick AutoCount100\ntype AutoStopWin 1,000,000\n"
+    const auto d = PlayScript(kStart + "click butAutoMenu\nadvance 1\nclick AutoCount100\ntype AutoStopWin 1,000,000\n"
                                  "click AutoStart\nadvance 3000\ndump machine\ndump history\n");
     ASSERT_EQ(d.size(), 2u);
     EXPECT_FALSE(d[0]["isAuto"].get<bool>());
@@ -75,7 +64,7 @@ TEST(AutoPlayTest, StopsOnTheFirstSpinThatWinsMoreThanTheAmount) {
 }
 
 TEST(AutoPlayTest, StopsOnTheFirstSpinThatTakesTheBalanceDownByTheAmount) {
-    const auto d = Play(kStart + "click butAutoMenu\nadvance 1\nclick AutoCountUntilStopped\ntype AutoStopLoss 2000000\n"
+    const auto d = PlayScript(kStart + "click butAutoMenu\nadvance 1\nclick AutoCountUntilStopped\ntype AutoStopLoss 2000000\n"
                                  "click AutoStart\nadvance 3000\ndump machine\ndump history\n");
     ASSERT_EQ(d.size(), 2u);
     EXPECT_FALSE(d[0]["isAuto"].get<bool>());
@@ -88,7 +77,7 @@ TEST(AutoPlayTest, StopsOnTheFirstSpinThatTakesTheBalanceDownByTheAmount) {
 }
 
 TEST(AutoPlayTest, TheAutoSpinButtonStopsItAtOnceAndTheKeyOpensTheDialog) {
-    const auto d = Play(kStart + "key A\nadvance 1\ndump object AutoPlayDialog\nclick AutoCount50\nclick AutoStart\n"
+    const auto d = PlayScript(kStart + "key A\nadvance 1\ndump object AutoPlayDialog\nclick AutoCount50\nclick AutoStart\n"
                                  "advance 30\nclick butAutoSpin\nadvance 60\ndump machine\ndump history\n"
                                  "advance 60\ndump history\ndump object AutoRemaining\n");
     ASSERT_EQ(d.size(), 5u);

@@ -4,26 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "app/qa/qa_runner.h"
 #include "features/day_reward.h"
+#include "tests/game/qa_script_fixture.h"
 
 namespace slots {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> Play(const std::string& script) {
-    std::ostringstream out, err;
-    std::istringstream in(script);
-    qa::Runner runner(out, err);
-    EXPECT_EQ(runner.Run(in), 0) << err.str();
-    std::vector<json> dumps;
-    std::istringstream lines(out.str());
-    for (std::string l; std::getline(lines, l);) dumps.push_back(json::parse(l));
-    return dumps;
-}
+using testing::PlayScript;
 
 constexpr long long kMorning = 1'800'000'000;  // 2027-01-15 08:00 UTC
 constexpr long long kDay = 86'400;
@@ -43,7 +32,7 @@ TEST(DayRewardClaimTest, PaysOnceADayCountsTheStreakAndStartsAgainAfterAMissedDa
     const long long days[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};
     for (long long d : days) script += ClaimAt(kMorning + d * kDay + (d == 7 ? 15 * 3600 : 0));
     script += "dump settings\n";
-    const auto dumps = Play(script);
+    const auto dumps = PlayScript(script);
     ASSERT_EQ(dumps.size(), 9u * 3 + 1);
     double balance = 1000;
     const int expectedDay[] = {1, 2, 3, 4, 5, 6, 7, 8, 1};

@@ -4,26 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "app/qa/qa_runner.h"
 #include "features/reality_check.h"
+#include "tests/game/qa_script_fixture.h"
 
 namespace slots {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> Play(const std::string& script) {
-    std::ostringstream out, err;
-    std::istringstream in(script);
-    qa::Runner runner(out, err);
-    EXPECT_EQ(runner.Run(in), 0) << err.str();
-    std::vector<json> dumps;
-    std::istringstream lines(out.str());
-    for (std::string l; std::getline(lines, l);) dumps.push_back(json::parse(l));
-    return dumps;
-}
+using testing::PlayScript;
 
 std::string Text(const json& texts, const std::string& path) {
     for (const json& t : texts)
@@ -35,7 +24,7 @@ std::string Text(const json& texts, const std::string& path) {
 constexpr const char* kNothing = "0 2 4 1 3 5 2 4 0 3 5 1 4 0 2";
 
 TEST(RealityCheckTest, ShowsAfterTheSetTimeOfPlayAndHoldsPlayUntilContinue) {
-    const auto d = Play(std::string("setting-int realityCheckMinutes 30\nstart Game\n") + "force-result " + kNothing +
+    const auto d = PlayScript(std::string("setting-int realityCheckMinutes 30\nstart Game\n") + "force-result " + kNothing +
                         "\nclick butSpin\nadvance 4\n"
                         "advance 1790\ndump object RealityCheckPanel\n"  // 29 min 54 s
                         "advance 10\ndump object RealityCheckPanel\ndump texts\n"
@@ -55,7 +44,7 @@ TEST(RealityCheckTest, ShowsAfterTheSetTimeOfPlayAndHoldsPlayUntilContinue) {
 TEST(RealityCheckTest, AutoplayWaitsUnderItAndGoesOnAfterContinue) {
     // Auto mode by holding SPIN for 2 s, past the device's generous first spins (no bonus
     // game holds the loop); the check comes after 30 minutes, once the spin under way settles.
-    const auto d = Play(
+    const auto d = PlayScript(
         "seed 4\nsetting mm 100000000000\nsetting-int totalSpin 1000\nsetting-int realityCheckMinutes 30\n"
         "start Game\npress butSpin\nadvance 2.1\nrelease butSpin\n"
         "advance 1830\ndump object RealityCheckPanel\ndump machine\n"
@@ -70,17 +59,17 @@ TEST(RealityCheckTest, AutoplayWaitsUnderItAndGoesOnAfterContinue) {
 }
 
 TEST(RealityCheckTest, TheLobbyButtonLeavesAndOffMeansNever) {
-    const auto lobby = Play("setting-int realityCheckMinutes 120\nstart Game3\nadvance 7201\nclick RealityLobby\nadvance 1\ndump scene\n");
+    const auto lobby = PlayScript("setting-int realityCheckMinutes 120\nstart Game3\nadvance 7201\nclick RealityLobby\nadvance 1\ndump scene\n");
     ASSERT_EQ(lobby.size(), 1u);
     EXPECT_EQ(lobby[0]["scene"], "Lobby");
-    const auto off = Play("setting-int realityCheckMinutes 0\nstart Game\nadvance 10800\ndump object RealityCheckPanel\n");
+    const auto off = PlayScript("setting-int realityCheckMinutes 0\nstart Game\nadvance 10800\ndump object RealityCheckPanel\n");
     EXPECT_FALSE(off[0]["active"].get<bool>());
 }
 
 // The session's play goes on across machines: neither the way to the lobby nor a machine's entry
 // restarts its clock or its result; a new game is a new session.
 TEST(RealityCheckTest, TheClockAndTheResultGoOnAcrossMachines) {
-    const auto d = Play(std::string("setting soffer 1\nsetting-int realityCheckMinutes 30\nstart Game\n") + "force-result " +
+    const auto d = PlayScript(std::string("setting soffer 1\nsetting-int realityCheckMinutes 30\nstart Game\n") + "force-result " +
                         kNothing +
                         "\nclick butSpin\nadvance 1200\n"
                         "click butLobby\nadvance 30\n"  // the lobby's time is no play
@@ -92,7 +81,7 @@ TEST(RealityCheckTest, TheClockAndTheResultGoOnAcrossMachines) {
     EXPECT_EQ(Text(d[2], "Canvas/RealityCheckPanel/RealityPlayed"), "YOU HAVE PLAYED FOR 30 min");
     EXPECT_EQ(Text(d[2], "Canvas/RealityCheckPanel/RealityResult"), "NET RESULT THIS SESSION: -450,000");
     // The next game starts its own session, with nothing of this one's play.
-    const auto next = Play("setting-int realityCheckMinutes 30\nstart Game\nadvance 600\ndump object RealityCheckPanel\n");
+    const auto next = PlayScript("setting-int realityCheckMinutes 30\nstart Game\nadvance 600\ndump object RealityCheckPanel\n");
     ASSERT_EQ(next.size(), 1u);
     EXPECT_FALSE(next[0]["active"].get<bool>()) << "a new game counts its own play";
 }
@@ -100,7 +89,7 @@ TEST(RealityCheckTest, TheClockAndTheResultGoOnAcrossMachines) {
 // A new interval counts from the last check (or the start) at once: a shorter one chosen after
 // longer play brings the check now; off and on again starts a whole interval.
 TEST(RealityCheckTest, ANewIntervalIsInForceAtOnce) {
-    const auto d = Play(
+    const auto d = PlayScript(
         "start Game\nadvance 2400\ndump object RealityCheckPanel\n"  // 40 minutes of the usual hour
         "setting-int realityCheckMinutes 30\nadvance 1\ndump object RealityCheckPanel\n"
         "click RealityContinue\nsetting-int realityCheckMinutes 0\nadvance 600\n"

@@ -19,24 +19,20 @@ if(NOT SLOTS_NODE_MODULES)
 endif()
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${SLOTS_NODE_MODULES}")
 
-# Header-only libraries from Debian (JSON, stb, fmt), taken from the host's include folder one
+# Header-only libraries from Debian (JSON, stb), taken from the host's include folder one
 # library at a time: the host's C headers must never reach the WebAssembly compiler.
 find_path(SLOTS_HOST_NLOHMANN nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-find_path(SLOTS_HOST_FMT fmt/format.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_path(SLOTS_HOST_STB stb_image.h PATHS /usr/include/stb NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-foreach(found SLOTS_HOST_NLOHMANN SLOTS_HOST_FMT SLOTS_HOST_STB)
+foreach(found SLOTS_HOST_NLOHMANN SLOTS_HOST_STB)
   if(NOT ${found})
-    message(FATAL_ERROR "The web build needs nlohmann-json3-dev, libfmt-dev and libstb-dev; scripts/setup installs them")
+    message(FATAL_ERROR "The web build needs nlohmann-json3-dev and libstb-dev; scripts/setup installs them")
   endif()
 endforeach()
 set(SLOTS_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${SLOTS_HOST_HEADERS})
 file(CREATE_LINK ${SLOTS_HOST_NLOHMANN}/nlohmann ${SLOTS_HOST_HEADERS}/nlohmann SYMBOLIC)
-file(CREATE_LINK ${SLOTS_HOST_FMT}/fmt ${SLOTS_HOST_HEADERS}/fmt SYMBOLIC)
 add_library(slots_web_host_headers INTERFACE)
 target_include_directories(slots_web_host_headers SYSTEM INTERFACE ${SLOTS_HOST_HEADERS} ${SLOTS_HOST_STB})
-# fmt as a header-only library (there is no WebAssembly build of libfmt).
-target_compile_definitions(slots_web_host_headers INTERFACE FMT_HEADER_ONLY)
 
 include(${CMAKE_CURRENT_LIST_DIR}/web_libraries.cmake)
 add_subdirectory(app/web)
