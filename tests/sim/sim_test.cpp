@@ -175,6 +175,26 @@ TEST(SimRunTest, TheSessionAlonePlaysWhatTheWholeScenePlays) {
         }
 }
 
+TEST(SimRunTest, ThePayingLinesOfPaidSpinsAddUpToTheirLineWins) {
+    // Each paying line counted by symbol and count pays that symbol's pay for the count in line
+    // bets: together the line wins of the paid spins, to the credit. Lines of every count from
+    // two to five come up, so none of them goes uncounted unseen.
+    for (const char* machine : {"Game", "Game2", "Game3"}) {
+        Options o = Small(machine, 2000);
+        const Stats s = sim::Run(o).stats;
+        std::int64_t lineBets = 0;
+        std::array<std::int64_t, 5> byCount{};
+        for (const LineHits& l : s.lines)
+            for (std::size_t c = 0; c < 5; ++c) {
+                ASSERT_EQ(l.pays.size(), 5u) << machine << " " << l.symbol;
+                lineBets += l.base[c] * l.pays[c];
+                byCount[c] += l.base[c];
+            }
+        EXPECT_EQ(lineBets * PayData::betline[static_cast<std::size_t>(o.betStep)], s.win[static_cast<int>(Source::Lines)]) << machine;
+        for (std::size_t c = 1; c < 5; ++c) EXPECT_GT(byCount[c], 0) << machine << ": no line of " << c + 1;
+    }
+}
+
 TEST(SimRunTest, FeaturesArePlayedAsTheGameOffersThem) {
     // The first 101 spins of a device bring features often; a dozen devices bring some surely.
     std::int64_t wheelGames = 0, chestGames = 0, chestWins = 0;
