@@ -317,7 +317,11 @@ struct MachineBuilder {
     void BuildWayBack(Transform* canvas) {
         Transform* main = m->mainGame->transform();
         SettingsPanel* settings = BuildSettingsScreen(kit, canvas, main, {600, 325});
-        Button* lobby = kit.Btn("butLobby", main, {-585, 325}, "LOBBY", {100, 56});
+        // Its picture fits the top bar; its touch area is 82 tall like the bottom bar's
+        // controls (44 CSS pixels on a phone 390 pixels high), reaching below the bar, and
+        // stands a little low so that the screen's top edge does not cut it.
+        Button* lobby = kit.Btn("butLobby", main, {-585, 319}, "LOBBY", {100, 56});
+        lobby->size = {100, 82};
         auto* back = kit.Node("BackKey", canvas)->AddComponent<BackKey>();
         back->leaveButton = lobby;
         SlotMachine* machine = m;

@@ -1,5 +1,7 @@
 #include "platform/round_store.h"
 
+#include <utility>
+
 namespace platform {
 
 bool MemoryRoundStore::Save(const std::string& machine, std::int64_t number, const std::string& record) {
@@ -11,6 +13,10 @@ bool MemoryRoundStore::Save(const std::string& machine, std::int64_t number, con
     kept.assign(record);
     rounds.erase(rounds.begin(), rounds.upper_bound(number - kKeptPerMachine));
     return true;
+}
+
+void MemoryRoundStore::Restore(const std::string& machine, std::int64_t number, std::string record) {
+    rounds_[machine][number] = std::move(record);
 }
 
 std::vector<StoredRound> MemoryRoundStore::Newest(const std::string& machine, int count) const {

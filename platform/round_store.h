@@ -44,6 +44,10 @@ public:
     std::int64_t LastNumber(const std::string& machine) const override;
     std::int64_t Count(const std::string& machine) const override;
 
+    // A round read back from a store that keeps them (trimmed there already): kept at its size,
+    // where a round saved during play gets room to grow.
+    void Restore(const std::string& machine, std::int64_t number, std::string record);
+
 private:
     std::map<std::string, std::map<std::int64_t, std::string>> rounds_;
 };

@@ -5,10 +5,12 @@
 // Commands:
 //   force-roll S*15 | force-result S*15   symbols of the next spin, reel by reel, top row first,
 //                                         before or after the result rules
-//   dump machine | dump symbols | dump texts | dump settings | dump ranking | dump object NAME
+//   dump machine | dump symbols | dump texts | dump settings | dump ranking | dump history
+//   dump object NAME
 //   dump controls                         the controls of the last frame and their boxes
 //   dump scene                            the scene, frames played, game time, saves to the
-//                                         browser's storage still running, the picker's wait
+//                                         browser's storage (files and history) still running,
+//                                         the picker's wait
 //   dump device                           this browser's device identifier (made on first use)
 //   dump drawing                          the back-end, the last frame's draw calls, lines and
 //                                         labels, and the assets that could not be drawn for want
@@ -43,6 +45,7 @@
 #include "core/slot_machine.h"
 #include "platform/input_field.h"
 #include "platform/ui.h"
+#include "platform/web/history_store.h"
 #include "platform/web/storage.h"
 #include "screens/scene_find.h"
 
@@ -230,6 +233,8 @@ Dump Run(const std::string& line) {
                         {"lines", app->drawer()->counts().lines},
                         {"labels", app->drawer()->counts().labels}};
         if (w[1] == "ranking") return slots::qa::DumpRanking();
+        if (w[1] == "history")
+            return Machine() ? slots::qa::DumpHistory(*Machine()) : Error("no machine scene");
         if (w[1] == "symbols")
             return Machine() ? slots::qa::DumpSymbols(*Machine()) : Error("no machine scene");
         if (w[1] == "frame-costs") {
@@ -250,7 +255,7 @@ Dump Run(const std::string& line) {
             return Dump{{"scene", engine->scene()->name()},
                         {"frames", app->framesPlayed()},
                         {"time", engine->time()},
-                        {"savesPending", platform::web::StorageSyncsPending()},
+                        {"savesPending", platform::web::StorageSyncsPending() + platform::web::HistorySavesPending()},
                         {"picking", engine->picker.waiting()},
                         {"field", app->focusedField() ? Dump(app->focusedField()->text) : Dump()}};
         if (w[1] == "controls") return Controls(*app);

@@ -10,6 +10,7 @@
 #include "content/machine_content.h"
 #include "content/scenes.h"
 #include "online/server_address.h"
+#include "platform/web/history_store.h"
 #include "platform/web/storage.h"
 
 // The page's side (page.js, assets.js): what the game tells it, and what it asks.
@@ -106,6 +107,7 @@ WebApp::WebApp(WebOptions options) : options_(std::move(options)) {
     setenv("SLOTS_DATA_DIR", kDataDir, 1);
     setenv("SLOTS_CONTENT_DIR", kContentDir, 1);
     platform::web::StartStorage(kDataDir);
+    platform::web::StartHistoryStorage();
 }
 
 WebApp::~WebApp() {
@@ -166,9 +168,8 @@ bool WebApp::Start() {
     engine_->log.echoLevel = static_cast<int>(LogLevel::Warning);
     engine_->device.UseDirectory(kDataDir);
     engine_->picker.cacheDir = kDataDir;
-    // The game history, for this visit: the browser's own storage behind the round store is
-    // still to come (the desktop keeps its SQLite file).
-    engine_->UseRoundStore(std::make_unique<MemoryRoundStore>());
+    // The game history in its own IndexedDB database (the desktop keeps a SQLite file).
+    engine_->UseRoundStore(platform::web::OpenBrowserRoundStore());
     if (!options_.server.empty()) engine_->http.UseNetwork();
     if (!options_.mute) audio_.Install(engine_->sound);
     if (!OpenDrawing()) return false;
@@ -186,6 +187,8 @@ bool WebApp::Start() {
         return false;
     }
     if (!platform::web::StorageDurable()) Log().Warning("the browser keeps nothing: progress lasts until the tab closes");
+    else if (!platform::web::HistoryStorageDurable())
+        Log().Warning("the browser keeps no game history: it lasts until the tab closes");
     return true;
 }
 
@@ -194,7 +197,7 @@ void WebApp::Frame(double nowMs) {
     lastMs_ = nowMs;
     switch (phase_) {
         case Phase::Storage:
-            if (!platform::web::StorageReady()) return;
+            if (!platform::web::StorageReady() || !platform::web::HistoryStorageReady()) return;
             phase_ = Start() ? Phase::Playing : Phase::Failed;
             if (phase_ == Phase::Playing) slots_page_event("started", engine_->scene()->name().c_str());
             return;

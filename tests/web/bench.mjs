@@ -115,8 +115,13 @@ async function framesOf(browser, renderer) {
     const values = costs[part].slice(-n);
     parts[part] = { median: summary(values).median, slow: slow.reduce((a, i) => a + values[i], 0) / slow.length };
   }
+  // Each of the slowest frames apart: its cost, its parts and the pictures it met first.
+  const slowest = slow.sort((a, b) => cost[b] - cost[a]).map((i) => ({
+    ms: cost[i], loads: loads[i],
+    ...Object.fromEntries(["update", "list", "show", "finish"].map((part) => [part, costs[part].slice(-n)[i]])),
+  }));
   return { cost: summary(cost), steady: summary(steady), interval: summary(intervals), frames: n, loading: loads.filter((l) => l > 0).length,
-    spins: machine.totalSpin, parts, slow: slow.length, errors };
+    spins: machine.totalSpin, parts, slow: slow.length, slowest, errors };
 }
 
 const browser = await launch();
@@ -132,6 +137,8 @@ try {
       `between animation frames median ${ms(r.interval.median)}, 99th percentile ${ms(r.interval.p99)}`);
     console.log(`         the frame's parts, median and mean of the ${r.slow} slowest: ` +
       Object.entries(r.parts).map(([k, v]) => `${k} ${ms(v.median)} / ${ms(v.slow)}`).join(", "));
+    console.log("         the slowest: " + r.slowest.map((f) => `${ms(f.ms)} (update ${f.update.toFixed(1)}, list ${f.list.toFixed(1)}, ` +
+      `show ${f.show.toFixed(1)}, finish ${f.finish.toFixed(1)}${f.loads ? `, ${f.loads} met first` : ""})`).join("; "));
     if (r.errors.length) console.log(`  page errors: ${r.errors.join("; ")}`);
   }
 } finally {

@@ -1,12 +1,13 @@
 // The page of the web build, served by the game's own server (slots-server --web DIR) with a
 // temporary database: the game starts in the lobby within the download budget, one tab plays,
-// a reload keeps the balance and the settings, the test hooks exist only in the test variant,
+// a reload keeps the balance, the settings and the game history and goes on with a free-spin
+// series, the test hooks exist only in the test variant,
 // and both drawing back-ends keep the draw list's contract on the test card.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./browser.mjs";
 import { startGameServer } from "./game_server.mjs";
-import { skip, kSite, kTestSite, open, until, playing, hook, untilHook, inScene } from "./harness.mjs";
+import { skip, kSite, kTestSite, open, until, playing, hook, untilHook, inScene, tap } from "./harness.mjs";
 
 const kLobbyBudget = 8 * 1000 * 1000; // bytes transferred until the lobby plays
 
@@ -53,18 +54,28 @@ test("a second tab of the game says it is open elsewhere and does not play", { s
   await ctx.close();
 });
 
-// (Free spins in progress are kept by the saved session that is still to come; not tested here.)
-test("a reload keeps the balance, the settings and the device", { skip }, async () => {
+const spinByKey = async (page) => {
+  const before = await untilHook(page, "dump machine", (m) => m.isInput);
+  await page.keyboard.down("Space");
+  await page.keyboard.up("Space");
+  return untilHook(page, "dump machine", (m) => m.totalSpin > before.totalSpin && m.isInput);
+};
+// The game saves after each spin; the browser's storage has it once every save is done.
+const saved = (page) => untilHook(page, "dump scene", (s) => s.savesPending === 0);
+const text = (object) => object.components.find((c) => c.type === "Text")?.text;
+
+test("a reload keeps the balance, the settings, the device and the game history", { skip }, async () => {
   const { ctx, page } = await open(browser, `${testSite.url}?scene=Game&seed=11`);
   await playing(page);
   await inScene(page, "Game");
   const start = await untilHook(page, "dump machine", (m) => m.isInput);
-  await page.keyboard.down("Space");
-  await page.keyboard.up("Space");
-  const spun = await untilHook(page, "dump machine", (m) => m.totalSpin > start.totalSpin && m.isInput);
-  assert.notEqual(spun.money, start.money, "the spin moved the balance");
-  // The game saves after each spin; the browser's storage has it once the save is done.
-  await untilHook(page, "dump scene", (s) => s.savesPending === 0);
+  let spun;
+  for (let k = 0; k < 2; ++k) spun = await spinByKey(page);
+  assert.notEqual(spun.money, start.money, "the spins moved the balance");
+  await saved(page);
+  const history = await hook(page, "dump history");
+  assert.equal(history.length, 2, JSON.stringify(history));
+  assert.equal(history[0].after, spun.money, "the newest round ends at the balance shown");
   const settings = await hook(page, "dump settings");
   const { device } = await hook(page, "dump device");
   await page.reload();
@@ -91,6 +102,57 @@ test("a reload keeps the balance, the settings and the device", { skip }, async 
   // (A level not reached yet is not stored.)
   const level = (s) => Number(s.playerLevel ?? 0);
   assert.ok(level(reloaded) >= level(settings), JSON.stringify([settings, reloaded]));
+  // The rounds played before the reload, as they were, on the history screen too.
+  assert.deepEqual(await hook(page, "dump history"), history);
+  await tap(page, "butHistory");
+  const position = await untilHook(page, "dump object Position", (o) => text(o) !== "");
+  assert.equal(text(position), "ROUND 1 OF 2 (NEWEST FIRST)");
+  await tap(page, "butCloseHistory");
+  // A round played after the reload goes on from them.
+  const next = await spinByKey(page);
+  const grown = await hook(page, "dump history");
+  assert.equal(grown.length, 3);
+  assert.deepEqual(grown.slice(1), history);
+  assert.equal(grown[0].before, after.money, JSON.stringify(grown[0]));
+  assert.equal(grown[0].after, next.money);
+  await ctx.close();
+});
+
+test("a reload in a free-spin series goes on with the same spins left, boost symbol and balance", { skip }, async () => {
+  const { ctx, page } = await open(browser, `${testSite.url}?scene=Game&seed=3`);
+  await playing(page);
+  await inScene(page, "Game");
+  await untilHook(page, "dump machine", (m) => m.isInput);
+  const symbols = await hook(page, "dump symbols");
+  const scatter = symbols.find((s) => s.tyleStyle === "Scatter")?.index;
+  const plain = symbols.filter((s) => s.tyleStyle === "Normal").map((s) => s.index);
+  assert.ok(scatter !== undefined && plain.length >= 5, JSON.stringify(symbols));
+  // Three scatters on the first, second and third reels' middle rows, no line of any symbol.
+  const grid = [];
+  for (let reel = 0; reel < 5; ++reel)
+    grid.push(plain[reel % 5], reel < 3 ? scatter : plain[(reel + 2) % 5], plain[(reel + 4) % 5]);
+  assert.deepEqual(await hook(page, `force-result ${grid.join(" ")}`), { ok: true });
+  await tap(page, "butSpin");
+  const won = await untilHook(page, "dump machine", (m) => m.totalFreeSpins > 0 && m.indexRandom >= 0);
+  // Into the series: a free spin played (the series plays by itself).
+  const into = await untilHook(page, "dump machine", (m) => m.totalFreeSpins > 0 && m.totalFreeSpins < won.totalFreeSpins, 60000);
+  // The tab goes to the background (the game pauses and saves), then the browser reloads it.
+  await page.evaluate(() => Slots.module._slots_hidden(1));
+  await saved(page);
+  const left = await hook(page, "dump machine");
+  assert.ok(left.totalFreeSpins > 0 && left.totalFreeSpins <= into.totalFreeSpins, JSON.stringify(left));
+  await page.reload();
+  await playing(page);
+  await inScene(page, "Game");
+  const resumed = await hook(page, "dump machine");
+  assert.equal(resumed.totalFreeSpins, left.totalFreeSpins, "the same free spins left");
+  assert.equal(resumed.indexRandom, left.indexRandom, "the same boost symbol");
+  assert.equal(resumed.money, left.money, "the same balance");
+  assert.equal(resumed.seriesWin, left.seriesWin, "the same series win so far");
+  assert.equal(resumed.labels.freeSpinsLabel, String(left.totalFreeSpins));
+  // And the series plays on by itself, taking no stake.
+  const on = await untilHook(page, "dump machine", (m) => m.totalFreeSpins < left.totalFreeSpins, 60000);
+  assert.equal(on.ledger.stake, undefined, JSON.stringify(on.ledger));
   await ctx.close();
 });
 

@@ -2,8 +2,10 @@
 // served by the game's own server. The whole 16:9 screen shows, nothing cut off (the shown
 // pixels at its edges are the frame's own), with no scroll and the full-screen button beside
 // it; a swipe turns the lobby's page and a tap opens the machine on it; taps spin, a held SPIN
-// turns auto-spin on, a forced win shows its line, the ranking opens; held upright the phone
-// is asked to be turned and the game waits; the back gesture in the lobby leaves the game.
+// turns auto-spin on, a forced win shows its line, the ranking opens; the bottom bar's controls
+// and LOBBY measure at least 44 CSS pixels, and LOBBY and the back gesture lead from the
+// machine to the lobby; held upright the phone is asked to be turned and the game waits; the
+// back gesture in the lobby leaves the game.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./browser.mjs";
@@ -146,6 +148,34 @@ test("the game on a phone held in landscape, played by touch", { skip }, async (
     await untilHook(page, "dump ranking", (r) => !r.open);
   });
 
+  await t.test("the bottom bar's controls and LOBBY take a finger; LOBBY and the back gesture lead to the lobby", async () => {
+    await untilHook(page, "dump machine", (m) => m.isInput && !m.isAuto);
+    const scale = (await screenBox(page)).width / 1280; // CSS pixels per logical pixel
+    const controls = new Map((await hook(page, "dump controls")).map((c) => [c.name, c]));
+    for (const name of ["MinusLine", "PlusLine", "MinusBet", "PlusBet", "butRisk", "butSpin", "butLobby"]) {
+      const c = controls.get(name);
+      assert.ok(c, `${name} is not among the controls drawn: ${[...controls.keys()].join(", ")}`);
+      const [w, h] = [c.w * scale, c.h * scale];
+      assert.ok(w >= 44 && h >= 44, `${name} takes ${w.toFixed(1)} x ${h.toFixed(1)} CSS pixels`);
+    }
+    await tap(page, "butLobby", true);
+    await inScene(page, "Lobby");
+    // Into the machine in the middle of the lobby's page again, and out by the back gesture.
+    let play;
+    for (const name of ["LoadGame1", "LoadGame2", "LoadGame3"]) {
+      const at = await hook(page, `where ${name}`);
+      if (!at.error && at.active && Math.abs(at.x - 640) < 100) play = name;
+    }
+    assert.ok(play, "a machine's PLAY in the middle of the lobby");
+    await tap(page, play, true);
+    const opened = await untilHook(page, "dump scene", (s) => s.scene !== "Lobby");
+    await inScene(page, opened.scene);
+    await untilHook(page, "dump machine", (m) => m.isInput);
+    await page.goBack();
+    await inScene(page, "Lobby");
+    assert.equal(await page.evaluate(() => location.href), page.url(), "the page stays");
+  });
+
   await t.test("held upright, the phone is asked to be turned and the game waits", async () => {
     await page.setViewport({ ...phone, width: 390, height: 844, isLandscape: false });
     await until(page, () => getComputedStyle(document.getElementById("turn")).display === "flex");
@@ -158,9 +188,6 @@ test("the game on a phone held in landscape, played by touch", { skip }, async (
   });
 
   await t.test("the back gesture in the lobby leaves the game's page", async () => {
-    // The machines have no way back to the lobby yet: a reload starts there.
-    await page.reload();
-    await playing(page);
     await inScene(page, "Lobby");
     await tap(page, "MachinePages", true); // a gesture: the page may go back in its history
     await page.goBack();
