@@ -48,7 +48,7 @@ public:
         ++changes;
         return std::nullopt;
     }
-    std::vector<server::RankedPlayer> Ranking(std::string_view game, std::string_view device, int top) override {
+    server::RankingView ReadRanking(std::string_view game, std::string_view device, int top) override {
         std::vector<server::RankedPlayer> all;
         for (const auto& [key, r] : players_)
             if (key.first == game) all.push_back({r, 0});
@@ -56,12 +56,14 @@ public:
             return std::make_tuple(-a.player.exp, -a.player.level, order_[{a.player.game, a.player.device}]) <
                    std::make_tuple(-b.player.exp, -b.player.level, order_[{b.player.game, b.player.device}]);
         });
-        std::vector<server::RankedPlayer> out;
+        server::TopRows rows;
+        std::optional<server::RankedPlayer> own;
         for (std::size_t i = 0; i < all.size(); ++i) {
             all[i].rank = static_cast<std::int64_t>(i) + 1;
-            if (static_cast<int>(i) < top || all[i].player.device == device) out.push_back(all[i]);
+            if (static_cast<int>(i) < top) rows.push_back(all[i]);
+            if (all[i].player.device == device) own = all[i];
         }
-        return out;
+        return {std::make_shared<const server::TopRows>(std::move(rows)), own};
     }
     std::optional<server::Refusal> Charge(std::span<const server::RateCharge>, std::int64_t) override {
         return std::nullopt;
