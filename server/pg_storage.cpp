@@ -555,22 +555,32 @@ class PgStorage::Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection() { PQfinish(conn_); }
 
+  // The parameters of one statement as libpq takes them: values, lengths and formats side by side.
+  struct BoundParams {
+    explicit BoundParams(const std::vector<Param>& params) {
+      values.reserve(params.size());
+      lengths.reserve(params.size());
+      formats.reserve(params.size());
+      for (const Param& p : params) {
+        values.push_back(p.value.c_str());
+        lengths.push_back(static_cast<int>(p.value.size()));
+        formats.push_back(p.binary ? 1 : 0);
+      }
+    }
+    int count() const { return static_cast<int>(values.size()); }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+  };
+
   // Runs `sql` (several statements allowed, no parameters).
   void Script(const char* sql) { Check(Result(PQexec(conn_, sql))); }
 
   // Runs one statement with bound parameters; `binary_result` asks for raw column bytes.
   Result Exec(const char* sql, const std::vector<Param>& params, bool binary_result = false) {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const Param& p : params) {
-      values.push_back(p.value.c_str());
-      lengths.push_back(static_cast<int>(p.value.size()));
-      formats.push_back(p.binary ? 1 : 0);
-    }
-    return Check(Result(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
-                                     values.data(), lengths.data(), formats.data(),
-                                     binary_result ? 1 : 0)));
+    const BoundParams bound(params);
+    return Check(Result(PQexecParams(conn_, sql, bound.count(), nullptr, bound.values.data(), bound.lengths.data(),
+                                     bound.formats.data(), binary_result ? 1 : 0)));
   }
 
   // Runs one statement with bound parameters, prepared on this connection the first time it
@@ -583,16 +593,9 @@ class PgStorage::Connection {
       Check(Result(PQprepare(conn_, name.c_str(), sql, static_cast<int>(params.size()), nullptr)));
       it = prepared_.emplace(sql, name).first;
     }
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const Param& p : params) {
-      values.push_back(p.value.c_str());
-      lengths.push_back(static_cast<int>(p.value.size()));
-      formats.push_back(p.binary ? 1 : 0);
-    }
-    return Check(Result(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), values.data(),
-                                       lengths.data(), formats.data(), 0)));
+    const BoundParams bound(params);
+    return Check(Result(PQexecPrepared(conn_, it->second.c_str(), bound.count(), bound.values.data(),
+                                       bound.lengths.data(), bound.formats.data(), 0)));
   }
 
   // The rows a statement returned.
