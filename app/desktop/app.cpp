@@ -251,29 +251,24 @@ bool App::StartFirstScene(std::string* error) {
 void App::DrawPickerHint(draw::DrawList& list) {
     if (!engine_->picker.waiting()) return;
     pickerHint_ = "Drop a picture file on the window to choose your photo";
-    list.Unclip();
-    list.Fill({0, 0, static_cast<float>(kLogicalWidth), 44}, {0, 0, 0, 190});
-    draw::Label l;
-    l.owner = &pickerHint_;
-    l.text = pickerHint_;
-    l.style.fontSize = 22;
-    l.style.rich = false;
-    l.style.boxWidth = kLogicalWidth;
-    l.centre = {kLogicalWidth / 2.0f, 22};
-    draw::AddLabel(list, *text_, l);
+    DrawBanner(list, pickerHint_, 0, 22);
 }
 
 void App::DrawNotice(draw::DrawList& list) {
     if (notice_.empty() || engine_->time() >= noticeUntil_) return;
+    DrawBanner(list, notice_, static_cast<float>(kLogicalHeight) - 44, 20);
+}
+
+void App::DrawBanner(draw::DrawList& list, const std::string& text, float top, int fontSize) {
     list.Unclip();
-    list.Fill({0, static_cast<float>(kLogicalHeight) - 44, static_cast<float>(kLogicalWidth), 44}, {0, 0, 0, 190});
+    list.Fill({0, top, static_cast<float>(kLogicalWidth), 44}, {0, 0, 0, 190});
     draw::Label l;
-    l.owner = &notice_;
-    l.text = notice_;
-    l.style.fontSize = 20;
+    l.owner = &text;
+    l.text = text;
+    l.style.fontSize = fontSize;
     l.style.rich = false;
     l.style.boxWidth = kLogicalWidth;
-    l.centre = {kLogicalWidth / 2.0f, static_cast<float>(kLogicalHeight) - 22};
+    l.centre = {kLogicalWidth / 2.0f, top + 22};
     draw::AddLabel(list, *text_, l);
 }
 

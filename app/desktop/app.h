@@ -89,6 +89,8 @@ private:
     void Draw();
     void DrawPickerHint(draw::DrawList& list);
     void DrawNotice(draw::DrawList& list);
+    // A dark band across the screen, 44 high from `top`, with `text` centred on it.
+    void DrawBanner(draw::DrawList& list, const std::string& text, float top, int fontSize);
     // Puts the window in or out of full screen when the "fullScreen" setting changed.
     void FollowFullScreenSetting();
     void StartServer();
